@@ -1,0 +1,121 @@
+// The graphics layer's operations over two in-memory pages.
+#include "platform/graph.h"
+
+#include <cstring>
+
+#include "platform/font8x8.h"
+#include "platform/line.h"
+#include "platform/runtime.h"
+
+namespace platform {
+
+void Graph::INITGRAPH(int16_t& driver, int16_t& mode, std::string_view /*path*/) {
+  // No driver file is needed: the path is where one would be sought, and is unused.
+  std::string why;
+  int16_t result = GROK;
+  if (driver != VGA || mode != VGAMED) {
+    result = GRINVALIDDRIVER;
+  } else if (monitor_ != nullptr) {
+    result = monitor_->enter(why);
+  }
+  result_ = result;
+  if (result != GROK) {
+    driver = result;
+    return;
+  }
+  initialized_ = true;
+  for (auto& p : pages_) p.fill(BLACK);
+  for (auto& d : dirty_) d.fill(0);
+  active_ = visual_ = 0;
+  color_ = WHITE;
+  cp_x_ = cp_y_ = 0;
+}
+
+void Graph::require_graphics() const {
+  if (!initialized_) HALT(1, "Graphics error: Graphics not initialized (use INITGRAPH)\n");
+}
+
+void Graph::SETACTIVEPAGE(uint16_t page) {
+  require_graphics();
+  if (page < PAGE_COUNT) active_ = page;
+}
+
+void Graph::SETVISUALPAGE(uint16_t page) {
+  require_graphics();
+  if (page >= PAGE_COUNT) return;
+  visual_ = page;
+  if (monitor_ != nullptr) monitor_->show(visual());
+}
+
+void Graph::CLEARDEVICE() {
+  if (!initialized_) return;
+  auto& pixels = pages_[active_];
+  auto& dirty = dirty_[active_];
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    uint16_t chunks = dirty[y];
+    if (chunks == 0) continue;
+    uint8_t* row = pixels.data() + y * PAGE_WIDTH;
+    if (chunks == (1u << CHUNKS) - 1) {
+      std::memset(row, BLACK, PAGE_WIDTH);
+    } else {
+      for (int c = 0; chunks != 0; ++c, chunks >>= 1) {
+        if (chunks & 1u) std::memset(row + (c << CHUNK_SHIFT), BLACK, 1u << CHUNK_SHIFT);
+      }
+    }
+    dirty[y] = 0;
+  }
+  cp_x_ = cp_y_ = 0;
+}
+
+void Graph::CLOSEGRAPH() {
+  if (!initialized_) return;
+  initialized_ = false;
+  result_ = GRNOINITGRAPH;
+  if (monitor_ != nullptr) monitor_->leave();
+}
+
+void Graph::draw(int x0, int y0, int x1, int y1) {
+  if (!initialized_) return;
+  draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT, [this](int x, int y) { plot(x, y); });
+}
+
+void Graph::MOVETO(int16_t x, int16_t y) {
+  cp_x_ = x;
+  cp_y_ = y;
+}
+
+void Graph::LINETO(int16_t x, int16_t y) {
+  draw(cp_x_, cp_y_, x, y);
+  cp_x_ = x;
+  cp_y_ = y;
+}
+
+void Graph::LINE(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  draw(x1, y1, x2, y2);
+}
+
+void Graph::RECTANGLE(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  draw(x1, y1, x2, y1);
+  draw(x2, y1, x2, y2);
+  draw(x2, y2, x1, y2);
+  draw(x1, y2, x1, y1);
+}
+
+void Graph::OUTTEXTXY(int16_t x, int16_t y, std::string_view text) {
+  if (!initialized_) return;
+  int left = x;
+  for (const char c : text) {
+    const Glyph& glyph = glyph_of(static_cast<uint8_t>(c));
+    for (int row = 0; row < 8; ++row) {
+      const int py = y + row;
+      if (py < 0 || py >= PAGE_HEIGHT) continue;
+      for (int col = 0; col < 8; ++col) {
+        const int px = left + col;
+        if ((glyph[row] & (0x80u >> col)) && px >= 0 && px < PAGE_WIDTH) plot(px, py);
+      }
+    }
+    left += 8;
+  }
+}
+
+}  // namespace platform

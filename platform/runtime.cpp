@@ -1,0 +1,41 @@
+// The runtime: coprocessor check, rounding and HALT.
+#include "platform/runtime.h"
+
+#include <cmath>
+#include <limits>
+
+namespace platform {
+
+void HALT(int code, std::string stdout_text) {
+  throw Halt{code, std::move(stdout_text)};
+}
+
+bool extended_precision_unit() {
+  if (std::numeric_limits<long double>::digits != 64) return false;
+  // volatile keeps the sum at run time: a unit set to a shorter precision
+  // would lose the last bit of the significand here.
+  volatile long double one = 1.0L;
+  volatile long double tiny = 0x1p-63L;
+  volatile long double sum = one + tiny;
+  return sum != one;
+}
+
+bool coprocessor_present(const char* value_of_87) {
+  if (value_of_87 == nullptr) return extended_precision_unit();
+  return value_of_87[0] == 'Y' || value_of_87[0] == 'y';
+}
+
+void RUNTIME_STARTUP(const char* value_of_87) {
+  if (!coprocessor_present(value_of_87)) HALT(255, "Numeric co-processor required\n");
+}
+
+int32_t ROUND(long double value) {
+  // The unit rounds to nearest, ties to even (the rounding mode is never changed).
+  const long double rounded = std::nearbyintl(value);
+  if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) {
+    return std::numeric_limits<int32_t>::min();
+  }
+  return static_cast<int32_t>(rounded);
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+// The runtime under the program: start-up with its coprocessor check, the
+// rounding the program's arithmetic relies on, and the one way out (HALT).
+// Every end of the program unwinds to the entry as a Halt, so the display is
+// given back on every path before the exit code is returned.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Ends the program: unwinds to the entry, which gives the display back, writes
+// `stdout_text` (if any) to standard output and exits with `code`.
+struct Halt {
+  int code;
+  std::string stdout_text;
+};
+
+[[noreturn]] void HALT(int code, std::string stdout_text = {});
+
+// The runtime's start-up check. `value_of_87` is the environment variable 87
+// (nullptr when unset): "Y..." or "y..." takes the coprocessor as present
+// without probing, any other value as absent; unset probes the hardware.
+bool coprocessor_present(const char* value_of_87);
+
+// The probe: long double must be the 64-bit-significand extended format and
+// the unit must really compute with that precision.
+bool extended_precision_unit();
+
+// Runs the start-up check; without a coprocessor halts with exit code 255.
+void RUNTIME_STARTUP(const char* value_of_87);
+
+// Rounds to the nearest 32-bit signed integer, ties to even. A value outside
+// the 32-bit range (or NaN) gives the x87 "integer indefinite", -2^31.
+int32_t ROUND(long double value);
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// The main program: enters graphics mode, sets up the scope state, and runs
+// the frame loop until Esc, drawing each frame on the hidden page and showing it.
+#pragma once
+
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "scope/scope_state.h"
+
+namespace scope {
+
+// Start-up: INITGRAPH, the screen geometry, the initial settings.
+void STARTUP(ScopeState& S, platform::Graph& G);
+// One frame of the loop.
+void FRAME(ScopeState& S, platform::Graph& G, platform::Keyboard& K);
+// The whole program, start-up to CLOSEGRAPH.
+void MAIN_PROGRAM(ScopeState& S, platform::Graph& G, platform::Keyboard& K);
+
+}  // namespace scope

@@ -1,0 +1,48 @@
+// The trace sweep.
+#include "scope/trace.h"
+
+#include <cmath>
+
+#include "platform/runtime.h"
+
+namespace scope {
+namespace {
+
+// The low 16 bits of the 32-bit sum become the signed coordinate.
+int16_t low16(int64_t v) {
+  return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
+}
+
+}  // namespace
+
+float FX(float t) {
+  return static_cast<float>(sinl(t));
+}
+float FY(float t) {
+  return static_cast<float>(sinl(t));
+}
+
+void COMPUTE_POINT(ScopeState& S) {
+  using platform::ROUND;
+  S.T = static_cast<float>(S.I * DEG);
+  S.X = FX(static_cast<float>(static_cast<long double>(S.T) * S.FREQ));
+  S.Y = FY(static_cast<float>(static_cast<long double>(S.T) * S.FREQ + S.PHASE));
+  S.X1 = low16(int64_t{S.CENTERX} + ROUND(static_cast<long double>(S.SX) * S.X));
+  S.Y1 = low16(int64_t{S.CENTERY} - ROUND(static_cast<long double>(S.SY) * S.Y));
+}
+
+void DRAW_TRACE(ScopeState& S, platform::Graph& G) {
+  G.SETCOLOR(platform::LIGHTGREEN);
+  S.I = 0;
+  COMPUTE_POINT(S);
+  G.MOVETO(S.X1, S.Y1);
+  // The test comes before the step: the last point is the first multiple of
+  // FS that is not below 360.
+  while (S.I < 360) {
+    S.I = static_cast<int16_t>(S.I + S.FS);
+    COMPUTE_POINT(S);
+    G.LINETO(S.X1, S.Y1);
+  }
+}
+
+}  // namespace scope
