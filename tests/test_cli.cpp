@@ -1,0 +1,180 @@
+// End-to-end runs of the real binary: exit codes, messages, and the pixels of
+// its screenshots against reference pictures of the same key scripts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Cli : public testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() /
+          ("ondrivex-cli-" + std::to_string(getpid()) + "-" + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the binary with `args` (shell words) under `env` (assignments), with
+  // no display and no terminal, standard input from /dev/null.
+  Outcome run(const std::string& args, const std::string& env = "") const {
+    const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                            env + " '" + ONDRIVEX_BIN + "' " + args + " >out.txt 2>err.txt </dev/null";
+    const int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"),
+            slurp(dir / "err.txt")};
+  }
+  platform::RgbImage image(const fs::path& p) const {
+    platform::RgbImage img;
+    std::string error;
+    EXPECT_TRUE(platform::read_png(p.string(), img, error)) << error;
+    return img;
+  }
+};
+
+// Inside the caption box the reference pictures hold no text (their font is not ours).
+bool in_caption(int x, int y) { return x >= 333 && x <= 624 && y >= 323 && y <= 342; }
+
+TEST_F(Cli, ScreenshotsMatchReferencePicturesOutsideTheCaption) {
+  std::string plus35;
+  for (int i = 0; i < 35; ++i) plus35 += "+ ";
+  const struct {
+    const char* file;
+    std::string keys;
+    int frames;
+  } cases[] = {
+      {"phase-5deg.png", "", 2},
+      {"phase-180deg.png", "wait:35", 37},
+      {"step24-freq3.png", "/ / / / / / / / / / / / / / + + wait:3", 30},
+      {"gains-slow.png", "down down down down right right right right right right . wait:10", 40},
+      {"freq36-spot.png", plus35 + "wait:2", 40},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run("--backend headless --keys '" + c.keys + "' --frames " +
+                      std::to_string(c.frames) + " --screenshot shot.png");
+    ASSERT_EQ(r.code, 0) << c.file << ": " << r.err;
+    const auto got = image(dir / "shot.png");
+    const auto want = image(fs::path(ONDRIVEX_TEST_DATA) / c.file);
+    ASSERT_EQ(got.width, 640);
+    ASSERT_EQ(got.height, 350);
+    ASSERT_EQ(want.width, 640);
+    int differing = 0;
+    for (int y = 0; y < 350; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        if (!in_caption(x, y) && got.at(x, y) != want.at(x, y)) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0) << c.file;
+  }
+}
+
+TEST_F(Cli, FirstFrameIsARisingLineAndFrame19ACircle) {
+  ASSERT_EQ(run("--backend headless --frames 1 --screenshot first.png").code, 0);
+  const auto first = image(dir / "first.png");
+  constexpr uint32_t GREEN = 0x55FF55;
+  EXPECT_EQ(first.at(419, 74), GREEN) << "top right end";
+  EXPECT_EQ(first.at(219, 274), GREEN) << "bottom left end";
+  EXPECT_EQ(first.at(219, 74), 0x000000u);
+
+  ASSERT_EQ(run("--backend headless --keys wait:17 --frames 19 --screenshot circle.png").code, 0);
+  const auto circle = image(dir / "circle.png");
+  int green = 0;
+  for (int y = 0; y < 350; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (circle.at(x, y) != GREEN) continue;
+      ++green;
+      const double r = std::hypot(x - 319, y - 174);
+      EXPECT_NEAR(r, 100.0, 2.0) << x << "," << y;
+    }
+  }
+  EXPECT_GT(green, 400);
+}
+
+TEST_F(Cli, EscEndsTheRunAfterItsFrame) {
+  ASSERT_EQ(run("--backend headless --keys 'wait:2 esc' --frames 100 --screenshot esc.png").code, 0);
+  ASSERT_EQ(run("--backend headless --frames 3 --screenshot three.png").code, 0);
+  EXPECT_EQ(slurp(dir / "esc.png"), slurp(dir / "three.png"));
+}
+
+TEST_F(Cli, RecordWritesEveryShownFrame) {
+  const Outcome r = run("--backend headless --frames 4 --record rec");
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_TRUE(fs::exists(dir / "rec" / ("frame-00000" + std::to_string(i) + ".png"))) << i;
+  }
+  EXPECT_FALSE(fs::exists(dir / "rec" / "frame-000005.png"));
+}
+
+TEST_F(Cli, ExitCodesAndMessages) {
+  const struct {
+    const char* args;
+    const char* env;
+    int code;
+    const char* out;       // exact standard output
+    const char* err_part;  // part of standard error
+  } cases[] = {
+      {"--backend headless --keys 'wait:3 ctrl-break' --frames 50", "", 255, "^C\n", ""},
+      {"--backend headless --keys 'ctrl-c esc'", "", 0, "", ""},
+      {"--backend headless --frames 1", "87=N", 255, "Numeric co-processor required\n", ""},
+      {"--backend headless --frames 1", "87=", 255, "Numeric co-processor required\n", ""},
+      {"--backend headless --frames 1", "87=yes", 0, "", ""},
+      {"--backend window --frames 1", "", 1,
+       "Graphics error: Graphics not initialized (use INITGRAPH)\n", "try --backend"},
+      {"--frames 1", "", 1, "Graphics error: Graphics not initialized (use INITGRAPH)\n",
+       "try --backend headless"},
+      {"--frames -3", "", 2, "", "--frames takes a whole number"},
+      {"--frames 0", "", 2, "", "--frames"},
+      {"--fps x", "", 2, "", "--fps takes a whole number"},
+      {"--backend paper", "", 2, "", "--backend takes window, terminal or headless"},
+      {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
+      {"--bogus", "", 2, "", "unknown option '--bogus'"},
+      {"--frames", "", 2, "", "--frames needs a value"},
+      {"--backend headless --frames 1 --screenshot /nonexistent/x.png", "", 74, "",
+       "cannot write /nonexistent/x.png"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run(c.args, c.env);
+    EXPECT_EQ(r.code, c.code) << c.env << " " << c.args << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args;
+    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
+TEST_F(Cli, HelpAndVersion) {
+  const Outcome help = run("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("--backend"), std::string::npos);
+  const Outcome version = run("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("ondrivex ", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The line rule and its clipping, against a brute-force reference that tests
+// every pixel of the screen.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+#include "platform/line.h"
+#include "test_support.h"
+
+namespace {
+
+using test::Pixel;
+
+// Reference: for each major coordinate between the ends, the minor coordinate
+// whose distance to the true line is least, ties to the smaller; then keep
+// what lies on the screen.
+std::set<Pixel> reference_line(int x0, int y0, int x1, int y1, int w, int h) {
+  std::set<Pixel> out;
+  const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
+  if (dx == 0 && dy == 0) {
+    if (x0 >= 0 && x0 < w && y0 >= 0 && y0 < h) out.insert({x0, y0});
+    return out;
+  }
+  const bool x_major = std::llabs(dx) >= std::llabs(dy);
+  const int64_t m0 = x_major ? x0 : y0, n0 = x_major ? y0 : x0;
+  const int64_t dm = x_major ? dx : dy, dn = x_major ? dy : dx;
+  const int64_t m_lo = std::min<int64_t>(m0, m0 + dm), m_hi = std::max<int64_t>(m0, m0 + dm);
+  const int64_t m_size = x_major ? w : h;
+  for (int64_t m = std::max<int64_t>(m_lo, 0); m <= std::min<int64_t>(m_hi, m_size - 1); ++m) {
+    // True minor coordinate n0 + (m - m0) dn / dm = num / dm; compare candidates
+    // by 2 |n dm - num| against |dm| to stay exact.
+    const int64_t num = n0 * dm + (m - m0) * dn;
+    int64_t best = 0;
+    int64_t best_err = -1;
+    const long double approx = static_cast<long double>(num) / dm;
+    for (int64_t n = static_cast<int64_t>(approx) - 2; n <= static_cast<int64_t>(approx) + 2; ++n) {
+      const int64_t err = std::llabs(n * dm - num);
+      if (best_err < 0 || err < best_err) {
+        best_err = err;
+        best = n;
+      }
+    }
+    const int x = static_cast<int>(x_major ? m : best), y = static_cast<int>(x_major ? best : m);
+    if (x >= 0 && x < w && y >= 0 && y < h) out.insert({x, y});
+  }
+  return out;
+}
+
+std::vector<Pixel> drawn(int x0, int y0, int x1, int y1, int w, int h) {
+  std::vector<Pixel> out;
+  platform::draw_line(x0, y0, x1, y1, w, h, [&](int x, int y) { out.push_back({x, y}); });
+  return out;
+}
+
+struct LineCase {
+  int x0, y0, x1, y1;
+};
+
+class LineRule : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LineRule, MatchesReferenceFromBothEnds) {
+  const auto [x0, y0, x1, y1] = GetParam();
+  for (const auto& [w, h] : {std::pair{640, 350}, std::pair{17, 11}}) {
+    const auto forward = drawn(x0, y0, x1, y1, w, h);
+    const auto backward = drawn(x1, y1, x0, y0, w, h);
+    const std::set<Pixel> f(forward.begin(), forward.end());
+    EXPECT_EQ(f.size(), forward.size()) << "a pixel plotted twice";
+    EXPECT_EQ(f, reference_line(x0, y0, x1, y1, w, h)) << w << "x" << h;
+    EXPECT_EQ(f, std::set<Pixel>(backward.begin(), backward.end()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineRule,
+    testing::Values(LineCase{5, 5, 5, 5},         // one pixel
+                    LineCase{0, 0, 10, 5},        // ties at odd columns go to the smaller y
+                    LineCase{0, 5, 10, 0},        // falling: ties still to the smaller y
+                    LineCase{3, 0, 4, 9},         // steep: ties to the smaller x
+                    LineCase{0, 0, 7, 7},         // diagonal, |dx| = |dy| counts as x-major
+                    LineCase{0, 174, 639, 174},   // the horizontal axis
+                    LineCase{319, 0, 319, 349},   // the vertical axis
+                    LineCase{-50, -20, 700, 400}, // both ends off the screen
+                    LineCase{-32768, 174, 32767, 175},
+                    LineCase{-32768, -32768, 32767, 32767},
+                    LineCase{32767, -32768, -32768, 32767},
+                    LineCase{319, -32768, 320, 32767},  // steep and huge: a few pixels
+                    LineCase{-32768, 300, -30000, 100},  // entirely off to the left
+                    LineCase{100, -5, 200, -1}),         // entirely above
+    [](const testing::TestParamInfo<LineCase>& info) {
+      auto n = [](int v) { return (v < 0 ? "m" : "") + std::to_string(v < 0 ? -int64_t{v} : v); };
+      const LineCase& c = info.param;
+      return n(c.x0) + "_" + n(c.y0) + "_to_" + n(c.x1) + "_" + n(c.y1);
+    });
+
+TEST(LineRule, RandomLinesMatchReference) {
+  std::mt19937 rng(1234);
+  std::uniform_int_distribution<int> small(-30, 50), any(-32768, 32767);
+  for (int i = 0; i < 3000; ++i) {
+    auto& d = (i % 3 == 0) ? any : small;
+    const int x0 = d(rng), y0 = d(rng), x1 = d(rng), y1 = d(rng);
+    const auto got = drawn(x0, y0, x1, y1, 17, 11);
+    ASSERT_EQ(std::set<Pixel>(got.begin(), got.end()), reference_line(x0, y0, x1, y1, 17, 11))
+        << x0 << "," << y0 << " - " << x1 << "," << y1;
+  }
+}
+
+TEST(LineRule, CostIsBoundedByTheScreenNotTheLine) {
+  // The whole 16-bit range in x: only the 640 columns on the screen are visited.
+  int plotted = 0;
+  platform::draw_line(-32768, 174, 32767, 174, 640, 350, [&](int, int) { ++plotted; });
+  EXPECT_EQ(plotted, 640);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The main program and its frame loop on an in-memory device and keyboard.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/pc_keys.h"
+#include "platform/runtime.h"
+#include "scope/main_program.h"
+#include "test_support.h"
+
+namespace {
+
+using scope::ScopeState;
+
+// A monitor that remembers which page was shown at each retrace, and types a
+// scripted key after each frame's SETVISUALPAGE (just before the key read).
+struct RecordingMonitor final : platform::Monitor {
+  int16_t enter_result = platform::GROK;
+  std::vector<int> shown;
+  int left = 0;
+  platform::Graph* graph = nullptr;
+  platform::Keyboard* keyboard = nullptr;
+  std::vector<std::vector<platform::Keystroke>> keys_per_frame;
+  int16_t enter(std::string& why) override {
+    why = "test";
+    return enter_result;
+  }
+  void show(const platform::PageView& page) override {
+    shown.push_back(page.pixels == graph->page(0).pixels ? 0 : 1);
+    const size_t frame = shown.size() - 1;
+    if (frame < keys_per_frame.size()) {
+      for (const auto& k : keys_per_frame[frame]) keyboard->type(k);
+    }
+  }
+  void leave() override { ++left; }
+};
+
+struct Rig {
+  RecordingMonitor monitor;
+  std::unique_ptr<platform::Graph> G = std::make_unique<platform::Graph>(&monitor);
+  platform::Keyboard K;
+  ScopeState S;
+  Rig() {
+    monitor.graph = G.get();
+    monitor.keyboard = &K;
+  }
+};
+
+TEST(Startup, GeometryAndInitialSettings) {
+  Rig r;
+  r.S.SX = 1;  // start-up sets the panel back to its initial values
+  r.S.FS = 3;
+  scope::STARTUP(r.S, *r.G);
+  EXPECT_EQ(r.S.MAXX, 639);
+  EXPECT_EQ(r.S.MAXY, 349);
+  EXPECT_EQ(r.S.CENTERX, 319);
+  EXPECT_EQ(r.S.CENTERY, 174);
+  EXPECT_EQ(r.S.SX, 100.0f);
+  EXPECT_EQ(r.S.SY, 100.0f);
+  EXPECT_EQ(r.S.FREQ, 1.0f);
+  EXPECT_EQ(r.S.PHASE, 0.0f);
+  EXPECT_EQ(r.S.FS, 10);
+  EXPECT_EQ(r.S.SPEED, 0.0872664601f);
+  EXPECT_EQ(r.S.PAGE, 0);
+  EXPECT_EQ(r.S.CH, 0);
+}
+
+TEST(FrameLoop, PagesAlternateStartingWithPageOne) {
+  Rig r;
+  r.monitor.keys_per_frame = {{}, {}, {}, {platform::pc_keys::ESC}};
+  scope::MAIN_PROGRAM(r.S, *r.G, r.K);
+  EXPECT_EQ(r.monitor.shown, (std::vector<int>{1, 0, 1, 0}));
+  EXPECT_EQ(r.monitor.left, 1) << "CLOSEGRAPH after the loop";
+}
+
+TEST(FrameLoop, EscEndsAfterItsFrameWhichStillAdvancesThePhase) {
+  Rig r;
+  r.monitor.keys_per_frame = {{platform::pc_keys::ESC}};
+  scope::MAIN_PROGRAM(r.S, *r.G, r.K);
+  EXPECT_EQ(r.monitor.shown.size(), 1u);
+  EXPECT_EQ(r.S.PHASE, r.S.SPEED);
+  EXPECT_FALSE(r.G->initialized());
+}
+
+TEST(FrameLoop, PhaseAdvancesBySpeedEveryFrameInExtendedPrecision) {
+  Rig r;
+  r.monitor.keys_per_frame.resize(99);
+  r.monitor.keys_per_frame.push_back({platform::pc_keys::ESC});
+  scope::MAIN_PROGRAM(r.S, *r.G, r.K);
+  float phase = 0.0f;
+  for (int i = 0; i < 100; ++i) phase = static_cast<float>(static_cast<long double>(phase) + r.S.SPEED);
+  EXPECT_EQ(r.S.PHASE, phase);
+}
+
+TEST(FrameLoop, OneKeyPerFrameTheRestWaitsInTheBuffer) {
+  Rig r;
+  r.monitor.keys_per_frame = {{{'+', 0}, {'+', 0}, platform::pc_keys::UP}, {}, {}, {},
+                              {platform::pc_keys::ESC}};
+  scope::STARTUP(r.S, *r.G);
+  scope::FRAME(r.S, *r.G, r.K);
+  EXPECT_EQ(r.S.FREQ, 2.0f);
+  EXPECT_EQ(r.K.waiting(), 2);
+  scope::FRAME(r.S, *r.G, r.K);
+  EXPECT_EQ(r.S.FREQ, 3.0f);
+  scope::FRAME(r.S, *r.G, r.K);
+  EXPECT_EQ(r.S.SY, 105.0f) << "the extended pair is read in one frame";
+  EXPECT_EQ(r.S.CH, 0);
+  EXPECT_EQ(r.S.CL, scope::UP);
+  EXPECT_FALSE(r.K.KEYPRESSED());
+}
+
+TEST(FrameLoop, KeyTakesEffectInTheNextFramesDrawing) {
+  Rig r;
+  r.monitor.keys_per_frame = {{{'-', 0}}};
+  scope::STARTUP(r.S, *r.G);
+  scope::FRAME(r.S, *r.G, r.K);  // drawn with FREQ 1, then "-" is read
+  EXPECT_GT(test::pixels_of(r.G->page(1), platform::LIGHTGREEN).size(), 1u);
+  scope::FRAME(r.S, *r.G, r.K);  // FREQ 0: one spot, on the vertical axis, so white
+  EXPECT_EQ(test::pixels_of(r.G->page(0), platform::LIGHTGREEN).size(), 0u);
+}
+
+TEST(FrameLoop, GraphicsNotEnteredEndsAtTheFirstSetactivepage) {
+  Rig r;
+  r.monitor.enter_result = platform::GRFILENOTFOUND;
+  try {
+    scope::MAIN_PROGRAM(r.S, *r.G, r.K);
+    FAIL() << "no halt";
+  } catch (const platform::Halt& h) {
+    EXPECT_EQ(h.code, 1);
+    EXPECT_EQ(h.stdout_text, "Graphics error: Graphics not initialized (use INITGRAPH)\n");
+  }
+  EXPECT_EQ(r.S.GD, platform::GRFILENOTFOUND) << "INITGRAPH stores its error in GD";
+  EXPECT_TRUE(r.monitor.shown.empty());
+}
+
+TEST(FrameLoop, BreakEndsWith255WithoutClosegraph) {
+  Rig r;
+  r.monitor.keys_per_frame = {{}, {}};
+  scope::STARTUP(r.S, *r.G);
+  r.K.press_break();
+  EXPECT_THROW(scope::FRAME(r.S, *r.G, r.K), platform::Halt);
+  EXPECT_EQ(r.monitor.left, 0);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Small helpers shared by the tests: a fresh in-memory graphics device, and
+// reading pixels of a page.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "platform/graph.h"
+
+namespace test {
+
+using Pixel = std::pair<int, int>;
+
+// A graphics device in graphics mode, with nothing below it.
+inline std::unique_ptr<platform::Graph> graph_in_graphics_mode() {
+  auto G = std::make_unique<platform::Graph>();
+  int16_t gd = platform::VGA, gm = platform::VGAMED;
+  G->INITGRAPH(gd, gm, "");
+  return G;
+}
+
+// The pixels of a page that have the given colour.
+inline std::set<Pixel> pixels_of(const platform::PageView& page, uint8_t color) {
+  std::set<Pixel> out;
+  for (int y = 0; y < platform::PAGE_HEIGHT; ++y) {
+    for (int x = 0; x < platform::PAGE_WIDTH; ++x) {
+      if (page.at(x, y) == color) out.insert({x, y});
+    }
+  }
+  return out;
+}
+
+}  // namespace test
