@@ -47,7 +47,8 @@ class Cli : public testing::Test {
   // no display and no terminal, standard input from /dev/null.
   Outcome run(const std::string& args, const std::string& env = "") const {
     const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                            env + " '" + ONDRIVEX_BIN + "' " + args + " >out.txt 2>err.txt </dev/null";
+                            env + " '" + ONDRIVEX_BIN + "' " + args +
+                            " >out.txt 2>err.txt </dev/null";
     const int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"),
             slurp(dir / "err.txt")};
@@ -61,7 +62,9 @@ class Cli : public testing::Test {
 };
 
 // Inside the caption box the reference pictures hold no text (their font is not ours).
-bool in_caption(int x, int y) { return x >= 333 && x <= 624 && y >= 323 && y <= 342; }
+bool in_caption(int x, int y) {
+  return x >= 333 && x <= 624 && y >= 323 && y <= 342;
+}
 
 TEST_F(Cli, ScreenshotsMatchReferencePicturesOutsideTheCaption) {
   std::string plus35;
@@ -79,7 +82,7 @@ TEST_F(Cli, ScreenshotsMatchReferencePicturesOutsideTheCaption) {
   };
   for (const auto& c : cases) {
     const Outcome r = run("--backend headless --keys '" + c.keys + "' --frames " +
-                      std::to_string(c.frames) + " --screenshot shot.png");
+                          std::to_string(c.frames) + " --screenshot shot.png");
     ASSERT_EQ(r.code, 0) << c.file << ": " << r.err;
     const auto got = image(dir / "shot.png");
     const auto want = image(fs::path(ONDRIVEX_TEST_DATA) / c.file);
@@ -119,7 +122,8 @@ TEST_F(Cli, FirstFrameIsARisingLineAndFrame19ACircle) {
 }
 
 TEST_F(Cli, EscEndsTheRunAfterItsFrame) {
-  ASSERT_EQ(run("--backend headless --keys 'wait:2 esc' --frames 100 --screenshot esc.png").code, 0);
+  ASSERT_EQ(run("--backend headless --keys 'wait:2 esc' --frames 100 --screenshot esc.png").code,
+            0);
   ASSERT_EQ(run("--backend headless --frames 3 --screenshot three.png").code, 0);
   EXPECT_EQ(slurp(dir / "esc.png"), slurp(dir / "three.png"));
 }

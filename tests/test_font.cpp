@@ -54,7 +54,8 @@ TEST(Font, RenderCharacterSetPicture) {
   G->SETCOLOR(platform::WHITE);
   for (int row = 0; row < 3; ++row) {
     std::string line;
-    for (int ch = 32 + row * 32; ch < 32 + (row + 1) * 32 && ch <= 126; ++ch) line += static_cast<char>(ch);
+    for (int ch = 32 + row * 32; ch < 32 + (row + 1) * 32 && ch <= 126; ++ch)
+      line += static_cast<char>(ch);
     G->OUTTEXTXY(8, static_cast<int16_t>(8 + row * 12), line);
   }
   G->OUTTEXTXY(8, 52, "0O 1lI 5S 8B 2Z 6b 9g rn m w vy");

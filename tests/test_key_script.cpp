@@ -17,18 +17,27 @@ std::vector<ScriptStep> parse_ok(std::string_view text) {
 
 TEST(KeyScript, ParsesCharactersNamesBreakAndWaits) {
   const auto steps = parse_ok("  + -\t*\n/ 0 . a up f12 ctrl-c ctrl-break wait:3 wait:0 ");
-  const std::vector<ScriptStep> expected = {
-      Keystroke{'+', 0}, Keystroke{'-', 0}, Keystroke{'*', 0}, Keystroke{'/', 0},
-      Keystroke{'0', 0}, Keystroke{'.', 0}, Keystroke{'a', 0}, pc_keys::UP,
-      pc_keys::function_key(12), pc_keys::CTRL_C, BreakKey{}, Wait{3}, Wait{0}};
+  const std::vector<ScriptStep> expected = {Keystroke{'+', 0},
+                                            Keystroke{'-', 0},
+                                            Keystroke{'*', 0},
+                                            Keystroke{'/', 0},
+                                            Keystroke{'0', 0},
+                                            Keystroke{'.', 0},
+                                            Keystroke{'a', 0},
+                                            pc_keys::UP,
+                                            pc_keys::function_key(12),
+                                            pc_keys::CTRL_C,
+                                            BreakKey{},
+                                            Wait{3},
+                                            Wait{0}};
   EXPECT_EQ(steps, expected);
   EXPECT_TRUE(parse_ok("").empty());
   EXPECT_TRUE(parse_ok("   ").empty());
 }
 
 TEST(KeyScript, BadTokensAreNamedInTheError) {
-  for (const char* bad : {"upp", "wait:", "wait:x", "wait:-1", "wait:1x", "wait:99999999999",
-                          "F1", "\x01", "\xff", "+ nope"}) {
+  for (const char* bad : {"upp", "wait:", "wait:x", "wait:-1", "wait:1x", "wait:99999999999", "F1",
+                          "\x01", "\xff", "+ nope"}) {
     std::vector<ScriptStep> steps;
     std::string error;
     EXPECT_FALSE(parse_key_script(bad, steps, error)) << bad;

@@ -110,11 +110,11 @@ TEST(KeyNames, PcKeystrokes) {
   const struct {
     const char* name;
     Keystroke key;
-  } cases[] = {{"up", {0, 72}},    {"down", {0, 80}},   {"left", {0, 75}},   {"right", {0, 77}},
-               {"home", {0, 71}},  {"end", {0, 79}},    {"pgup", {0, 73}},   {"pgdn", {0, 81}},
-               {"ins", {0, 82}},   {"del", {0, 83}},    {"f1", {0, 59}},     {"f10", {0, 68}},
-               {"f11", {0, 133}},  {"f12", {0, 134}},   {"esc", {27, 1}},    {"enter", {13, 28}},
-               {"tab", {9, 15}},   {"backspace", {8, 14}}, {"ctrl-c", {3, 46}}, {"space", {32, 57}}};
+  } cases[] = {{"up", {0, 72}},   {"down", {0, 80}},      {"left", {0, 75}},   {"right", {0, 77}},
+               {"home", {0, 71}}, {"end", {0, 79}},       {"pgup", {0, 73}},   {"pgdn", {0, 81}},
+               {"ins", {0, 82}},  {"del", {0, 83}},       {"f1", {0, 59}},     {"f10", {0, 68}},
+               {"f11", {0, 133}}, {"f12", {0, 134}},      {"esc", {27, 1}},    {"enter", {13, 28}},
+               {"tab", {9, 15}},  {"backspace", {8, 14}}, {"ctrl-c", {3, 46}}, {"space", {32, 57}}};
   for (const auto& c : cases) {
     const auto key = by_name(c.name);
     ASSERT_TRUE(key.has_value()) << c.name;

@@ -74,18 +74,17 @@ TEST_P(LineRule, MatchesReferenceFromBothEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineRule,
-    testing::Values(LineCase{5, 5, 5, 5},         // one pixel
-                    LineCase{0, 0, 10, 5},        // ties at odd columns go to the smaller y
-                    LineCase{0, 5, 10, 0},        // falling: ties still to the smaller y
-                    LineCase{3, 0, 4, 9},         // steep: ties to the smaller x
-                    LineCase{0, 0, 7, 7},         // diagonal, |dx| = |dy| counts as x-major
-                    LineCase{0, 174, 639, 174},   // the horizontal axis
-                    LineCase{319, 0, 319, 349},   // the vertical axis
-                    LineCase{-50, -20, 700, 400}, // both ends off the screen
-                    LineCase{-32768, 174, 32767, 175},
-                    LineCase{-32768, -32768, 32767, 32767},
+    testing::Values(LineCase{5, 5, 5, 5},          // one pixel
+                    LineCase{0, 0, 10, 5},         // ties at odd columns go to the smaller y
+                    LineCase{0, 5, 10, 0},         // falling: ties still to the smaller y
+                    LineCase{3, 0, 4, 9},          // steep: ties to the smaller x
+                    LineCase{0, 0, 7, 7},          // diagonal, |dx| = |dy| counts as x-major
+                    LineCase{0, 174, 639, 174},    // the horizontal axis
+                    LineCase{319, 0, 319, 349},    // the vertical axis
+                    LineCase{-50, -20, 700, 400},  // both ends off the screen
+                    LineCase{-32768, 174, 32767, 175}, LineCase{-32768, -32768, 32767, 32767},
                     LineCase{32767, -32768, -32768, 32767},
-                    LineCase{319, -32768, 320, 32767},  // steep and huge: a few pixels
+                    LineCase{319, -32768, 320, 32767},   // steep and huge: a few pixels
                     LineCase{-32768, 300, -30000, 100},  // entirely off to the left
                     LineCase{100, -5, 200, -1}),         // entirely above
     [](const testing::TestParamInfo<LineCase>& info) {

@@ -89,14 +89,15 @@ TEST(FrameLoop, PhaseAdvancesBySpeedEveryFrameInExtendedPrecision) {
   r.monitor.keys_per_frame.push_back({platform::pc_keys::ESC});
   scope::MAIN_PROGRAM(r.S, *r.G, r.K);
   float phase = 0.0f;
-  for (int i = 0; i < 100; ++i) phase = static_cast<float>(static_cast<long double>(phase) + r.S.SPEED);
+  for (int i = 0; i < 100; ++i)
+    phase = static_cast<float>(static_cast<long double>(phase) + r.S.SPEED);
   EXPECT_EQ(r.S.PHASE, phase);
 }
 
 TEST(FrameLoop, OneKeyPerFrameTheRestWaitsInTheBuffer) {
   Rig r;
-  r.monitor.keys_per_frame = {{{'+', 0}, {'+', 0}, platform::pc_keys::UP}, {}, {}, {},
-                              {platform::pc_keys::ESC}};
+  r.monitor.keys_per_frame = {
+      {{'+', 0}, {'+', 0}, platform::pc_keys::UP}, {}, {}, {}, {platform::pc_keys::ESC}};
   scope::STARTUP(r.S, *r.G);
   scope::FRAME(r.S, *r.G, r.K);
   EXPECT_EQ(r.S.FREQ, 2.0f);

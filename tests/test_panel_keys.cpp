@@ -19,7 +19,8 @@ ScopeState after(ScopeState S, uint8_t ch, uint8_t cl = 0) {
 }
 
 bool same_panel(const ScopeState& a, const ScopeState& b) {
-  return std::memcmp(&a.SX, &b.SX, sizeof a.SX) == 0 && std::memcmp(&a.SY, &b.SY, sizeof a.SY) == 0 &&
+  return std::memcmp(&a.SX, &b.SX, sizeof a.SX) == 0 &&
+         std::memcmp(&a.SY, &b.SY, sizeof a.SY) == 0 &&
          std::memcmp(&a.FREQ, &b.FREQ, sizeof a.FREQ) == 0 &&
          std::memcmp(&a.SPEED, &b.SPEED, sizeof a.SPEED) == 0 && a.FS == b.FS &&
          std::memcmp(&a.PHASE, &b.PHASE, sizeof a.PHASE) == 0;

@@ -1,0 +1,37 @@
+// Prints how the terminal backend shows a screenshot on a terminal of the
+// given size: the lines a capture of that terminal would read.
+//   braille_dump FILE.png COLS ROWS
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/graph.h"
+#include "platform/png.h"
+#include "platform/term_braille.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: braille_dump FILE.png COLS ROWS\n");
+    return 2;
+  }
+  platform::RgbImage image;
+  std::string error;
+  if (!platform::read_png(argv[1], image, error) || image.width != platform::PAGE_WIDTH ||
+      image.height != platform::PAGE_HEIGHT) {
+    std::fprintf(stderr, "braille_dump: %s\n",
+                 error.empty() ? "not a 640x350 page" : error.c_str());
+    return 1;
+  }
+  std::vector<uint8_t> pixels(image.pixels.size());
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    for (uint8_t c = 0; c < 16; ++c) {
+      if (platform::DEFAULT_PALETTE[c] == image.pixels[i]) pixels[i] = c;
+    }
+  }
+  platform::BrailleScreen screen;
+  screen.resize(std::atoi(argv[2]), std::atoi(argv[3]));
+  for (const auto& line : screen.screen_text({pixels.data(), &platform::DEFAULT_PALETTE})) {
+    std::puts(line.c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,143 @@
+// The terminal's byte decoder: a table of sequences to keystrokes, split
+// reads, the lone-Esc timeout, and broken input that must not stall.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/pc_keys.h"
+#include "platform/term_input.h"
+
+namespace {
+
+using namespace platform;
+using pc_keys::function_key;
+
+TermEvent K(Keystroke k) {
+  return {TermEvent::KEY, k};
+}
+TermEvent C(char c) {
+  return {TermEvent::KEY, {static_cast<uint8_t>(c), 0}};
+}
+const TermEvent BRK{TermEvent::BREAK, {}};
+const TermEvent SUSP{TermEvent::SUSPEND, {}};
+
+// Feeds all bytes at t = 0, then lets the Esc timeout pass.
+std::vector<TermEvent> decode(std::string_view bytes) {
+  TermDecoder d;
+  std::vector<TermEvent> out;
+  d.feed(bytes, 0, out);
+  d.idle(1000, out);
+  return out;
+}
+
+TEST(TermDecoder, SequencesToKeystrokes) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<TermEvent> events;
+  } cases[] = {
+      {"printable",
+       "+-*/0.a ",
+       {C('+'), C('-'), C('*'), C('/'), C('0'), C('.'), C('a'), K(pc_keys::SPACE)}},
+      {"arrows CSI",
+       "\x1b[A\x1b[B\x1b[C\x1b[D",
+       {K(pc_keys::UP), K(pc_keys::DOWN), K(pc_keys::RIGHT), K(pc_keys::LEFT)}},
+      {"arrows SS3",
+       "\x1bOA\x1bOB\x1bOC\x1bOD",
+       {K(pc_keys::UP), K(pc_keys::DOWN), K(pc_keys::RIGHT), K(pc_keys::LEFT)}},
+      {"arrow with modifier", "\x1b[1;5A", {K(pc_keys::UP)}},
+      {"home end",
+       "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+       {K(pc_keys::HOME), K(pc_keys::END), K(pc_keys::HOME), K(pc_keys::END), K(pc_keys::HOME),
+        K(pc_keys::END), K(pc_keys::HOME), K(pc_keys::END)}},
+      {"ins del pgup pgdn",
+       "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+       {K(pc_keys::INS), K(pc_keys::DEL), K(pc_keys::PGUP), K(pc_keys::PGDN)}},
+      {"F1-F4 SS3",
+       "\x1bOP\x1bOQ\x1bOR\x1bOS",
+       {K(function_key(1)), K(function_key(2)), K(function_key(3)), K(function_key(4))}},
+      {"F1-F12 tilde",
+       "\x1b[11~\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
+       {K(function_key(1)), K(function_key(5)), K(function_key(6)), K(function_key(10)),
+        K(function_key(11)), K(function_key(12))}},
+      {"linux console F1", "\x1b[[A\x1b[[E", {K(function_key(1)), K(function_key(5))}},
+      {"enter tab backspace",
+       "\r\t\x7f\x08",
+       {K(pc_keys::ENTER), K(pc_keys::TAB), K(pc_keys::BACKSPACE), K(pc_keys::BACKSPACE)}},
+      {"ctrl-c is character 3", "\x03", {K(pc_keys::CTRL_C)}},
+      {"ctrl letters", "\x01\x1a", {K({1, 30}), SUSP}},
+      {"ctrl-backslash is the break", "\x1c", {BRK}},
+      {"lone esc", "\x1b", {K(pc_keys::ESC)}},
+      {"esc esc", "\x1b\x1b", {K(pc_keys::ESC), K(pc_keys::ESC)}},
+      {"keypad application mode",
+       "\x1bOk\x1bOm\x1bOj\x1bOo\x1bOp\x1bOn\x1bOM",
+       {K({'+', 78}), K({'-', 74}), K({'*', 55}), K({'/', 53}), C('0'), K({'.', 83}),
+        K(pc_keys::ENTER)}},
+      {"unknown CSI consumed", "\x1b[99~\x1b[Z\x1b[?1;2c+", {C('+')}},
+      {"alt-key consumed", "\x1bx+", {C('+')}},
+      {"UTF-8 consumed", "\xc3\xa9+\xe2\x82\xac-\xf0\x9f\x98\x80.", {C('+'), C('-'), C('.')}},
+      {"stray continuation bytes", "\x80\xbf+", {C('+')}},
+      {"broken CSI then a key", "\x1b[1\x03", {K(pc_keys::CTRL_C)}},
+      {"overlong CSI consumed", "\x1b[" + std::string(100, '1') + "A+", {C('+')}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.events) << c.name;
+}
+
+TEST(TermDecoder, SplitReadsGiveTheSameKeystrokes) {
+  const std::string stream = "+\x1b[A\x1bOB\x1b[15~\x1b[1;5C-\xe2\x82\xac.\x1bOk";
+  const auto whole = decode(stream);
+  for (size_t cut = 1; cut < stream.size(); ++cut) {
+    TermDecoder d;
+    std::vector<TermEvent> out;
+    d.feed(std::string_view(stream).substr(0, cut), 0, out);
+    d.feed(std::string_view(stream).substr(cut), 5, out);  // within the Esc timeout
+    d.idle(1000, out);
+    EXPECT_EQ(out, whole) << "cut at " << cut;
+  }
+}
+
+TEST(TermDecoder, EscAloneWaitsForTheTimeout) {
+  TermDecoder d;
+  std::vector<TermEvent> out;
+  d.feed("\x1b", 100, out);
+  d.idle(100 + TermDecoder::ESC_TIMEOUT_MS - 1, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(d.pending());
+  d.idle(100 + TermDecoder::ESC_TIMEOUT_MS, out);
+  EXPECT_EQ(out, std::vector<TermEvent>{K(pc_keys::ESC)});
+  EXPECT_FALSE(d.pending());
+  // An Esc, then a '[' after the timeout: two keys, not a sequence.
+  out.clear();
+  d.feed("\x1b", 0, out);
+  d.feed("[", 50, out);
+  EXPECT_EQ(out, (std::vector<TermEvent>{K(pc_keys::ESC), C('[')}));
+}
+
+TEST(TermDecoder, AnUnfinishedSequenceIsGivenUp) {
+  TermDecoder d;
+  std::vector<TermEvent> out;
+  d.feed("\x1b[12", 0, out);
+  d.idle(10'000, out);
+  EXPECT_FALSE(d.pending());
+  d.feed("+", 10'001, out);
+  EXPECT_EQ(out, std::vector<TermEvent>{C('+')});
+}
+
+TEST(TermDecoder, RandomBytesNeverStall) {
+  std::mt19937 rng(7);
+  TermDecoder d;
+  std::vector<TermEvent> out;
+  uint64_t t = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string bytes(static_cast<size_t>(rng() % 8), '\0');
+    for (auto& b : bytes) b = static_cast<char>(rng() % 256);
+    d.feed(bytes, t += 1, out);
+  }
+  d.idle(t + 10'000, out);
+  EXPECT_FALSE(d.pending());
+  out.clear();
+  d.feed("+", t + 10'001, out);
+  EXPECT_EQ(out, std::vector<TermEvent>{C('+')});
+}
+
+}  // namespace
