@@ -128,7 +128,7 @@ void TermDecoder::feed(std::string_view bytes, uint64_t now_ms, std::vector<Term
         break;
       case State::CSI:
         if (b == '[' && params_.empty()) {
-          params_ = "[";  // the Linux console's function keys: CSI [ A to E
+          params_.push_back('[');  // the Linux console's function keys: CSI [ A to E
         } else if (b >= 0x40 && b <= 0x7E) {
           finish_csi(b, out);
           state_ = State::GROUND;
