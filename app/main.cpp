@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
   Options o = parse(argc, argv);
   const bool headless = o.backend == "headless";
   o.machine.fps = o.fps.value_or(headless ? 0.0 : 70.0);
+  o.display.fps = o.machine.fps;
   platform::Machine machine(choose_display(o), std::move(o.machine));
   return machine.run(
       [](platform::Graph& G, platform::Keyboard& K) {

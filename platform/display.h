@@ -15,6 +15,8 @@ struct DisplayOptions {
   int scale = 0;               // window: page scale; 0 picks the largest that fits the desktop
   bool square_pixels = false;  // window: 1:1 pixels instead of the monitor's 4:3
   bool fullscreen = false;     // window: start full screen
+  double fps = 70.0;           // the retrace rate: the window waits for vsync only when the
+                      // display refreshes at least this fast, so vsync never slows the clock
 };
 
 class Display {

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The window backend as a person sees it: the program in a real window on a
+# virtual X server (Xvfb), keys typed with xdotool, the screen captured.
+#   window_xvfb.sh ONDRIVEX X11_CLOSE
+set -u
+bin=$1
+closer=$2
+work=$(mktemp -d)
+failures=0
+passes=0
+pids=()
+
+# A display of our own.
+for n in $(seq 90 140); do
+  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+  Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  export DISPLAY=":$n"
+  break
+done
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+check() {  # check NAME COMMAND...
+  local name=$1
+  shift
+  if "$@"; then
+    passes=$((passes + 1))
+  else
+    failures=$((failures + 1))
+    echo "FAILED: $name"
+  fi
+}
+
+same_pixels() {
+  local d
+  d=$(compare -metric AE "$1" "$2" null: 2>&1)
+  [[ $d == 0 ]] || { echo "  $1 and $2 differ in $d pixels"; cp "$1" "/tmp/diff-a.png"; cp "$2" /tmp/diff-b.png; return 1; }
+}
+
+# Starts the program in a window with ARGS, in $work, as NAME; waits for its window.
+start() {  # start NAME ARGS...
+  local name=$1
+  shift
+  (cd "$work" && "$bin" --backend window "$@" >"$work/$name.out" 2>"$work/$name.err"; echo $? >"$work/$name.rc") &
+  pids+=($!)
+  for _ in $(seq 100); do
+    win=$(xdotool search --name '^Ondrivex$' 2>/dev/null | tail -1)
+    [[ -n $win ]] && { sleep 0.3; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+ended() {  # ended NAME: waits up to 10 s for the run to end
+  for _ in $(seq 100); do [[ -s $work/$1.rc ]] && return 0; sleep 0.1; done
+  return 1
+}
+
+headless() {  # headless FILE KEYS FRAMES
+  (cd "$work" && "$bin" --backend headless --keys "$2" --frames "$3" --screenshot "$1")
+}
+
+# The newest F12 screenshot, after pressing F12.
+f12() {
+  rm -f "$work"/ondrivex-*.png
+  xdotool key F12
+  sleep 0.4
+  ls "$work"/ondrivex-*.png 2>/dev/null | head -1
+}
+
+# 1. A scripted window run gives the headless run's picture, pixel for pixel.
+(cd "$work" && "$bin" --backend window --keys "/ / + wait:2 right up" --frames 12 --screenshot win.png)
+check "scripted window run exits 0" [ $? = 0 ]
+headless head.png "/ / + wait:2 right up" 12
+check "scripted window run equals headless" same_pixels "$work/win.png" "$work/head.png"
+
+# 2. The window itself shows the picture at 4:3 in the palette's colours.
+#    "wait:1 ." freezes the figure from frame 2 on.
+check "window opens" start cap --keys "wait:1 ."
+eval "$(xdotool getwindowgeometry --shell "$win")"
+check "default window is 1280x960" [ "${WIDTH}x${HEIGHT}" = 1280x960 ]
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/cap.png"
+# The border is white: its bounding box is the picture.
+read -r pw ph < <(convert "$work/cap.png" -fill black +opaque white -trim -format '%w %h' info:)
+check "picture is 4:3 (${pw}x${ph})" [ $((pw * 3)) -ge $((ph * 4 - 8)) -a $((pw * 3)) -le $((ph * 4 + 8)) ]
+colours=$(convert "$work/cap.png" -format %c histogram:info:)
+check "trace in light green 55FF55" grep -qi "#55FF55" <<<"$colours"
+check "graticule in white FFFFFF" grep -qi "#FFFFFF" <<<"$colours"
+
+# 3. Keys typed on the keyboard act, checked through F12 screenshots.
+xdotool key minus
+sleep 0.3
+shot=$(f12)
+check "F12 writes a screenshot" [ -n "$shot" ]
+check "F12 names it on standard error" grep -q "screenshot saved as ondrivex-" "$work/cap.err"
+headless spot.png "wait:1 . -" 4
+check "minus gives one spot" same_pixels "$shot" "$work/spot.png"
+xdotool key plus Right
+sleep 0.3
+headless wide.png "wait:1 . - + right" 8
+check "plus and Right: a wider figure" same_pixels "$(f12)" "$work/wide.png"
+# The keypad: Num Lock on gives characters, off gives the arrows. Keys go by
+# keycode, so that the server's Num Lock state alone decides what they mean.
+numlock() {  # numlock on|off
+  for _ in 1 2 3; do
+    xset q | grep -q "Num Lock: *$1" && return 0
+    xdotool key Num_Lock
+    sleep 0.3
+  done
+  xset q | grep -q "Num Lock: *$1"
+}
+keycode() { xmodmap -pke | awk -v k="$1" '{ for (i = 4; i <= NF; i++) if ($i == k) { print $2; exit } }'; }
+kp6=$(keycode KP_6)
+kp8=$(keycode KP_8)
+check "Num Lock on" numlock on
+xdotool key KP_Subtract KP_Add KP_Divide "$kp6" "$kp8"
+sleep 0.4
+headless kp1.png "wait:1 . - + right - + /" 12
+check "keypad with Num Lock on: + - / act, digits do nothing" same_pixels "$(f12)" "$work/kp1.png"
+check "Num Lock off" numlock off
+xdotool key "$kp6" "$kp8"
+sleep 0.4
+headless kp2.png "wait:1 . - + right - + / right up" 14
+check "keypad with Num Lock off: arrows" same_pixels "$(f12)" "$work/kp2.png"
+xdotool key Escape
+check "Esc ends" ended cap
+check "Esc exit 0" [ "$(cat "$work/cap.rc")" = 0 ]
+
+# 4. Ctrl+Pause is the break: "^C", exit 255, window gone.
+start brk
+xdotool key ctrl+Pause
+check "break ends" ended brk
+check "break exit 255" [ "$(cat "$work/brk.rc")" = 255 ]
+check "break prints ^C" [ "$(cat "$work/brk.out")" = "^C" ]
+check "break closes the window" [ -z "$(xdotool search --name '^Ondrivex$' 2>/dev/null)" ]
+
+# 5. The close button ends the program as Esc does.
+start cls
+"$closer" "$win"
+check "close button ends" ended cls
+check "close button exit 0" [ "$(cat "$work/cls.rc")" = 0 ]
+
+# 6. A resized window letterboxes the 4:3 picture.
+start rsz --keys "wait:1 ."
+xdotool windowsize "$win" 1000 500
+sleep 0.6
+eval "$(xdotool getwindowgeometry --shell "$win")"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/rsz.png"
+read -r pw ph < <(convert "$work/rsz.png" -fill black +opaque white -trim -format '%w %h' info:)
+check "resized to ${WIDTH}x${HEIGHT}: picture ${pw}x${ph} at 4:3 filling the height" \
+  [ "$ph" -ge $((HEIGHT - 2)) -a $((pw * 3)) -ge $((ph * 4 - 8)) -a $((pw * 3)) -le $((ph * 4 + 8)) ]
+xdotool key Escape
+ended rsz
+
+echo "window: $passes passed, $failures failed"
+[[ $failures -eq 0 ]]
