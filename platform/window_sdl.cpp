@@ -204,8 +204,8 @@ class Window final : public Display {
     return true;
   }
 
-  // The page scaled by whole numbers to at least the picture's size (nearest
-  // neighbour), then once, linearly, down to the picture; letterboxed in black.
+  // The page scaled by whole numbers (nearest neighbour), then once, linearly,
+  // to the picture's size; letterboxed in black.
   void draw() {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
@@ -215,8 +215,10 @@ class Window final : public Display {
       pw = oh * aspect_w_ / aspect_h_;
     }
     const SDL_Rect picture = {(ow - pw) / 2, (oh - ph) / 2, pw, ph};
-    const int kx = std::max(1, (pw + PAGE_WIDTH - 1) / PAGE_WIDTH);
-    const int ky = std::max(1, (ph + PAGE_HEIGHT - 1) / PAGE_HEIGHT);
+    // The largest whole-number scale that fits; the linear pass then only
+    // blends one row or column at each edge of a page pixel.
+    const int kx = std::max(1, pw / PAGE_WIDTH);
+    const int ky = std::max(1, ph / PAGE_HEIGHT);
     SDL_Texture* source = page_texture_;
     if (kx > 1 || ky > 1) {
       if (scaled_ == nullptr || kx != kx_ || ky != ky_) {
@@ -233,8 +235,10 @@ class Window final : public Display {
         source = scaled_;
       }
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    if (pw != ow || ph != oh) {  // letterbox bars; a picture that fills the window covers all
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+    }
     SDL_RenderCopy(renderer_, source, nullptr, &picture);
     SDL_RenderPresent(renderer_);
   }
