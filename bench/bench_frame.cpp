@@ -8,6 +8,8 @@
 
 #include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "platform/page_rgba.h"
+#include "platform/term_braille.h"
 #include "scope/graticule.h"
 #include "scope/main_program.h"
 #include "scope/trace.h"
@@ -41,9 +43,7 @@ void run_frames(benchmark::State& state, scope::ScopeState S) {
   }
 }
 
-void BM_Frame(benchmark::State& state) {
-  run_frames(state, scope::ScopeState{});
-}
+void BM_Frame(benchmark::State& state) { run_frames(state, scope::ScopeState{}); }
 BENCHMARK(BM_Frame);
 
 // FS = 1, FREQ = 2^24 and both gains at 2^27: the coordinates wrap round the
@@ -56,6 +56,57 @@ void BM_FrameWorst(benchmark::State& state) {
   run_frames(state, S);
 }
 BENCHMARK(BM_FrameWorst);
+
+// Two consecutive frames of the turning figure, on the two pages of a device:
+// showing them in turn changes as much as the figure turning does.
+struct TwoFrames {
+  platform::Graph G;
+  TwoFrames() {
+    int16_t gd = platform::VGA, gm = platform::VGAMED;
+    G.INITGRAPH(gd, gm, "");
+    scope::ScopeState S;
+    S.PHASE = 1.0f;
+    for (uint16_t page = 0; page < 2; ++page) {
+      G.SETACTIVEPAGE(page);
+      G.CLEARDEVICE();
+      scope::DRAW_TRACE(S, G);
+      scope::DRAW_GRATICULE(S, G);
+      S.PHASE = static_cast<float>(static_cast<long double>(S.PHASE) + S.SPEED);
+    }
+  }
+};
+
+// The visual page converted to the window's 32-bit pixels, frame after frame.
+void BM_PageToRGBA(benchmark::State& state) {
+  static TwoFrames frames;
+  platform::PageToRgba rgba;
+  uint16_t page = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(rgba.update(frames.G.page(page)));
+    page ^= 1;
+  }
+}
+BENCHMARK(BM_PageToRGBA);
+
+// A changed page encoded for a terminal; bytes written per picture as a counter.
+void BM_TerminalFrame(benchmark::State& state) {
+  static TwoFrames frames;
+  platform::BrailleScreen screen(platform::TermColors::TRUECOLOR);
+  screen.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::string out;
+  screen.encode(frames.G.page(1), out);  // the first, whole picture
+  uint64_t bytes = 0;
+  uint16_t page = 0;
+  for (auto _ : state) {
+    out.clear();
+    screen.encode(frames.G.page(page), out);
+    bytes += out.size();
+    page ^= 1;
+  }
+  state.counters["bytes_per_picture"] =
+      benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_TerminalFrame)->Args({200, 60})->Args({80, 24});
 
 }  // namespace
 

@@ -890,8 +890,6 @@ constexpr std::array<Glyph, 256> FONT = build();
 
 }  // namespace
 
-const Glyph& glyph_of(uint8_t ch) {
-  return FONT[ch];
-}
+const Glyph& glyph_of(uint8_t ch) { return FONT[ch]; }
 
 }  // namespace platform

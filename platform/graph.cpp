@@ -1,6 +1,8 @@
 // The graphics layer's operations over two in-memory pages.
 #include "platform/graph.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/font8x8.h"
@@ -51,15 +53,16 @@ void Graph::CLEARDEVICE() {
   if (!initialized_) return;
   auto& pixels = pages_[active_];
   auto& dirty = dirty_[active_];
+  constexpr ChunkMask ALL = (ChunkMask{1} << CHUNKS) - 1;
   for (int y = 0; y < PAGE_HEIGHT; ++y) {
-    uint16_t chunks = dirty[y];
+    ChunkMask chunks = dirty[y];
     if (chunks == 0) continue;
     uint8_t* row = pixels.data() + y * PAGE_WIDTH;
-    if (chunks == (1u << CHUNKS) - 1) {
+    if (chunks == ALL) {
       std::memset(row, BLACK, PAGE_WIDTH);
     } else {
-      for (int c = 0; chunks != 0; ++c, chunks >>= 1) {
-        if (chunks & 1u) std::memset(row + (c << CHUNK_SHIFT), BLACK, 1u << CHUNK_SHIFT);
+      for (; chunks != 0; chunks &= chunks - 1) {
+        std::memset(row + (std::countr_zero(chunks) << CHUNK_SHIFT), BLACK, 1u << CHUNK_SHIFT);
       }
     }
     dirty[y] = 0;
@@ -76,6 +79,25 @@ void Graph::CLOSEGRAPH() {
 
 void Graph::draw(int x0, int y0, int x1, int y1) {
   if (!initialized_) return;
+  if (y0 == y1 && y0 >= 0 && y0 < PAGE_HEIGHT) {  // a row: one run of pixels
+    const int lo = std::max(std::min(x0, x1), 0), hi = std::min(std::max(x0, x1), PAGE_WIDTH - 1);
+    if (lo > hi) return;
+    std::memset(pages_[active_].data() + y0 * PAGE_WIDTH + lo, color_,
+                static_cast<size_t>(hi - lo + 1));
+    dirty_[active_][y0] |=
+        (ChunkMask{2} << (hi >> CHUNK_SHIFT)) - (ChunkMask{1} << (lo >> CHUNK_SHIFT));
+    return;
+  }
+  if (x0 == x1 && x0 >= 0 && x0 < PAGE_WIDTH) {  // a column
+    const int lo = std::max(std::min(y0, y1), 0), hi = std::min(std::max(y0, y1), PAGE_HEIGHT - 1);
+    const ChunkMask bit = ChunkMask{1} << (x0 >> CHUNK_SHIFT);
+    uint8_t* p = pages_[active_].data() + x0;
+    for (int y = lo; y <= hi; ++y) {
+      p[y * PAGE_WIDTH] = color_;
+      dirty_[active_][y] |= bit;
+    }
+    return;
+  }
   draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT, [this](int x, int y) { plot(x, y); });
 }
 
@@ -90,9 +112,7 @@ void Graph::LINETO(int16_t x, int16_t y) {
   cp_y_ = y;
 }
 
-void Graph::LINE(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  draw(x1, y1, x2, y2);
-}
+void Graph::LINE(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { draw(x1, y1, x2, y2); }
 
 void Graph::RECTANGLE(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   draw(x1, y1, x2, y1);
@@ -108,10 +128,10 @@ void Graph::OUTTEXTXY(int16_t x, int16_t y, std::string_view text) {
     const Glyph& glyph = glyph_of(static_cast<uint8_t>(c));
     for (int row = 0; row < 8; ++row) {
       const int py = y + row;
-      if (py < 0 || py >= PAGE_HEIGHT) continue;
-      for (int col = 0; col < 8; ++col) {
-        const int px = left + col;
-        if ((glyph[row] & (0x80u >> col)) && px >= 0 && px < PAGE_WIDTH) plot(px, py);
+      if (glyph[row] == 0 || py < 0 || py >= PAGE_HEIGHT) continue;
+      for (unsigned bits = glyph[row]; bits != 0; bits &= bits - 1) {
+        const int px = left + 7 - std::countr_zero(bits);  // bit 7 is the leftmost pixel
+        if (px >= 0 && px < PAGE_WIDTH) plot(px, py);
       }
     }
     left += 8;

@@ -33,10 +33,20 @@ inline constexpr Palette DEFAULT_PALETTE = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
+// Pages are tracked in chunks of 16 pixels of a row.
+inline constexpr int CHUNK_SHIFT = 4;
+inline constexpr int CHUNK_WIDTH = 1 << CHUNK_SHIFT;
+inline constexpr int CHUNKS = PAGE_WIDTH >> CHUNK_SHIFT;
+using ChunkMask = uint64_t;  // bit c: pixels 16c to 16c + 15 of a row
+static_assert(CHUNKS <= 64);
+
 // A read-only view of one page: PAGE_WIDTH x PAGE_HEIGHT colour indices, row by row.
 struct PageView {
   const uint8_t* pixels;
   const Palette* palette;
+  // Per row, the chunks that may hold something other than colour 0; every
+  // other pixel is 0. nullptr: any pixel may be anything.
+  const ChunkMask* chunks = nullptr;
   uint8_t at(int x, int y) const { return pixels[y * PAGE_WIDTH + x]; }
 };
 
@@ -83,16 +93,16 @@ class Graph {
   int16_t GETY() const { return cp_y_; }
   uint16_t active_page() const { return active_; }
   uint16_t visual_page() const { return visual_; }
-  PageView page(uint16_t n) const { return {pages_[n].data(), &DEFAULT_PALETTE}; }
+  PageView page(uint16_t n) const { return {pages_[n].data(), &DEFAULT_PALETTE, dirty_[n].data()}; }
   PageView visual() const { return page(visual_); }
 
  private:
-  static constexpr int CHUNK_SHIFT = 6;  // pages are cleared in 64-pixel chunks of a row
-  static constexpr int CHUNKS = PAGE_WIDTH >> CHUNK_SHIFT;
-
   void plot(int x, int y) {
     pages_[active_][y * PAGE_WIDTH + x] = color_;
-    dirty_[active_][y] |= static_cast<uint16_t>(1u << (x >> CHUNK_SHIFT));
+    // Test first: consecutive pixels share a row, and a store each time would chain them.
+    ChunkMask& d = dirty_[active_][y];
+    const ChunkMask bit = ChunkMask{1} << (x >> CHUNK_SHIFT);
+    if ((d & bit) == 0) d |= bit;
   }
   void draw(int x0, int y0, int x1, int y1);
   void require_graphics() const;
@@ -106,8 +116,9 @@ class Graph {
   int16_t cp_x_ = 0;
   int16_t cp_y_ = 0;
   std::array<std::array<uint8_t, PAGE_WIDTH * PAGE_HEIGHT>, PAGE_COUNT> pages_{};
-  // Which chunks of each row may hold something other than the background.
-  std::array<std::array<uint16_t, PAGE_HEIGHT>, PAGE_COUNT> dirty_{};
+  // Which chunks of each row may hold something other than the background:
+  // a clear rewrites only those, so it costs what the frame drew.
+  std::array<std::array<ChunkMask, PAGE_HEIGHT>, PAGE_COUNT> dirty_{};
 };
 
 }  // namespace platform

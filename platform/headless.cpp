@@ -17,8 +17,6 @@ class Headless final : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> make_headless_display() {
-  return std::make_unique<Headless>();
-}
+std::unique_ptr<Display> make_headless_display() { return std::make_unique<Headless>(); }
 
 }  // namespace platform

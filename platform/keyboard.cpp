@@ -20,9 +20,7 @@ void Keyboard::press_break() {
   type(Keystroke{0, 0});
 }
 
-bool Keyboard::KEYPRESSED() const {
-  return scan_pending_ || head_ != tail_;
-}
+bool Keyboard::KEYPRESSED() const { return scan_pending_ || head_ != tail_; }
 
 uint8_t Keyboard::READKEY() {
   if (break_flag_) HALT(255, "^C\n");

@@ -21,12 +21,8 @@ void draw_line(int x0, int y0, int x1, int y1, int width, int height, Plot&& plo
 namespace line_detail {
 
 // floor(a / b) and ceil(a / b) for b > 0.
-constexpr int64_t floor_div(int64_t a, int64_t b) {
-  return a / b - (a % b < 0 ? 1 : 0);
-}
-constexpr int64_t ceil_div(int64_t a, int64_t b) {
-  return a / b + (a % b > 0 ? 1 : 0);
-}
+constexpr int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+constexpr int64_t ceil_div(int64_t a, int64_t b) { return a / b + (a % b > 0 ? 1 : 0); }
 
 // The minor coordinate at major coordinate m of the line from (m0, n0) with
 // slope dn/dm (dm > 0): n0 + (m - m0) * dn / dm rounded to nearest, ties down,
@@ -57,11 +53,13 @@ template <class Plot>
 void walk(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t m_lo, int64_t m_hi,
           int64_t n_size, bool x_major, Plot& plot) {
   auto n_at = [&](int64_t m) { return minor_at(m, m0, n0, dm, dn); };
-  // The minor coordinate is monotone in m: narrow [m_lo, m_hi] to where it is inside.
-  if (dn >= 0) {
+  // The minor coordinate is monotone in m: narrow [m_lo, m_hi] to where it is
+  // inside, unless both ends already are.
+  const bool inside = n0 >= 0 && n0 < n_size && n0 + dn >= 0 && n0 + dn < n_size;
+  if (!inside && dn >= 0) {
     m_lo = first_true(m_lo, m_hi, [&](int64_t m) { return n_at(m) >= 0; });
     m_hi = first_true(m_lo, m_hi, [&](int64_t m) { return n_at(m) >= n_size; }) - 1;
-  } else {
+  } else if (!inside) {
     m_lo = first_true(m_lo, m_hi, [&](int64_t m) { return n_at(m) < n_size; });
     m_hi = first_true(m_lo, m_hi, [&](int64_t m) { return n_at(m) < 0; }) - 1;
   }

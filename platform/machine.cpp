@@ -29,9 +29,7 @@ Machine::Machine(std::unique_ptr<Display> display, MachineOptions options)
   });
 }
 
-Machine::~Machine() {
-  give_back();
-}
+Machine::~Machine() { give_back(); }
 
 int Machine::run(const std::function<void(Graph&, Keyboard&)>& program, const char* value_of_87) {
   int code = 0;

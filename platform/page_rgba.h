@@ -1,9 +1,11 @@
 // The visual page in the window's pixel format (32-bit 0xAARRGGBB), kept up
 // to date by converting only the 8-pixel groups that differ from the page
 // converted last time: a frame changes a few thousand pixels of 224,000.
+// Only chunks that either page may have drawn in are compared.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -24,24 +26,30 @@ class PageToRgba {
     if (!valid_ || std::memcmp(lut, lut_, sizeof lut) != 0) {
       std::memcpy(lut_, lut, sizeof lut);
       std::memset(shadow_.data(), 0xFF, shadow_.size());  // no index is 0xFF: every group converts
+      shadow_chunks_.fill((ChunkMask{1} << CHUNKS) - 1);
       valid_ = true;
     }
     int first = PAGE_HEIGHT, last = 0;
-    constexpr int GROUPS = PAGE_WIDTH / 8;
+    constexpr ChunkMask ALL = (ChunkMask{1} << CHUNKS) - 1;
     for (int y = 0; y < PAGE_HEIGHT; ++y) {
       const uint8_t* src = page.pixels + y * PAGE_WIDTH;
       uint8_t* old = shadow_.data() + y * PAGE_WIDTH;
+      const ChunkMask now = page.chunks != nullptr ? page.chunks[y] : ALL;
       bool changed = false;
-      for (int g = 0; g < GROUPS; ++g) {
-        uint64_t a, b;
-        std::memcpy(&a, src + 8 * g, 8);
-        std::memcpy(&b, old + 8 * g, 8);
-        if (a == b) continue;
-        std::memcpy(old + 8 * g, &a, 8);
-        uint32_t* dst = rgba_.data() + y * PAGE_WIDTH + 8 * g;
-        for (int i = 0; i < 8; ++i) dst[i] = lut_[src[8 * g + i] & 15];
-        changed = true;
+      for (ChunkMask look = now | shadow_chunks_[y]; look != 0; look &= look - 1) {
+        const int x0 = std::countr_zero(look) * CHUNK_WIDTH;
+        for (int x = x0; x < x0 + CHUNK_WIDTH; x += 8) {
+          uint64_t a, b;
+          std::memcpy(&a, src + x, 8);
+          std::memcpy(&b, old + x, 8);
+          if (a == b) continue;
+          std::memcpy(old + x, &a, 8);
+          uint32_t* dst = rgba_.data() + y * PAGE_WIDTH + x;
+          for (int i = 0; i < 8; ++i) dst[i] = lut_[src[x + i] & 15];
+          changed = true;
+        }
       }
+      shadow_chunks_[y] = now;
       if (changed) {
         if (y < first) first = y;
         last = y + 1;
@@ -56,6 +64,7 @@ class PageToRgba {
  private:
   std::vector<uint32_t> rgba_;
   std::array<uint8_t, PAGE_WIDTH * PAGE_HEIGHT> shadow_{};
+  std::array<ChunkMask, PAGE_HEIGHT> shadow_chunks_{};  // the chunks the shadow's page may use
   uint32_t lut_[16] = {};
   bool valid_ = false;
 };

@@ -6,9 +6,7 @@
 
 namespace platform {
 
-void HALT(int code, std::string stdout_text) {
-  throw Halt{code, std::move(stdout_text)};
-}
+void HALT(int code, std::string stdout_text) { throw Halt{code, std::move(stdout_text)}; }
 
 bool extended_precision_unit() {
   if (std::numeric_limits<long double>::digits != 64) return false;
@@ -30,12 +28,28 @@ void RUNTIME_STARTUP(const char* value_of_87) {
 }
 
 int32_t ROUND(long double value) {
-  // The unit rounds to nearest, ties to even (the rounding mode is never changed).
-  const long double rounded = std::nearbyintl(value);
+  // The unit rounds to nearest, ties to even (the rounding mode is never
+  // changed); rintl, unlike nearbyintl, needs no save of the FP environment.
+  const long double rounded = std::rintl(value);
   if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) {
     return std::numeric_limits<int32_t>::min();
   }
   return static_cast<int32_t>(rounded);
+}
+
+float SIN_SINGLE(float a) {
+  // The double sine is within an ulp of double (2^-52 relative) of the true
+  // value, and sinl within 2^-63. Where the double result lies well clear of
+  // both float rounding midpoints round its float, the true value and sinl's
+  // lie on the same side of them, so all three round to the same float. Only
+  // near a midpoint (about once in 2^26 arguments) is sinl itself needed.
+  const double s = std::sin(static_cast<double>(a));
+  const float f = static_cast<float>(s);
+  const double up = (static_cast<double>(f) + std::nextafter(f, HUGE_VALF)) / 2;
+  const double down = (static_cast<double>(f) + std::nextafter(f, -HUGE_VALF)) / 2;
+  const double margin = std::fabs(s) * 0x1p-48 + 0x1p-160;
+  if (std::isfinite(s) && std::fabs(s - up) > margin && std::fabs(s - down) > margin) return f;
+  return static_cast<float>(sinl(a));
 }
 
 }  // namespace platform

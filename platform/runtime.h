@@ -34,4 +34,8 @@ void RUNTIME_STARTUP(const char* value_of_87);
 // the 32-bit range (or NaN) gives the x87 "integer indefinite", -2^31.
 int32_t ROUND(long double value);
 
+// The sine of a Single argument, computed with a 64-bit significand and
+// rounded to Single: always exactly static_cast<float>(sinl(a)), but fast.
+float SIN_SINGLE(float a);
+
 }  // namespace platform

@@ -22,9 +22,7 @@ void append_utf8_braille(uint8_t dots, std::string& out) {
   out += static_cast<char>(0x80 | (cp & 0x3F));
 }
 
-void append_number(int n, std::string& out) {
-  out += std::to_string(n);
-}
+void append_number(int n, std::string& out) { out += std::to_string(n); }
 
 // The nearest colour of the 6 x 6 x 6 cube of the 256-colour palette.
 int cube_index(uint32_t rgb) {

@@ -8,9 +8,7 @@ namespace {
 
 using namespace pc_keys;
 
-TermEvent key(Keystroke k) {
-  return {TermEvent::KEY, k};
-}
+TermEvent key(Keystroke k) { return {TermEvent::KEY, k}; }
 
 // Scan codes of the letter keys a to z, for the Ctrl-letter keystrokes.
 constexpr uint8_t LETTER_SCAN[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,

@@ -83,18 +83,10 @@ bool enter_raw() {
   return true;
 }
 
-void on_break_signal(int) {
-  g_break = 1;
-}
-void on_winch(int) {
-  g_resized = 1;
-}
-void on_tstp(int) {
-  g_stop = 1;
-}
-void on_cont(int) {
-  g_continued = 1;
-}
+void on_break_signal(int) { g_break = 1; }
+void on_winch(int) { g_resized = 1; }
+void on_tstp(int) { g_stop = 1; }
+void on_cont(int) { g_continued = 1; }
 void on_fatal(int sig) {
   restore_terminal();
   std::signal(sig, SIG_DFL);
@@ -283,8 +275,6 @@ class Terminal final : public Display {
 
 }  // namespace
 
-std::unique_ptr<Display> make_terminal_display() {
-  return std::make_unique<Terminal>();
-}
+std::unique_ptr<Display> make_terminal_display() { return std::make_unique<Terminal>(); }
 
 }  // namespace platform

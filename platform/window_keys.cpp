@@ -8,12 +8,8 @@ namespace {
 
 using namespace pc_keys;
 
-constexpr Translation key(Keystroke k) {
-  return {Action::KEY, k};
-}
-constexpr Translation none() {
-  return {Action::NONE, {}};
-}
+constexpr Translation key(Keystroke k) { return {Action::KEY, k}; }
+constexpr Translation none() { return {Action::NONE, {}}; }
 
 // Scan codes of the letter keys a to z.
 constexpr uint8_t LETTER_SCAN[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,

@@ -3,8 +3,6 @@
 
 namespace platform {
 
-std::unique_ptr<Display> make_window_display(const DisplayOptions&) {
-  return nullptr;
-}
+std::unique_ptr<Display> make_window_display(const DisplayOptions&) { return nullptr; }
 
 }  // namespace platform

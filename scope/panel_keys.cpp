@@ -5,9 +5,7 @@
 namespace scope {
 namespace {
 
-float add(float a, long double b) {
-  return static_cast<float>(a + b);
-}
+float add(float a, long double b) { return static_cast<float>(a + b); }
 
 }  // namespace
 

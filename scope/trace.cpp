@@ -1,26 +1,19 @@
 // The trace sweep.
 #include "scope/trace.h"
 
-#include <cmath>
-
 #include "platform/runtime.h"
 
 namespace scope {
 namespace {
 
 // The low 16 bits of the 32-bit sum become the signed coordinate.
-int16_t low16(int64_t v) {
-  return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF));
-}
+int16_t low16(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)); }
 
 }  // namespace
 
-float FX(float t) {
-  return static_cast<float>(sinl(t));
-}
-float FY(float t) {
-  return static_cast<float>(sinl(t));
-}
+// Both channels are the sine of their argument, rounded to Single.
+float FX(float t) { return platform::SIN_SINGLE(t); }
+float FY(float t) { return platform::SIN_SINGLE(t); }
 
 void COMPUTE_POINT(ScopeState& S) {
   using platform::ROUND;

@@ -62,9 +62,7 @@ class Cli : public testing::Test {
 };
 
 // Inside the caption box the reference pictures hold no text (their font is not ours).
-bool in_caption(int x, int y) {
-  return x >= 333 && x <= 624 && y >= 323 && y <= 342;
-}
+bool in_caption(int x, int y) { return x >= 333 && x <= 624 && y >= 323 && y <= 342; }
 
 TEST_F(Cli, ScreenshotsMatchReferencePicturesOutsideTheCaption) {
   std::string plus35;

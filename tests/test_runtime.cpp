@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "platform/runtime.h"
 
@@ -64,6 +66,39 @@ TEST(Coprocessor, AbsentHaltsWith255AndTheMessage) {
     EXPECT_EQ(h.stdout_text, "Numeric co-processor required\n");
   }
   EXPECT_NO_THROW(platform::RUNTIME_STARTUP("y"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SinSingle, EqualsTheExtendedSineRoundedToSingle) {
+  auto check = [](float a) {
+    const float want = static_cast<float>(sinl(a));
+    const float got = platform::SIN_SINGLE(a);
+    return std::memcmp(&want, &got, sizeof want) == 0;
+  };
+  // Every argument the sweep can take at the start settings and after "+" up
+  // to FREQ 1000, with and without a phase, and a wide random sample.
+  for (int freq = 0; freq <= 1000; ++freq) {
+    for (int i = 0; i <= 999; ++i) {
+      const float t = static_cast<float>(i * 0.0174532925199432957692369076848861L);
+      const float arg = static_cast<float>(static_cast<long double>(t) * freq);
+      ASSERT_TRUE(check(arg)) << arg;
+      ASSERT_TRUE(check(static_cast<float>(static_cast<long double>(arg) + 1.0f))) << arg;
+    }
+  }
+  std::mt19937 rng(99);
+  for (int k = 0; k < 2'000'000; ++k) {
+    const uint32_t bits = static_cast<uint32_t>(rng());
+    float a;
+    std::memcpy(&a, &bits, sizeof a);
+    if (std::isnan(a)) continue;
+    ASSERT_TRUE(check(a)) << a;
+  }
+  for (const float a : {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-30f, 3.14159274f, 1e38f, 3.4e38f}) {
+    EXPECT_TRUE(check(a)) << a;
+  }
 }
 
 }  // namespace

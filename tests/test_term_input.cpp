@@ -12,12 +12,8 @@ namespace {
 using namespace platform;
 using pc_keys::function_key;
 
-TermEvent K(Keystroke k) {
-  return {TermEvent::KEY, k};
-}
-TermEvent C(char c) {
-  return {TermEvent::KEY, {static_cast<uint8_t>(c), 0}};
-}
+TermEvent K(Keystroke k) { return {TermEvent::KEY, k}; }
+TermEvent C(char c) { return {TermEvent::KEY, {static_cast<uint8_t>(c), 0}}; }
 const TermEvent BRK{TermEvent::BREAK, {}};
 const TermEvent SUSP{TermEvent::SUSPEND, {}};
 
