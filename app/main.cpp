@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,7 @@ Scripted runs (every backend):
                      a key name (up down left right esc enter tab backspace
                      space home end pgup pgdn ins del f1..f12 ctrl-c),
                      ctrl-break, or wait:N (type nothing for N frames)
+  --keys-file FILE   the same, read from a file
   --frames N         end after N frames (exit 0)
   --screenshot FILE  write the visual page at the end as a 640x350 PNG
   --record DIR       write every shown frame as DIR/frame-NNNNNN.png
@@ -107,6 +110,16 @@ Options parse(int argc, char** argv) {
     } else if (arg == "--keys") {
       std::string error;
       if (!platform::parse_key_script(take(), o.machine.keys, error)) usage_error(error);
+    } else if (arg == "--keys-file") {
+      const std::string path(take());
+      std::ifstream in(path, std::ios::binary);
+      if (!in) usage_error("cannot read the key script " + path);
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string error;
+      if (!platform::parse_key_script(text.str(), o.machine.keys, error)) {
+        usage_error(path + ": " + error);
+      }
     } else if (arg == "--frames") {
       o.machine.frames = whole_number(arg, take(), 1, 1'000'000'000'000);
     } else if (arg == "--screenshot") {

@@ -210,7 +210,7 @@ void TermDecoder::finish_csi(uint8_t final_byte, std::vector<TermEvent>& out) {
   bool digits = false;
   for (const char c : params_) {
     if (c < '0' || c > '9') break;
-    n = n * 10 + (c - '0');
+    if (n < 1000) n = n * 10 + (c - '0');  // no key has a larger number: stop before overflow
     digits = true;
   }
   if (final_byte == '~') {

@@ -74,6 +74,9 @@ TEST(TermDecoder, SequencesToKeystrokes) {
       {"UTF-8 consumed", "\xc3\xa9+\xe2\x82\xac-\xf0\x9f\x98\x80.", {C('+'), C('-'), C('.')}},
       {"stray continuation bytes", "\x80\xbf+", {C('+')}},
       {"broken CSI then a key", "\x1b[1\x03", {K(pc_keys::CTRL_C)}},
+      {"huge parameter consumed",
+       "\x1b[88888888888888888888~\x1b[99999999999;5A+",
+       {K(pc_keys::UP), C('+')}},
       {"overlong CSI consumed", "\x1b[" + std::string(100, '1') + "A+", {C('+')}},
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.events) << c.name;

@@ -1,0 +1,29 @@
+// Line drawing with any 16-bit endpoints: every pixel written lies on the
+// screen, none twice, and the pixels equal the brute-force reference's.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "line_reference.h"
+#include "platform/line.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 10) return 0;
+  int16_t c[4];
+  std::memcpy(c, data, sizeof c);
+  // A small screen (every pixel of it checked), or the real one.
+  const bool real = (data[8] & 0x80) != 0;
+  const int w = real ? 640 : 1 + data[8] % 40;
+  const int h = real ? 350 : 1 + data[9] % 40;
+  std::vector<std::pair<int, int>> got;
+  platform::draw_line(c[0], c[1], c[2], c[3], w, h, [&](int x, int y) {
+    if (x < 0 || x >= w || y < 0 || y >= h) std::abort();  // off the screen
+    got.push_back({x, y});
+  });
+  const std::set<std::pair<int, int>> unique(got.begin(), got.end());
+  if (unique.size() != got.size()) std::abort();  // a pixel twice
+  if (unique != test::reference_line(c[0], c[1], c[2], c[3], w, h)) std::abort();
+  return 0;
+}

@@ -1,0 +1,34 @@
+// The terminal's byte decoder: any byte stream, split anywhere and read at
+// any pace, gives at most one event per byte (and a pending Esc), keeps a
+// bounded state, and never stalls: once the timeout passes nothing is pending.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/term_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  platform::TermDecoder decoder;
+  std::vector<platform::TermEvent> out;
+  uint64_t now = 0;
+  size_t i = 0;
+  while (i < size) {
+    // Each chunk: a length byte and a time step byte, then that many bytes.
+    const size_t n = std::min<size_t>(data[i] % 16, size - i - 1);
+    const uint64_t step = i + 1 < size ? data[i + 1] % 64 : 0;
+    i += 2;
+    if (i > size) break;
+    const size_t take = std::min(n, size - i);
+    const size_t before = out.size();
+    decoder.feed(std::string_view(reinterpret_cast<const char*>(data + i), take), now, out);
+    if (out.size() - before > take + 1) std::abort();
+    i += take;
+    now += step;
+  }
+  decoder.idle(now + 10 * platform::TermDecoder::ESC_TIMEOUT_MS, out);
+  if (decoder.pending()) std::abort();  // a stall
+  out.clear();
+  decoder.feed("+", now + 10 * platform::TermDecoder::ESC_TIMEOUT_MS + 1, out);
+  if (out.size() != 1 || out[0].key.ch != '+') std::abort();  // the decoder still works
+  return 0;
+}

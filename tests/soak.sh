@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# A long headless run with random keys: it ends with exit 0, its peak memory
+# does not grow with its length, and a shorter run is clean under valgrind.
+#   soak.sh ONDRIVEX [--sanitized]   (a sanitizer build skips the memory checks)
+set -u
+bin=$1
+sanitized=${2:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+passes=0
+check() {
+  local name=$1
+  shift
+  if "$@"; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAILED: $name"; fi
+}
+
+# Random keys: the panel's, other characters and extended keys, and waits; never Esc or the break.
+awk 'BEGIN {
+  srand(2026)
+  n = split("+ - * / 0 . up down left right a z 5 ~ f1 f12 home end pgup pgdn ins del tab enter backspace space ctrl-c wait:1 wait:4", k, " ")
+  for (i = 0; i < 200000; i++) printf "%s%s", k[int(rand() * n) + 1], (i % 20 == 19 ? "\n" : " ")
+}' >"$work/keys.txt"
+
+peak_kb() {  # peak_kb FRAMES: runs that many frames, prints the peak resident set in KB
+  /usr/bin/time -f "%M" -o "$work/rss" "$bin" --backend headless --keys-file "$work/keys.txt" \
+    --frames "$1" --screenshot "$work/end-$1.png" >/dev/null 2>"$work/err-$1"
+  local rc=$?
+  echo "$rc $(cat "$work/rss")"
+}
+
+if [[ $sanitized == --sanitized ]]; then
+  "$bin" --backend headless --keys-file "$work/keys.txt" --frames 20000 >/dev/null
+  check "20,000 sanitized frames with random keys end with exit 0" [ $? = 0 ]
+else
+  read -r rc_short kb_short < <(peak_kb 10000)
+  read -r rc_long kb_long < <(peak_kb 200000)
+  echo "peak memory: ${kb_short} KB after 10,000 frames, ${kb_long} KB after 200,000"
+  check "10,000 frames end with exit 0" [ "$rc_short" = 0 ]
+  check "200,000 frames end with exit 0" [ "$rc_long" = 0 ]
+  check "peak memory does not grow with the run (${kb_short} KB vs ${kb_long} KB)" \
+    [ "$kb_long" -le $((kb_short + 512)) ]
+  if command -v valgrind >/dev/null; then
+    # valgrind computes long double in double precision, so the variable 87
+    # takes the coprocessor as present instead of probing it; valgrind drops
+    # that variable from its own environment, so env sets it past valgrind.
+    valgrind --quiet --trace-children=yes --error-exitcode=9 --leak-check=full \
+      --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
+      /usr/bin/env 87=Y "$bin" --backend headless --keys-file "$work/keys.txt" --frames 120 --record "$work/rec" \
+      --screenshot "$work/vg.png" >/dev/null 2>"$work/vg.txt"
+    rc=$?
+    check "valgrind memcheck: no invalid access, no leak" [ $rc = 0 ]
+    [[ $rc = 0 ]] || head -30 "$work/vg.txt"
+  fi
+fi
+echo "soak: $passes passed, $failures failed"
+[[ $failures -eq 0 ]]

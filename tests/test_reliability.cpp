@@ -1,0 +1,87 @@
+// No input breaks the scope: a storm of random keystrokes through the front
+// panel keeps every setting in bounds and finite, and the frames drawn after
+// it stay inside the page with the clear bookkeeping intact.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "platform/keyboard.h"
+#include "scope/graticule.h"
+#include "scope/panel_keys.h"
+#include "scope/trace.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(KeyStorm, AMillionRandomKeystrokesKeepTheSettingsSound) {
+  scope::ScopeState S;
+  std::mt19937 rng(2026);
+  // Mostly the panel's own keys, so that the settings travel far; the rest
+  // any character or extended scan code (the break excepted).
+  const uint8_t panel[] = {'+', '-', '*', '/', '0', '.'};
+  const uint8_t arrows[] = {scope::UP, scope::DOWN, scope::LEFT, scope::RIGHT};
+  for (int i = 0; i < 1'000'000; ++i) {
+    const unsigned r = rng();
+    if (r % 4 == 0) {
+      S.CH = panel[(r >> 8) % 6];
+    } else if (r % 4 == 1) {
+      S.CH = 0;
+      S.CL = arrows[(r >> 8) % 4];
+    } else if (r % 4 == 2) {
+      S.CH = static_cast<uint8_t>(r >> 8);
+      S.CL = static_cast<uint8_t>(r >> 16);
+    } else {
+      S.CH = 0;
+      S.CL = static_cast<uint8_t>(r >> 8);
+    }
+    scope::PANEL_KEYS(S);
+    if (!(S.FREQ >= 0.0f && S.FS >= 1 && S.FS <= S.MAXX && std::isfinite(S.SX) &&
+          std::isfinite(S.SY) && std::isfinite(S.FREQ) && std::isfinite(S.SPEED))) {
+      FAIL() << "after keystroke " << i << ": FREQ " << S.FREQ << " FS " << S.FS << " SX " << S.SX
+             << " SY " << S.SY << " SPEED " << S.SPEED;
+    }
+  }
+  // Frames drawn after it: only inside the page (the sanitizer build checks
+  // every write), and every lit pixel lies in a chunk the next clear rewrites.
+  auto G = test::graph_in_graphics_mode();
+  for (int frame = 0; frame < 4; ++frame) {
+    G->SETACTIVEPAGE(static_cast<uint16_t>(frame & 1));
+    G->CLEARDEVICE();
+    scope::DRAW_TRACE(S, *G);
+    scope::DRAW_GRATICULE(S, *G);
+    S.PHASE = static_cast<float>(static_cast<long double>(S.PHASE) + S.SPEED);
+    const platform::PageView page = G->page(static_cast<uint16_t>(frame & 1));
+    for (int y = 0; y < platform::PAGE_HEIGHT; ++y) {
+      for (int x = 0; x < platform::PAGE_WIDTH; ++x) {
+        if (page.at(x, y) != 0 &&
+            !(page.chunks[y] & (platform::ChunkMask{1} << (x >> platform::CHUNK_SHIFT)))) {
+          FAIL() << "lit pixel " << x << "," << y << " outside the chunks the clear rewrites";
+        }
+      }
+    }
+  }
+}
+
+TEST(KeyStorm, ClearLeavesThePageExactlyBlackWhateverWasDrawn) {
+  auto G = test::graph_in_graphics_mode();
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> any(-32768, 32767), near(-50, 700);
+  for (int round = 0; round < 50; ++round) {
+    for (int k = 0; k < 50; ++k) {
+      auto& d = (k % 2) ? any : near;
+      G->SETCOLOR(static_cast<uint16_t>(1 + k % 15));
+      G->LINE(static_cast<int16_t>(d(rng)), static_cast<int16_t>(d(rng)),
+              static_cast<int16_t>(d(rng)), static_cast<int16_t>(d(rng)));
+    }
+    G->OUTTEXTXY(static_cast<int16_t>(near(rng)), static_cast<int16_t>(near(rng)), "Ondrivex 0123");
+    G->CLEARDEVICE();
+    const platform::PageView page = G->page(0);
+    const uint8_t* end = page.pixels + platform::PAGE_WIDTH * platform::PAGE_HEIGHT;
+    ASSERT_EQ(std::count(page.pixels, end, platform::BLACK), end - page.pixels)
+        << "round " << round;
+  }
+}
+
+}  // namespace
