@@ -156,7 +156,7 @@ std::unique_ptr<platform::Display> choose_display(const Options& o) {
     if (has_desktop()) {
       if (auto window = platform::make_window_display(o.display)) return window;
     }
-    if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO)) {
+    if (isatty(STDOUT_FILENO)) {
       if (auto terminal = platform::make_terminal_display()) return terminal;
     }
     return platform::make_no_display(

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev tmux xvfb xdotool x11-apps x11-xserver-utils imagemagick valgrind time
+  packages+=(libgtest-dev libbenchmark-dev tmux xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
              clang libclang-rt-14-dev)
 fi
 

@@ -119,6 +119,28 @@ TEST_F(Cli, FirstFrameIsARisingLineAndFrame19ACircle) {
   EXPECT_GT(green, 400);
 }
 
+TEST_F(Cli, PanelKeysShowInTheScreenshot) {
+  // "-" collapses the trace to one spot, on the vertical axis, where the
+  // white axis covers it: no green is left. More "/" turn it into a polygon.
+  ASSERT_EQ(run("--backend headless --keys - --frames 3 --screenshot spot.png").code, 0);
+  const auto spot = image(dir / "spot.png");
+  int green = 0;
+  for (const uint32_t p : spot.pixels) green += p == 0x55FF55;
+  EXPECT_EQ(green, 0);
+  ASSERT_EQ(run("--backend headless --frames 3 --screenshot plain.png").code, 0);
+  std::string slashes;
+  for (int i = 0; i < 80; ++i) slashes += "/ ";
+  ASSERT_EQ(
+      run("--backend headless --keys '" + slashes + "' --frames 82 --screenshot square.png").code,
+      0);
+  // FS 90: four points, a parallelogram of four straight sides.
+  const auto square = image(dir / "square.png");
+  int green_square = 0;
+  for (const uint32_t p : square.pixels) green_square += p == 0x55FF55;
+  EXPECT_GT(green_square, 100);
+  EXPECT_NE(slurp(dir / "square.png"), slurp(dir / "plain.png"));
+}
+
 TEST_F(Cli, EscEndsTheRunAfterItsFrame) {
   ASSERT_EQ(run("--backend headless --keys 'wait:2 esc' --frames 100 --screenshot esc.png").code,
             0);

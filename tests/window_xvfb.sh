@@ -158,5 +158,30 @@ check "resized to ${WIDTH}x${HEIGHT}: picture ${pw}x${ph} at 4:3 filling the hei
 xdotool key Escape
 ended rsz
 
+# 7. Window options: --scale, --square-pixels; full screen, which needs a
+#    window manager to grant it.
+geometry() { eval "$(xdotool getwindowgeometry --shell "$win")"; echo "${WIDTH}x${HEIGHT}"; }
+start sq --scale 2 --square-pixels
+check "--square-pixels --scale 2 is 1280x700" [ "$(geometry)" = 1280x700 ]
+xdotool key Escape
+ended sq
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+start sc1 --scale 1
+check "--scale 1 is 640x480" [ "$(geometry)" = 640x480 ]
+xdotool key alt+Return
+sleep 0.8
+check "Alt+Enter: full screen 1600x1200" [ "$(geometry)" = 1600x1200 ]
+xdotool key alt+Return
+sleep 0.8
+check "Alt+Enter again: back to 640x480" [ "$(geometry)" = 640x480 ]
+xdotool key Escape
+check "full-screen run ends" ended sc1
+start fs --fullscreen
+check "--fullscreen starts full screen" [ "$(geometry)" = 1600x1200 ]
+xdotool key Escape
+ended fs
+
 echo "window: $passes passed, $failures failed"
 [[ $failures -eq 0 ]]
