@@ -31,9 +31,13 @@ constexpr Keystroke function_key(int n) {
   return Keystroke{0, static_cast<uint8_t>(n <= 10 ? 58 + n : 122 + n)};
 }
 
-// Ctrl + a letter: characters 1 to 26.
-constexpr Keystroke ctrl_letter(char letter) {
-  return Keystroke{static_cast<uint8_t>((letter | 0x20) - 'a' + 1), 0};
+// Scan codes of the letter keys a to z.
+inline constexpr uint8_t LETTER_SCAN[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                            49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// Ctrl + the n-th letter (0 for a): the control character n + 1, with the letter key's scan code.
+constexpr Keystroke ctrl_letter(int n) {
+  return Keystroke{static_cast<uint8_t>(n + 1), LETTER_SCAN[n]};
 }
 
 // A key by its name ("up", "f5", "esc", ...), as the key script and the

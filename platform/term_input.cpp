@@ -10,10 +10,6 @@ using namespace pc_keys;
 
 TermEvent key(Keystroke k) { return {TermEvent::KEY, k}; }
 
-// Scan codes of the letter keys a to z, for the Ctrl-letter keystrokes.
-constexpr uint8_t LETTER_SCAN[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 // The "CSI n ~" keys.
 bool tilde_key(int n, Keystroke& k) {
   switch (n) {
@@ -196,7 +192,7 @@ void TermDecoder::ground(uint8_t b, std::vector<TermEvent>& out) {
       break;
   }
   if (b >= 0x01 && b <= 0x1A) {
-    out.push_back(key({b, LETTER_SCAN[b - 1]}));
+    out.push_back(key(ctrl_letter(b - 1)));
   } else if (b >= 0xC0 && b < 0xF8) {
     utf8_left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;  // a character the PC had no key for
   }

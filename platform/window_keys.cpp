@@ -11,10 +11,6 @@ using namespace pc_keys;
 constexpr Translation key(Keystroke k) { return {Action::KEY, k}; }
 constexpr Translation none() { return {Action::NONE, {}}; }
 
-// Scan codes of the letter keys a to z.
-constexpr uint8_t LETTER_SCAN[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 // The keypad with Num Lock off: its navigation keys. With Num Lock on its
 // digits and "." arrive as text.
 std::optional<Keystroke> keypad_navigation(SDL_Scancode sc) {
@@ -95,7 +91,7 @@ Translation key_down(SDL_Keycode k, SDL_Scancode sc, uint16_t mod) {
   // Ctrl + a letter: the control characters 1 to 26 (text input gives none).
   if (ctrl && !alt && k >= SDLK_a && k <= SDLK_z) {
     const int n = static_cast<int>(k - SDLK_a);
-    return key({static_cast<uint8_t>(n + 1), LETTER_SCAN[n]});
+    return key(ctrl_letter(n));
   }
   return none();
 }

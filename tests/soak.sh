@@ -3,17 +3,11 @@
 # does not grow with its length, and a shorter run is clean under valgrind.
 #   soak.sh ONDRIVEX [--sanitized]   (a sanitizer build skips the memory checks)
 set -u
+source "$(dirname "$0")/check.sh"
 bin=$1
 sanitized=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-check() {
-  local name=$1
-  shift
-  if "$@"; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAILED: $name"; fi
-}
 
 # Random keys: the panel's, other characters and extended keys, and waits; never Esc or the break.
 awk 'BEGIN {
@@ -53,5 +47,4 @@ else
     [[ $rc = 0 ]] || head -30 "$work/vg.txt"
   fi
 fi
-echo "soak: $passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+summary soak

@@ -3,26 +3,15 @@
 # fixed size, keys typed with send-keys, the pane read with capture-pane.
 #   terminal_tmux.sh ONDRIVEX BRAILLE_DUMP
 set -u
+source "$(dirname "$0")/check.sh"
 bin=$1
 dump=$2
 work=$(mktemp -d)
 sock="ondrivex-test-$$"
-failures=0
-passes=0
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
 cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
 trap cleanup EXIT
 
-check() {  # check NAME COMMAND...
-  local name=$1
-  shift
-  if "$@"; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAILED: $name"
-  fi
-}
 
 # Waits until FILE exists (the program has ended), at most 10 s.
 wait_for() {
@@ -136,5 +125,4 @@ tm send-keys -t job "echo rc=\$? > $work/job.rc" Enter  # fg's status is the pro
 check "resumed job ends" wait_for "$work/job.rc"
 check "resumed job exit 0" grep -q "rc=0" "$work/job.rc"
 
-echo "terminal: $passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+summary terminal

@@ -3,11 +3,10 @@
 # virtual X server (Xvfb), keys typed with xdotool, the screen captured.
 #   window_xvfb.sh ONDRIVEX X11_CLOSE
 set -u
+source "$(dirname "$0")/check.sh"
 bin=$1
 closer=$2
 work=$(mktemp -d)
-failures=0
-passes=0
 pids=()
 
 # A display of our own.
@@ -26,16 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-check() {  # check NAME COMMAND...
-  local name=$1
-  shift
-  if "$@"; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAILED: $name"
-  fi
-}
 
 same_pixels() {
   local d
@@ -183,5 +172,4 @@ check "--fullscreen starts full screen" [ "$(geometry)" = 1600x1200 ]
 xdotool key Escape
 ended fs
 
-echo "window: $passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+summary window
