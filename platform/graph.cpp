@@ -79,26 +79,30 @@ void Graph::CLOSEGRAPH() {
 
 void Graph::draw(int x0, int y0, int x1, int y1) {
   if (!initialized_) return;
+  // Locals, not members: a byte store may alias them and force reloads.
+  uint8_t* const pixels = pages_[active_].data();
+  ChunkMask* const dirty = dirty_[active_].data();
+  const uint8_t color = color_;
   if (y0 == y1 && y0 >= 0 && y0 < PAGE_HEIGHT) {  // a row: one run of pixels
     const int lo = std::max(std::min(x0, x1), 0), hi = std::min(std::max(x0, x1), PAGE_WIDTH - 1);
     if (lo > hi) return;
-    std::memset(pages_[active_].data() + y0 * PAGE_WIDTH + lo, color_,
-                static_cast<size_t>(hi - lo + 1));
-    dirty_[active_][y0] |=
-        (ChunkMask{2} << (hi >> CHUNK_SHIFT)) - (ChunkMask{1} << (lo >> CHUNK_SHIFT));
+    std::memset(pixels + y0 * PAGE_WIDTH + lo, color, static_cast<size_t>(hi - lo + 1));
+    dirty[y0] |= (ChunkMask{2} << (hi >> CHUNK_SHIFT)) - (ChunkMask{1} << (lo >> CHUNK_SHIFT));
     return;
   }
   if (x0 == x1 && x0 >= 0 && x0 < PAGE_WIDTH) {  // a column
     const int lo = std::max(std::min(y0, y1), 0), hi = std::min(std::max(y0, y1), PAGE_HEIGHT - 1);
     const ChunkMask bit = ChunkMask{1} << (x0 >> CHUNK_SHIFT);
-    uint8_t* p = pages_[active_].data() + x0;
     for (int y = lo; y <= hi; ++y) {
-      p[y * PAGE_WIDTH] = color_;
-      dirty_[active_][y] |= bit;
+      pixels[y * PAGE_WIDTH + x0] = color;
+      dirty[y] |= bit;
     }
     return;
   }
-  draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT, [this](int x, int y) { plot(x, y); });
+  draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT, [=](int x, int y) {
+    pixels[y * PAGE_WIDTH + x] = color;
+    dirty[y] |= ChunkMask{1} << (x >> CHUNK_SHIFT);
+  });
 }
 
 void Graph::MOVETO(int16_t x, int16_t y) {
@@ -123,12 +127,38 @@ void Graph::RECTANGLE(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 void Graph::OUTTEXTXY(int16_t x, int16_t y, std::string_view text) {
   if (!initialized_) return;
+  // Each glyph row lights up to 8 pixels: a row wholly on the screen is
+  // blended in as one 8-byte word, keeping the pixels between the glyph's.
+  static constexpr auto SPREAD = [] {
+    std::array<uint64_t, 256> t{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+      for (int col = 0; col < 8; ++col) {
+        if (bits & (0x80u >> col)) t[bits] |= uint64_t{0xFF} << (8 * col);  // little-endian bytes
+      }
+    }
+    return t;
+  }();
+  static_assert(std::endian::native == std::endian::little, "the word blit assumes it");
+  const uint64_t ink = uint64_t{0x0101010101010101} * color_;
   int left = x;
   for (const char c : text) {
     const Glyph& glyph = glyph_of(static_cast<uint8_t>(c));
     for (int row = 0; row < 8; ++row) {
       const int py = y + row;
       if (glyph[row] == 0 || py < 0 || py >= PAGE_HEIGHT) continue;
+      if (left >= 0 && left + 8 <= PAGE_WIDTH) {
+        uint8_t* p = pages_[active_].data() + py * PAGE_WIDTH + left;
+        const uint64_t mask = SPREAD[glyph[row]];
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        word = (word & ~mask) | (ink & mask);
+        std::memcpy(p, &word, 8);
+        const int lit_first = left + std::countl_zero(static_cast<uint8_t>(glyph[row]));
+        const int lit_last = left + 7 - std::countr_zero(static_cast<unsigned>(glyph[row]));
+        dirty_[active_][py] |= (ChunkMask{2} << (lit_last >> CHUNK_SHIFT)) -
+                               (ChunkMask{1} << (lit_first >> CHUNK_SHIFT));
+        continue;
+      }
       for (unsigned bits = glyph[row]; bits != 0; bits &= bits - 1) {
         const int px = left + 7 - std::countr_zero(bits);  // bit 7 is the leftmost pixel
         if (px >= 0 && px < PAGE_WIDTH) plot(px, py);

@@ -74,19 +74,26 @@ void walk(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t m_lo, int64_t 
   const int64_t q_step = floor_div(2 * dn, two_dm);
   const int64_t r_step = 2 * dn - q_step * two_dm;
   n += n0;
-  for (int64_t m = m_lo;; ++m) {
-    if (x_major) {
-      plot(static_cast<int>(m), static_cast<int>(n));
-    } else {
-      plot(static_cast<int>(n), static_cast<int>(m));
+  // Inside the screen every quantity fits 32 bits: the steps run in int.
+  auto run = [&](auto put) {
+    int ni = static_cast<int>(n), ri = static_cast<int>(r);
+    const int qs = static_cast<int>(q_step), rs = static_cast<int>(r_step),
+              step = static_cast<int>(two_dm);
+    for (int m = static_cast<int>(m_lo), end = static_cast<int>(m_hi);; ++m) {
+      put(m, ni);
+      if (m == end) break;
+      ni += qs;
+      ri -= rs;
+      if (ri < 0) {
+        ri += step;
+        ni += 1;
+      }
     }
-    if (m == m_hi) break;
-    n += q_step;
-    r -= r_step;
-    if (r < 0) {
-      r += two_dm;
-      n += 1;
-    }
+  };
+  if (x_major) {
+    run([&](int m, int n_) { plot(m, n_); });
+  } else {
+    run([&](int m, int n_) { plot(n_, m); });
   }
 }
 

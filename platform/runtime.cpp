@@ -1,7 +1,9 @@
 // The runtime: coprocessor check, rounding and HALT.
 #include "platform/runtime.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace platform {
@@ -37,7 +39,9 @@ int32_t ROUND(long double value) {
   return static_cast<int32_t>(rounded);
 }
 
-float SIN_SINGLE(float a) {
+namespace {
+
+float sin_single_uncached(float a) {
   // The double sine is within an ulp of double (2^-52 relative) of the true
   // value, and sinl within 2^-63. Where the double result lies well clear of
   // both float rounding midpoints round its float, the true value and sinl's
@@ -50,6 +54,26 @@ float SIN_SINGLE(float a) {
   const double margin = std::fabs(s) * 0x1p-48 + 0x1p-160;
   if (std::isfinite(s) && std::fabs(s - up) > margin && std::fabs(s - down) > margin) return f;
   return static_cast<float>(sinl(a));
+}
+
+}  // namespace
+
+float SIN_SINGLE(float a) {
+  // A frame asks for the same X-channel arguments as the frame before: a
+  // small memo of recent arguments (per thread) answers those at once.
+  struct Entry {
+    uint32_t bits = 0xFFFFFFFFu;  // a NaN pattern, whose sine is NaN
+    float value = std::numeric_limits<float>::quiet_NaN();
+  };
+  static thread_local std::array<Entry, 512> memo;
+  uint32_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  Entry& e = memo[(bits * 0x9E3779B1u) >> 23];
+  if (e.bits != bits) {
+    e.bits = bits;
+    e.value = sin_single_uncached(a);
+  }
+  return e.value;
 }
 
 }  // namespace platform
