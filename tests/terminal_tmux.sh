@@ -37,13 +37,15 @@ start() {  # start NAME COLS ROWS ARGS...
     "stty -g > $work/$name.before; sh -c 'echo \$\$ > $work/$name.pid; exec \"\$0\" \"\$@\"' $bin --backend terminal $* > $work/$name.out; echo \$? > $work/$name.rc; stty -g > $work/$name.after; sleep 60"
 }
 
-same_text() {  # same_text NAME EXPECTED_FILE
-  tm capture-pane -p -t "$1" | sed 's/ *$//' > "$work/$1.pane"
+same_text() {  # same_text NAME EXPECTED_FILE: the pane shows it within 5 s
   sed 's/ *$//' "$2" > "$work/$1.want"
-  if ! diff -q "$work/$1.pane" "$work/$1.want" >/dev/null; then
-    diff "$work/$1.want" "$work/$1.pane" | head -20
-    return 1
-  fi
+  for _ in $(seq 50); do
+    tm capture-pane -p -t "$1" | sed 's/ *$//' > "$work/$1.pane"
+    diff -q "$work/$1.pane" "$work/$1.want" >/dev/null && return 0
+    sleep 0.1
+  done
+  diff "$work/$1.want" "$work/$1.pane" | head -20
+  return 1
 }
 
 restored() {  # the pane is back on the main screen, cursor shown, terminal mode as before

@@ -55,12 +55,15 @@ headless() {  # headless FILE KEYS FRAMES
   (cd "$work" && "$bin" --backend headless --keys "$2" --frames "$3" --screenshot "$1")
 }
 
-# The newest F12 screenshot, after pressing F12.
+# Presses F12 and prints the screenshot it wrote (waiting up to 10 s for it).
 f12() {
   rm -f "$work"/ondrivex-*.png
+  sleep 0.5  # the keys typed before have had their frames
   xdotool key F12
-  sleep 0.4
-  ls "$work"/ondrivex-*.png 2>/dev/null | head -1
+  for _ in $(seq 100); do
+    ls "$work"/ondrivex-*.png >/dev/null 2>&1 && { sleep 0.2; ls "$work"/ondrivex-*.png | head -1; return; }
+    sleep 0.1
+  done
 }
 
 # 1. A scripted window run gives the headless run's picture, pixel for pixel.
