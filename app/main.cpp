@@ -26,6 +26,8 @@ turning ellipse. The keys are the front panel; Esc ends.
 
   Up/Down vertical gain    Right/Left horizontal gain    + - frequency
   * / sweep step (finer, coarser)    0 . phase drift (faster, slower)
+  Ctrl+Break (Ctrl+Pause; Ctrl-\ in a terminal) breaks off with exit 255.
+  Window: F12 saves a screenshot, Alt+Enter toggles full screen.
 
 Display:
   --backend NAME     window, terminal or headless (default: the window where
