@@ -10,9 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/page_rgba.h"
 #include "platform/term_braille.h"
-#include "scope/graticule.h"
 #include "scope/main_program.h"
-#include "scope/trace.h"
 
 namespace {
 
@@ -26,18 +24,15 @@ void BM_MemsetPage(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetPage);
 
-// One frame without presentation: clear, trace, graticule and caption.
+// One frame of the loop on the in-memory device, which presents nothing:
+// clear, trace, graticule and caption (no key waits).
 void run_frames(benchmark::State& state, scope::ScopeState S) {
-  static platform::Graph G;  // the in-memory device
+  static platform::Graph G;
+  platform::Keyboard K;
   int16_t gd = platform::VGA, gm = platform::VGAMED;
   G.INITGRAPH(gd, gm, "");
   for (auto _ : state) {
-    S.PAGE ^= 1;
-    G.SETACTIVEPAGE(S.PAGE);
-    G.CLEARDEVICE();
-    scope::DRAW_TRACE(S, G);
-    scope::DRAW_GRATICULE(S, G);
-    S.PHASE = static_cast<float>(static_cast<long double>(S.PHASE) + S.SPEED);
+    scope::FRAME(S, G, K);
     benchmark::DoNotOptimize(G.page(S.PAGE).pixels);
     benchmark::ClobberMemory();
   }
@@ -65,14 +60,10 @@ struct TwoFrames {
     int16_t gd = platform::VGA, gm = platform::VGAMED;
     G.INITGRAPH(gd, gm, "");
     scope::ScopeState S;
+    platform::Keyboard K;
     S.PHASE = 1.0f;
-    for (uint16_t page = 0; page < 2; ++page) {
-      G.SETACTIVEPAGE(page);
-      G.CLEARDEVICE();
-      scope::DRAW_TRACE(S, G);
-      scope::DRAW_GRATICULE(S, G);
-      S.PHASE = static_cast<float>(static_cast<long double>(S.PHASE) + S.SPEED);
-    }
+    scope::FRAME(S, G, K);  // page 1
+    scope::FRAME(S, G, K);  // page 0
   }
 };
 

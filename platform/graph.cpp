@@ -20,7 +20,6 @@ void Graph::INITGRAPH(int16_t& driver, int16_t& mode, std::string_view /*path*/)
   } else if (monitor_ != nullptr) {
     result = monitor_->enter(why);
   }
-  result_ = result;
   if (result != GROK) {
     driver = result;
     return;
@@ -73,7 +72,6 @@ void Graph::CLEARDEVICE() {
 void Graph::CLOSEGRAPH() {
   if (!initialized_) return;
   initialized_ = false;
-  result_ = GRNOINITGRAPH;
   if (monitor_ != nullptr) monitor_->leave();
 }
 

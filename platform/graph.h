@@ -14,7 +14,6 @@ namespace platform {
 inline constexpr int16_t VGA = 9;
 inline constexpr int16_t VGAMED = 1;
 inline constexpr int16_t GROK = 0;
-inline constexpr int16_t GRNOINITGRAPH = -1;
 inline constexpr int16_t GRFILENOTFOUND = -3;
 inline constexpr int16_t GRINVALIDDRIVER = -4;
 inline constexpr int16_t GRNOLOADMEM = -5;
@@ -67,7 +66,6 @@ class Graph {
   explicit Graph(Monitor* monitor = nullptr) : monitor_(monitor) {}
 
   void INITGRAPH(int16_t& driver, int16_t& mode, std::string_view path);
-  int16_t GRAPHRESULT() const { return result_; }
   int16_t GETMAXX() const { return PAGE_WIDTH - 1; }
   int16_t GETMAXY() const { return PAGE_HEIGHT - 1; }
   void SETACTIVEPAGE(uint16_t page);
@@ -91,8 +89,6 @@ class Graph {
   bool initialized() const { return initialized_; }
   int16_t GETX() const { return cp_x_; }
   int16_t GETY() const { return cp_y_; }
-  uint16_t active_page() const { return active_; }
-  uint16_t visual_page() const { return visual_; }
   PageView page(uint16_t n) const { return {pages_[n].data(), &DEFAULT_PALETTE, dirty_[n].data()}; }
   PageView visual() const { return page(visual_); }
 
@@ -109,7 +105,6 @@ class Graph {
 
   Monitor* monitor_;
   bool initialized_ = false;
-  int16_t result_ = GRNOINITGRAPH;
   uint16_t active_ = 0;
   uint16_t visual_ = 0;
   uint8_t color_ = WHITE;

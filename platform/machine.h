@@ -38,9 +38,6 @@ class Machine final : public Monitor {
   // Runs the runtime start-up, then `program`; returns the exit code.
   int run(const std::function<void(Graph&, Keyboard&)>& program, const char* value_of_87);
 
-  Graph& graph() { return graph_; }
-  Keyboard& keyboard() { return keyboard_; }
-
   int16_t enter(std::string& why) override;
   void show(const PageView& page) override;
   void leave() override;

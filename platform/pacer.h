@@ -25,7 +25,6 @@ class Pacer {
     std::this_thread::sleep_until(next_);
     next_ += period_;
   }
-  bool paced() const { return period_ != Clock::duration::zero(); }
 
  private:
   Clock::duration period_;

@@ -8,9 +8,8 @@
 #include <random>
 
 #include "platform/keyboard.h"
-#include "scope/graticule.h"
+#include "scope/main_program.h"
 #include "scope/panel_keys.h"
-#include "scope/trace.h"
 #include "test_support.h"
 
 namespace {
@@ -46,13 +45,10 @@ TEST(KeyStorm, AMillionRandomKeystrokesKeepTheSettingsSound) {
   // Frames drawn after it: only inside the page (the sanitizer build checks
   // every write), and every lit pixel lies in a chunk the next clear rewrites.
   auto G = test::graph_in_graphics_mode();
+  platform::Keyboard K;
   for (int frame = 0; frame < 4; ++frame) {
-    G->SETACTIVEPAGE(static_cast<uint16_t>(frame & 1));
-    G->CLEARDEVICE();
-    scope::DRAW_TRACE(S, *G);
-    scope::DRAW_GRATICULE(S, *G);
-    S.PHASE = static_cast<float>(static_cast<long double>(S.PHASE) + S.SPEED);
-    const platform::PageView page = G->page(static_cast<uint16_t>(frame & 1));
+    scope::FRAME(S, *G, K);
+    const platform::PageView page = G->page(S.PAGE);
     for (int y = 0; y < platform::PAGE_HEIGHT; ++y) {
       for (int x = 0; x < platform::PAGE_WIDTH; ++x) {
         if (page.at(x, y) != 0 &&
