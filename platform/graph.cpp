@@ -10,6 +10,20 @@
 #include "platform/runtime.h"
 
 namespace platform {
+namespace {
+
+// Marks the block that holds byte `offset` of a page.
+void mark(uint8_t* used, int offset) { used[offset >> BLOCK_SHIFT] = 1; }
+
+// Marks the blocks that hold bytes `first` to `last` of a page, inclusive.
+void mark_range(uint8_t* used, int first, int last) {
+  std::memset(used + (first >> BLOCK_SHIFT), 1,
+              static_cast<size_t>((last >> BLOCK_SHIFT) - (first >> BLOCK_SHIFT) + 1));
+}
+
+constexpr uint8_t BACKGROUND[BLOCK_BYTES] = {};
+
+}  // namespace
 
 void Graph::INITGRAPH(int16_t& driver, int16_t& mode, std::string_view /*path*/) {
   // No driver file is needed: the path is where one would be sought, and is unused.
@@ -26,7 +40,7 @@ void Graph::INITGRAPH(int16_t& driver, int16_t& mode, std::string_view /*path*/)
   }
   initialized_ = true;
   for (auto& p : pages_) p.fill(BLACK);
-  for (auto& d : dirty_) d.fill(0);
+  for (auto& u : used_) u.fill({});
   active_ = visual_ = 0;
   color_ = WHITE;
   cp_x_ = cp_y_ = 0;
@@ -50,21 +64,18 @@ void Graph::SETVISUALPAGE(uint16_t page) {
 
 void Graph::CLEARDEVICE() {
   if (!initialized_) return;
-  auto& pixels = pages_[active_];
-  auto& dirty = dirty_[active_];
-  constexpr ChunkMask ALL = (ChunkMask{1} << CHUNKS) - 1;
-  for (int y = 0; y < PAGE_HEIGHT; ++y) {
-    ChunkMask chunks = dirty[y];
-    if (chunks == 0) continue;
-    uint8_t* row = pixels.data() + y * PAGE_WIDTH;
-    if (chunks == ALL) {
-      std::memset(row, BLACK, PAGE_WIDTH);
-    } else {
-      for (; chunks != 0; chunks &= chunks - 1) {
-        std::memset(row + (std::countr_zero(chunks) << CHUNK_SHIFT), BLACK, 1u << CHUNK_SHIFT);
-      }
+  uint8_t* const pixels = pages_[active_].data();
+  uint8_t* const used = used_[active_].data();
+  // Eight marks at a time: most of a page is unused.
+  for (int group = 0; group < BLOCKS; group += 8) {
+    uint64_t marks;
+    std::memcpy(&marks, used + group, 8);
+    if (marks == 0) continue;
+    for (; marks != 0; marks &= marks - 1) {
+      const int block = group + std::countr_zero(marks) / 8;
+      std::memcpy(pixels + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES);
     }
-    dirty[y] = 0;
+    std::memset(used + group, 0, 8);
   }
   cp_x_ = cp_y_ = 0;
 }
@@ -79,27 +90,37 @@ void Graph::draw(int x0, int y0, int x1, int y1) {
   if (!initialized_) return;
   // Locals, not members: a byte store may alias them and force reloads.
   uint8_t* const pixels = pages_[active_].data();
-  ChunkMask* const dirty = dirty_[active_].data();
+  uint8_t* const used = used_[active_].data();
   const uint8_t color = color_;
-  if (y0 == y1 && y0 >= 0 && y0 < PAGE_HEIGHT) {  // a row: one run of pixels
+  if (y0 == y1 && y0 >= 0 && y0 < PAGE_HEIGHT) {  // a row: a run in each strip it crosses
     const int lo = std::max(std::min(x0, x1), 0), hi = std::min(std::max(x0, x1), PAGE_WIDTH - 1);
-    if (lo > hi) return;
-    std::memset(pixels + y0 * PAGE_WIDTH + lo, color, static_cast<size_t>(hi - lo + 1));
-    dirty[y0] |= (ChunkMask{2} << (hi >> CHUNK_SHIFT)) - (ChunkMask{1} << (lo >> CHUNK_SHIFT));
-    return;
-  }
-  if (x0 == x1 && x0 >= 0 && x0 < PAGE_WIDTH) {  // a column
-    const int lo = std::max(std::min(y0, y1), 0), hi = std::min(std::max(y0, y1), PAGE_HEIGHT - 1);
-    const ChunkMask bit = ChunkMask{1} << (x0 >> CHUNK_SHIFT);
-    for (int y = lo; y <= hi; ++y) {
-      pixels[y * PAGE_WIDTH + x0] = color;
-      dirty[y] |= bit;
+    uint8_t ink[STRIP_WIDTH];
+    std::memset(ink, color, sizeof ink);
+    for (int c = lo >> STRIP_SHIFT; lo <= hi && c <= hi >> STRIP_SHIFT; ++c) {
+      const int a = std::max(lo, c * STRIP_WIDTH),
+                b = std::min(hi, c * STRIP_WIDTH + STRIP_WIDTH - 1);
+      const int at = pixel_offset(a, y0);
+      if (b - a + 1 == STRIP_WIDTH) {
+        std::memcpy(pixels + at, ink, STRIP_WIDTH);  // one store, where memset is a call
+      } else {
+        std::memset(pixels + at, color, static_cast<size_t>(b - a + 1));
+      }
+      mark(used, at);
     }
     return;
   }
+  if (x0 == x1 && x0 >= 0 && x0 < PAGE_WIDTH) {  // a column: one strip, a chunk apart
+    const int lo = std::max(std::min(y0, y1), 0), hi = std::min(std::max(y0, y1), PAGE_HEIGHT - 1);
+    if (lo > hi) return;
+    const int first = pixel_offset(x0, lo), last = pixel_offset(x0, hi);
+    for (int at = first; at <= last; at += STRIP_WIDTH) pixels[at] = color;
+    mark_range(used, first, last);
+    return;
+  }
   draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT, [=](int x, int y) {
-    pixels[y * PAGE_WIDTH + x] = color;
-    dirty[y] |= ChunkMask{1} << (x >> CHUNK_SHIFT);
+    const int at = pixel_offset(x, y);
+    pixels[at] = color;
+    mark(used, at);
   });
 }
 
@@ -125,8 +146,9 @@ void Graph::RECTANGLE(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 void Graph::OUTTEXTXY(int16_t x, int16_t y, std::string_view text) {
   if (!initialized_) return;
-  // Each glyph row lights up to 8 pixels: a row wholly on the screen is
-  // blended in as one 8-byte word, keeping the pixels between the glyph's.
+  // Each glyph row lights up to 8 pixels. A glyph wholly on the screen is
+  // blended in a row at a time as an 8-byte word (two, where it crosses into
+  // the next strip), keeping the pixels between the glyph's.
   static constexpr auto SPREAD = [] {
     std::array<uint64_t, 256> t{};
     for (unsigned bits = 0; bits < 256; ++bits) {
@@ -137,29 +159,50 @@ void Graph::OUTTEXTXY(int16_t x, int16_t y, std::string_view text) {
     return t;
   }();
   static_assert(std::endian::native == std::endian::little, "the word blit assumes it");
-  const uint64_t ink = uint64_t{0x0101010101010101} * color_;
+  uint8_t* const pixels = pages_[active_].data();
+  uint8_t* const used = used_[active_].data();
+  const uint8_t color = color_;
+  const uint64_t ink = uint64_t{0x0101010101010101} * color;
+  auto blend = [ink](uint8_t* p, uint64_t mask) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    word = (word & ~mask) | (ink & mask);
+    std::memcpy(p, &word, 8);
+  };
   int left = x;
   for (const char c : text) {
     const Glyph& glyph = glyph_of(static_cast<uint8_t>(c));
-    for (int row = 0; row < 8; ++row) {
-      const int py = y + row;
-      if (glyph[row] == 0 || py < 0 || py >= PAGE_HEIGHT) continue;
-      if (left >= 0 && left + 8 <= PAGE_WIDTH) {
-        uint8_t* p = pages_[active_].data() + py * PAGE_WIDTH + left;
+    if (left >= 0 && left + 8 <= PAGE_WIDTH && y >= 0 && y + 8 <= PAGE_HEIGHT) {
+      const int at = left & (STRIP_WIDTH - 1);
+      uint8_t* const chunk = pixels + pixel_offset(left - at, y);
+      uint8_t lit = 0;
+      for (int row = 0; row < 8; ++row) {
         const uint64_t mask = SPREAD[glyph[row]];
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        word = (word & ~mask) | (ink & mask);
-        std::memcpy(p, &word, 8);
-        const int lit_first = left + std::countl_zero(static_cast<uint8_t>(glyph[row]));
-        const int lit_last = left + 7 - std::countr_zero(static_cast<unsigned>(glyph[row]));
-        dirty_[active_][py] |= (ChunkMask{2} << (lit_last >> CHUNK_SHIFT)) -
-                               (ChunkMask{1} << (lit_first >> CHUNK_SHIFT));
-        continue;
+        lit |= glyph[row];
+        uint8_t* const p = chunk + row * STRIP_WIDTH;
+        if (at <= STRIP_WIDTH - 8) {
+          blend(p + at, mask);
+        } else {  // bytes 8 to 15 of this strip's chunk, then 0 to 7 of the next strip's
+          blend(p + 8, mask << (8 * (at - 8)));
+          blend(p + STRIP_BYTES, mask >> (8 * (STRIP_WIDTH - at)));
+        }
       }
-      for (unsigned bits = glyph[row]; bits != 0; bits &= bits - 1) {
-        const int px = left + 7 - std::countr_zero(bits);  // bit 7 is the leftmost pixel
-        if (px >= 0 && px < PAGE_WIDTH) plot(px, py);
+      if (lit != 0) {
+        mark_range(used, pixel_offset(left, y), pixel_offset(left, y + 7));
+        if (at > STRIP_WIDTH - 8)
+          mark_range(used, pixel_offset(left + 8, y), pixel_offset(left + 8, y + 7));
+      }
+    } else {
+      for (int row = 0; row < 8; ++row) {
+        const int py = y + row;
+        if (py < 0 || py >= PAGE_HEIGHT) continue;
+        for (unsigned bits = glyph[row]; bits != 0; bits &= bits - 1) {
+          const int px = left + 7 - std::countr_zero(bits);  // bit 7 is the leftmost pixel
+          if (px < 0 || px >= PAGE_WIDTH) continue;
+          const int offset = pixel_offset(px, py);
+          pixels[offset] = color;
+          mark(used, offset);
+        }
       }
     }
     left += 8;

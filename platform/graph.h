@@ -32,21 +32,44 @@ inline constexpr Palette DEFAULT_PALETTE = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-// Pages are tracked in chunks of 16 pixels of a row.
-inline constexpr int CHUNK_SHIFT = 4;
-inline constexpr int CHUNK_WIDTH = 1 << CHUNK_SHIFT;
-inline constexpr int CHUNKS = PAGE_WIDTH >> CHUNK_SHIFT;
-using ChunkMask = uint64_t;  // bit c: pixels 16c to 16c + 15 of a row
-static_assert(CHUNKS <= 64);
+// Pages are stored in strips 16 pixels wide, each strip top to bottom: row y
+// of a strip is the 16-byte chunk at y * 16 of it. A vertical line or a glyph
+// then lies in a few cache lines. Each strip has two rows of padding, never
+// drawn, so that it is a whole number of 64-byte blocks of four chunks: which
+// blocks a frame used is what a clear rewrites and a display compares.
+inline constexpr int STRIP_SHIFT = 4;
+inline constexpr int STRIP_WIDTH = 1 << STRIP_SHIFT;
+inline constexpr int STRIPS = PAGE_WIDTH / STRIP_WIDTH;
+inline constexpr int STRIP_ROWS = 352;
+inline constexpr int STRIP_BYTES = STRIP_WIDTH * STRIP_ROWS;
+inline constexpr int PAGE_BYTES = STRIP_BYTES * STRIPS;
+inline constexpr int BLOCK_SHIFT = 6;
+inline constexpr int BLOCK_BYTES = 1 << BLOCK_SHIFT;
+inline constexpr int BLOCK_ROWS = BLOCK_BYTES / STRIP_WIDTH;
+inline constexpr int BLOCKS = PAGE_BYTES / BLOCK_BYTES;
+inline constexpr int BLOCKS_PER_STRIP = STRIP_BYTES / BLOCK_BYTES;
+static_assert(PAGE_WIDTH % STRIP_WIDTH == 0 && STRIP_ROWS >= PAGE_HEIGHT);
+static_assert(STRIP_BYTES % BLOCK_BYTES == 0 && BLOCKS % 8 == 0);
 
-// A read-only view of one page: PAGE_WIDTH x PAGE_HEIGHT colour indices, row by row.
+// Where pixel (x, y) lives in a page.
+constexpr int pixel_offset(int x, int y) {
+  return (x >> STRIP_SHIFT) * STRIP_BYTES + y * STRIP_WIDTH + (x & (STRIP_WIDTH - 1));
+}
+
+// Which blocks of a page are in use: one byte a block, 0 or 1. A byte, not a
+// bit, so that marking a pixel's block is a plain store.
+using BlockMap = std::array<uint8_t, BLOCKS>;
+
+// A read-only view of one page: PAGE_WIDTH x PAGE_HEIGHT colour indices, laid
+// out in strips (see pixel_offset).
 struct PageView {
   const uint8_t* pixels;
   const Palette* palette;
-  // Per row, the chunks that may hold something other than colour 0; every
-  // other pixel is 0. nullptr: any pixel may be anything.
-  const ChunkMask* chunks = nullptr;
-  uint8_t at(int x, int y) const { return pixels[y * PAGE_WIDTH + x]; }
+  // The blocks that may hold something other than colour 0; every other
+  // block is all 0. nullptr: any block may hold anything.
+  const BlockMap* used = nullptr;
+  uint8_t at(int x, int y) const { return pixels[pixel_offset(x, y)]; }
+  bool may_be_used(int block) const { return used == nullptr || (*used)[block] != 0; }
 };
 
 // What the graphics layer drives: the display that shows the visual page.
@@ -89,17 +112,10 @@ class Graph {
   bool initialized() const { return initialized_; }
   int16_t GETX() const { return cp_x_; }
   int16_t GETY() const { return cp_y_; }
-  PageView page(uint16_t n) const { return {pages_[n].data(), &DEFAULT_PALETTE, dirty_[n].data()}; }
+  PageView page(uint16_t n) const { return {pages_[n].data(), &DEFAULT_PALETTE, &used_[n]}; }
   PageView visual() const { return page(visual_); }
 
  private:
-  void plot(int x, int y) {
-    pages_[active_][y * PAGE_WIDTH + x] = color_;
-    // Test first: consecutive pixels share a row, and a store each time would chain them.
-    ChunkMask& d = dirty_[active_][y];
-    const ChunkMask bit = ChunkMask{1} << (x >> CHUNK_SHIFT);
-    if ((d & bit) == 0) d |= bit;
-  }
   void draw(int x0, int y0, int x1, int y1);
   void require_graphics() const;
 
@@ -110,10 +126,10 @@ class Graph {
   uint8_t color_ = WHITE;
   int16_t cp_x_ = 0;
   int16_t cp_y_ = 0;
-  std::array<std::array<uint8_t, PAGE_WIDTH * PAGE_HEIGHT>, PAGE_COUNT> pages_{};
-  // Which chunks of each row may hold something other than the background:
+  alignas(BLOCK_BYTES) std::array<std::array<uint8_t, PAGE_BYTES>, PAGE_COUNT> pages_{};
+  // Per page, the blocks that may hold something other than the background:
   // a clear rewrites only those, so it costs what the frame drew.
-  std::array<std::array<ChunkMask, PAGE_HEIGHT>, PAGE_COUNT> dirty_{};
+  std::array<BlockMap, PAGE_COUNT> used_{};
 };
 
 }  // namespace platform

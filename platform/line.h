@@ -20,8 +20,7 @@ void draw_line(int x0, int y0, int x1, int y1, int width, int height, Plot&& plo
 
 namespace line_detail {
 
-// floor(a / b) and ceil(a / b) for b > 0.
-constexpr int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+// ceil(a / b) for b > 0.
 constexpr int64_t ceil_div(int64_t a, int64_t b) { return a / b + (a % b > 0 ? 1 : 0); }
 
 // The minor coordinate at major coordinate m of the line from (m0, n0) with
@@ -67,11 +66,17 @@ void walk(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t m_lo, int64_t 
 
   // Exact incremental form: a(m) = 2 (m - m0) dn - dm = n' * 2dm - r with
   // 0 <= r < 2dm, where n' = n - n0; each step adds 2dn to a.
+  // From the line's own end (not clipped) a(m0) = -dm, so n' = 0 and r = dm;
+  // and |dn| <= dm, so a step moves the minor coordinate by floor(dn / dm),
+  // which is -1, 0 or 1: no division is needed but for a clipped start.
   const int64_t two_dm = 2 * dm;
-  const int64_t a = 2 * (m_lo - m0) * dn - dm;
-  int64_t n = ceil_div(a, two_dm);
-  int64_t r = n * two_dm - a;
-  const int64_t q_step = floor_div(2 * dn, two_dm);
+  int64_t n = 0, r = dm;
+  if (m_lo != m0) {
+    const int64_t a = 2 * (m_lo - m0) * dn - dm;
+    n = ceil_div(a, two_dm);
+    r = n * two_dm - a;
+  }
+  const int64_t q_step = dn == dm ? 1 : dn >= 0 ? 0 : -1;
   const int64_t r_step = 2 * dn - q_step * two_dm;
   n += n0;
   // Inside the screen every quantity fits 32 bits: the steps run in int.
@@ -82,12 +87,11 @@ void walk(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t m_lo, int64_t 
     for (int m = static_cast<int>(m_lo), end = static_cast<int>(m_hi);; ++m) {
       put(m, ni);
       if (m == end) break;
-      ni += qs;
+      // Without a branch: which way the error goes is as good as random.
       ri -= rs;
-      if (ri < 0) {
-        ri += step;
-        ni += 1;
-      }
+      const int borrow = ri >> 31;  // -1 when ri went below 0, else 0
+      ri += step & borrow;
+      ni += qs - borrow;
     }
   };
   if (x_major) {

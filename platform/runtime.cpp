@@ -31,12 +31,21 @@ void RUNTIME_STARTUP(const char* value_of_87) {
 
 int32_t ROUND(long double value) {
   // The unit rounds to nearest, ties to even (the rounding mode is never
-  // changed); rintl, unlike nearbyintl, needs no save of the FP environment.
-  const long double rounded = std::rintl(value);
-  if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) {
+  // changed), so the in-range values are those from -2^31 - 1/2 (a tie that
+  // goes to the even -2^31) up to, but not including, 2^31 - 1/2 (a tie that
+  // goes to 2^31). The conversion rounds in the current mode with a plain
+  // store; a cast would switch the unit to truncation and back, which stalls it.
+  if (!(value >= -2147483648.5L && value < 2147483647.5L)) {
     return std::numeric_limits<int32_t>::min();
   }
-  return static_cast<int32_t>(rounded);
+#if defined(__i386__) || defined(__x86_64__)
+  // The unit's own store of an integer, inline.
+  int32_t result;
+  asm("fistpl %0" : "=m"(result) : "t"(value) : "st");
+  return result;
+#else
+  return static_cast<int32_t>(std::lrintl(value));
+#endif
 }
 
 namespace {
@@ -49,10 +58,20 @@ float sin_single_uncached(float a) {
   // near a midpoint (about once in 2^26 arguments) is sinl itself needed.
   const double s = std::sin(static_cast<double>(a));
   const float f = static_cast<float>(s);
-  const double up = (static_cast<double>(f) + std::nextafter(f, HUGE_VALF)) / 2;
-  const double down = (static_cast<double>(f) + std::nextafter(f, -HUGE_VALF)) / 2;
-  const double margin = std::fabs(s) * 0x1p-48 + 0x1p-160;
-  if (std::isfinite(s) && std::fabs(s - up) > margin && std::fabs(s - down) > margin) return f;
+  // The neighbours of a finite, non-zero float are the next bit patterns up
+  // and down; zero, NaN and the infinities go the slow way.
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  if ((bits & 0x7FFFFFFFu) - 1 < 0x7F7FFFFFu) {
+    float next, prev;
+    const uint32_t up_bits = bits + 1, down_bits = bits - 1;
+    std::memcpy(&next, &up_bits, sizeof next);
+    std::memcpy(&prev, &down_bits, sizeof prev);
+    const double up = (static_cast<double>(f) + next) / 2;
+    const double down = (static_cast<double>(f) + prev) / 2;
+    const double margin = std::fabs(s) * 0x1p-48 + 0x1p-160;
+    if (std::fabs(s - up) > margin && std::fabs(s - down) > margin) return f;
+  }
   return static_cast<float>(sinl(a));
 }
 

@@ -70,9 +70,9 @@ void BrailleScreen::rasterize(const PageView& page) {
       const int x0 = x_from_[dx], x1 = std::max(x_from_[dx + 1], x0 + 1);
       uint8_t best = 0;
       for (int y = y0; y < y1; ++y) {
-        const uint8_t* p = page.pixels + y * PAGE_WIDTH;
         for (int x = x0; x < x1; ++x) {
-          if (p[x] != 0 && (best == 0 || rank[p[x]] > rank[best])) best = p[x];
+          const uint8_t p = page.at(x, y);
+          if (p != 0 && (best == 0 || rank[p] > rank[best])) best = p;
         }
       }
       if (best == 0) continue;

@@ -22,10 +22,14 @@ int main(int argc, char** argv) {
                  error.empty() ? "not a 640x350 page" : error.c_str());
     return 1;
   }
-  std::vector<uint8_t> pixels(image.pixels.size());
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    for (uint8_t c = 0; c < 16; ++c) {
-      if (platform::DEFAULT_PALETTE[c] == image.pixels[i]) pixels[i] = c;
+  std::vector<uint8_t> pixels(platform::PAGE_BYTES);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      for (uint8_t c = 0; c < 16; ++c) {
+        if (platform::DEFAULT_PALETTE[c] == image.pixels[y * image.width + x]) {
+          pixels[platform::pixel_offset(x, y)] = c;
+        }
+      }
     }
   }
   platform::BrailleScreen screen;

@@ -43,7 +43,7 @@ TEST(KeyStorm, AMillionRandomKeystrokesKeepTheSettingsSound) {
     }
   }
   // Frames drawn after it: only inside the page (the sanitizer build checks
-  // every write), and every lit pixel lies in a chunk the next clear rewrites.
+  // every write), and every lit pixel lies in a block the next clear rewrites.
   auto G = test::graph_in_graphics_mode();
   platform::Keyboard K;
   for (int frame = 0; frame < 4; ++frame) {
@@ -52,8 +52,8 @@ TEST(KeyStorm, AMillionRandomKeystrokesKeepTheSettingsSound) {
     for (int y = 0; y < platform::PAGE_HEIGHT; ++y) {
       for (int x = 0; x < platform::PAGE_WIDTH; ++x) {
         if (page.at(x, y) != 0 &&
-            !(page.chunks[y] & (platform::ChunkMask{1} << (x >> platform::CHUNK_SHIFT)))) {
-          FAIL() << "lit pixel " << x << "," << y << " outside the chunks the clear rewrites";
+            !page.may_be_used(platform::pixel_offset(x, y) >> platform::BLOCK_SHIFT)) {
+          FAIL() << "lit pixel " << x << "," << y << " outside the blocks the clear rewrites";
         }
       }
     }
@@ -74,7 +74,7 @@ TEST(KeyStorm, ClearLeavesThePageExactlyBlackWhateverWasDrawn) {
     G->OUTTEXTXY(static_cast<int16_t>(near(rng)), static_cast<int16_t>(near(rng)), "Ondrivex 0123");
     G->CLEARDEVICE();
     const platform::PageView page = G->page(0);
-    const uint8_t* end = page.pixels + platform::PAGE_WIDTH * platform::PAGE_HEIGHT;
+    const uint8_t* end = page.pixels + platform::PAGE_BYTES;
     ASSERT_EQ(std::count(page.pixels, end, platform::BLACK), end - page.pixels)
         << "round " << round;
   }
