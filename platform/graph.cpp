@@ -23,6 +23,13 @@ void mark_range(uint8_t* used, int first, int last) {
 
 constexpr uint8_t BACKGROUND[BLOCK_BYTES] = {};
 
+// Where column x starts in a page: pixel (x, y) is y chunks further on.
+constexpr auto COLUMN_OFFSET = [] {
+  std::array<int, PAGE_WIDTH> offsets{};
+  for (int x = 0; x < PAGE_WIDTH; ++x) offsets[x] = pixel_offset(x, 0);
+  return offsets;
+}();
+
 }  // namespace
 
 void Graph::INITGRAPH(int16_t& driver, int16_t& mode, std::string_view /*path*/) {
@@ -66,11 +73,26 @@ void Graph::CLEARDEVICE() {
   if (!initialized_) return;
   uint8_t* const pixels = pages_[active_].data();
   uint8_t* const used = used_[active_].data();
-  // Eight marks at a time: most of a page is unused.
-  for (int group = 0; group < BLOCKS; group += 8) {
+  constexpr uint64_t EIGHT = 0x0101010101010101;  // eight used blocks in a row
+  auto marks_at = [used](int group) {
     uint64_t marks;
     std::memcpy(&marks, used + group, 8);
+    return marks;
+  };
+  // Eight marks at a time: most of a page is unused, and a long run of used
+  // blocks (a line down the page) is cleared in one go.
+  for (int group = 0; group < BLOCKS; group += 8) {
+    uint64_t marks = marks_at(group);
     if (marks == 0) continue;
+    if (marks == EIGHT) {
+      int end = group + 8;
+      while (end < BLOCKS && marks_at(end) == EIGHT) end += 8;
+      std::memset(pixels + group * BLOCK_BYTES, BLACK,
+                  static_cast<size_t>(end - group) * BLOCK_BYTES);
+      std::memset(used + group, 0, static_cast<size_t>(end - group));
+      group = end - 8;
+      continue;
+    }
     for (; marks != 0; marks &= marks - 1) {
       const int block = group + std::countr_zero(marks) / 8;
       std::memcpy(pixels + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES);
@@ -113,12 +135,13 @@ void Graph::draw(int x0, int y0, int x1, int y1) {
     const int lo = std::max(std::min(y0, y1), 0), hi = std::min(std::max(y0, y1), PAGE_HEIGHT - 1);
     if (lo > hi) return;
     const int first = pixel_offset(x0, lo), last = pixel_offset(x0, hi);
+#pragma GCC unroll 4
     for (int at = first; at <= last; at += STRIP_WIDTH) pixels[at] = color;
     mark_range(used, first, last);
     return;
   }
   draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT, [=](int x, int y) {
-    const int at = pixel_offset(x, y);
+    const int at = COLUMN_OFFSET[x] + y * STRIP_WIDTH;
     pixels[at] = color;
     mark(used, at);
   });
@@ -175,22 +198,21 @@ void Graph::OUTTEXTXY(int16_t x, int16_t y, std::string_view text) {
     if (left >= 0 && left + 8 <= PAGE_WIDTH && y >= 0 && y + 8 <= PAGE_HEIGHT) {
       const int at = left & (STRIP_WIDTH - 1);
       uint8_t* const chunk = pixels + pixel_offset(left - at, y);
-      uint8_t lit = 0;
-      for (int row = 0; row < 8; ++row) {
-        const uint64_t mask = SPREAD[glyph[row]];
-        lit |= glyph[row];
-        uint8_t* const p = chunk + row * STRIP_WIDTH;
-        if (at <= STRIP_WIDTH - 8) {
-          blend(p + at, mask);
-        } else {  // bytes 8 to 15 of this strip's chunk, then 0 to 7 of the next strip's
-          blend(p + 8, mask << (8 * (at - 8)));
-          blend(p + STRIP_BYTES, mask >> (8 * (STRIP_WIDTH - at)));
+      if (at <= STRIP_WIDTH - 8) {
+        for (int row = 0; row < 8; ++row) blend(chunk + row * STRIP_WIDTH + at, SPREAD[glyph[row]]);
+      } else {  // bytes 8 to 15 of this strip's chunk, then 0 to 7 of the next strip's
+        for (int row = 0; row < 8; ++row) {
+          uint8_t* const p = chunk + row * STRIP_WIDTH;
+          blend(p + 8, SPREAD[glyph[row]] << (8 * (at - 8)));
+          blend(p + STRIP_BYTES, SPREAD[glyph[row]] >> (8 * (STRIP_WIDTH - at)));
         }
       }
-      if (lit != 0) {
-        mark_range(used, pixel_offset(left, y), pixel_offset(left, y + 7));
-        if (at > STRIP_WIDTH - 8)
-          mark_range(used, pixel_offset(left + 8, y), pixel_offset(left + 8, y + 7));
+      // The cell's eight rows lie in the blocks of its first, fifth and last row.
+      for (const int cell_x : {left, left + 7}) {
+        const int top = pixel_offset(cell_x, y);
+        mark(used, top);
+        mark(used, top + 4 * STRIP_WIDTH);
+        mark(used, top + 7 * STRIP_WIDTH);
       }
     } else {
       for (int row = 0; row < 8; ++row) {

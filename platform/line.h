@@ -87,11 +87,13 @@ void walk(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t m_lo, int64_t 
     for (int m = static_cast<int>(m_lo), end = static_cast<int>(m_hi);; ++m) {
       put(m, ni);
       if (m == end) break;
-      // Without a branch: which way the error goes is as good as random.
-      ri -= rs;
-      const int borrow = ri >> 31;  // -1 when ri went below 0, else 0
-      ri += step & borrow;
-      ni += qs - borrow;
+      // Without a branch (which way the error goes is as good as random),
+      // and with both candidates computed from ri at once, so that the chain
+      // from one pixel to the next is a subtraction and a select.
+      const int down = ri - rs, wrapped = ri + (step - rs);
+      const bool carry = down < 0;
+      ri = carry ? wrapped : down;
+      ni += qs + carry;
     }
   };
   if (x_major) {

@@ -29,49 +29,63 @@ void RUNTIME_STARTUP(const char* value_of_87) {
   if (!coprocessor_present(value_of_87)) HALT(255, "Numeric co-processor required\n");
 }
 
-int32_t ROUND(long double value) {
-  // The unit rounds to nearest, ties to even (the rounding mode is never
-  // changed), so the in-range values are those from -2^31 - 1/2 (a tie that
-  // goes to the even -2^31) up to, but not including, 2^31 - 1/2 (a tie that
-  // goes to 2^31). The conversion rounds in the current mode with a plain
-  // store; a cast would switch the unit to truncation and back, which stalls it.
-  if (!(value >= -2147483648.5L && value < 2147483647.5L)) {
-    return std::numeric_limits<int32_t>::min();
-  }
-#if defined(__i386__) || defined(__x86_64__)
-  // The unit's own store of an integer, inline.
-  int32_t result;
-  asm("fistpl %0" : "=m"(result) : "t"(value) : "st");
-  return result;
-#else
-  return static_cast<int32_t>(std::lrintl(value));
-#endif
-}
-
 namespace {
 
+// sin(a) in double for |a| < 2^23, within a few units in the last place of
+// double. The argument is reduced by pi/2 given in three parts, the first
+// two short enough that their products with the quotient k (below 2^23) are
+// exact, and so is a - k P1; then the Taylor series of sin or cos over
+// [-pi/4, pi/4], to terms far below an ulp of double.
+double sin_reduced(float a) {
+  constexpr double TWO_OVER_PI = 0x1.45f306dc9c883p-1;
+  constexpr double P1 = 0x1.921fb548p+0, P2 = -0x1.de973dc8p-31, P3 = -0x1.9d9cceba3f91fp-62;
+  constexpr double ROUNDER = 0x1.8p52;  // adding it rounds to an integer, ties to even
+  const double x = a;
+  const double k = (x * TWO_OVER_PI + ROUNDER) - ROUNDER;
+  const double r = ((x - k * P1) - k * P2) - k * P3;
+  const double r2 = r * r;
+  constexpr double S3 = -1.0 / 6, S5 = 1.0 / 120, S7 = -1.0 / 5040, S9 = 1.0 / 362880,
+                   S11 = -1.0 / 39916800, S13 = 1.0 / 6227020800, S15 = -1.0 / 1307674368000,
+                   S17 = 1.0 / 355687428096000;
+  constexpr double C2 = -1.0 / 2, C4 = 1.0 / 24, C6 = -1.0 / 720, C8 = 1.0 / 40320,
+                   C10 = -1.0 / 3628800, C12 = 1.0 / 479001600, C14 = -1.0 / 87178291200,
+                   C16 = 1.0 / 20922789888000, C18 = -1.0 / 6402373705728000;
+  // Estrin's scheme: the pairs are independent, so the chain is short.
+  const double r4 = r2 * r2, r8 = r4 * r4;
+  const double sin_r = r + r * r2 *
+                               ((S3 + r2 * S5) + r4 * (S7 + r2 * S9) +
+                                r8 * ((S11 + r2 * S13) + r4 * (S15 + r2 * S17)));
+  const double cos_r = 1 + r2 * ((C2 + r2 * C4) + r4 * (C6 + r2 * C8) +
+                                 r8 * ((C10 + r2 * C12) + r4 * (C14 + r2 * C16) + r8 * C18));
+  // The quadrant picks sin or cos and the sign; without a branch, since
+  // successive arguments fall in quadrants a predictor cannot guess.
+  const auto quadrant = static_cast<uint64_t>(static_cast<int64_t>(k));
+  const double pick[2] = {sin_r, cos_r};
+  uint64_t bits;
+  std::memcpy(&bits, &pick[quadrant & 1], sizeof bits);
+  bits ^= (quadrant & 2) << 62;
+  double result;
+  std::memcpy(&result, &bits, sizeof result);
+  return result;
+}
+
 float sin_single_uncached(float a) {
-  // The double sine is within an ulp of double (2^-52 relative) of the true
-  // value, and sinl within 2^-63. Where the double result lies well clear of
-  // both float rounding midpoints round its float, the true value and sinl's
-  // lie on the same side of them, so all three round to the same float. Only
-  // near a midpoint (about once in 2^26 arguments) is sinl itself needed.
-  const double s = std::sin(static_cast<double>(a));
-  const float f = static_cast<float>(s);
-  // The neighbours of a finite, non-zero float are the next bit patterns up
-  // and down; zero, NaN and the infinities go the slow way.
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  if ((bits & 0x7FFFFFFFu) - 1 < 0x7F7FFFFFu) {
-    float next, prev;
-    const uint32_t up_bits = bits + 1, down_bits = bits - 1;
-    std::memcpy(&next, &up_bits, sizeof next);
-    std::memcpy(&prev, &down_bits, sizeof prev);
-    const double up = (static_cast<double>(f) + next) / 2;
-    const double down = (static_cast<double>(f) + prev) / 2;
-    const double margin = std::fabs(s) * 0x1p-48 + 0x1p-160;
-    if (std::fabs(s - up) > margin && std::fabs(s - down) > margin) return f;
-  }
+  // The double sine is within 2^-50 of the true value (relative), that is
+  // within 8 units in its last place: our own below 2^23, the library's
+  // (within one) above; sinl is within 2^-63. Where the double result lies
+  // well clear of the midpoint between two floats (the 29 bits that rounding
+  // to float drops are far from 1000...0), the true value and sinl's lie on
+  // the same side of it, so all three round to the same float. Only near a
+  // midpoint (about once in 2^16 arguments), and for zero (whose sign sinl
+  // keeps), NaN and values too small for a full float significand, is sinl
+  // itself needed.
+  const double s = std::fabs(a) < 0x1p23f ? sin_reduced(a) : std::sin(static_cast<double>(a));
+  constexpr uint64_t DROPPED = (uint64_t{1} << 29) - 1, HALF = uint64_t{1} << 28, CLEAR = 1 << 12;
+  uint64_t bits;
+  std::memcpy(&bits, &s, sizeof bits);
+  const uint64_t dropped = bits & DROPPED;
+  const uint64_t from_half = dropped > HALF ? dropped - HALF : HALF - dropped;
+  if (std::fabs(s) >= 0x1p-125 && from_half > CLEAR) return static_cast<float>(s);
   return static_cast<float>(sinl(a));
 }
 

@@ -4,7 +4,9 @@
 // given back on every path before the exit code is returned.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace platform {
@@ -32,7 +34,25 @@ void RUNTIME_STARTUP(const char* value_of_87);
 
 // Rounds to the nearest 32-bit signed integer, ties to even. A value outside
 // the 32-bit range (or NaN) gives the x87 "integer indefinite", -2^31.
-int32_t ROUND(long double value);
+// Inline: passing an extended value through memory costs more than rounding it.
+inline int32_t ROUND(long double value) {
+  // The unit rounds to nearest, ties to even (the rounding mode is never
+  // changed), so the in-range values are those from -2^31 - 1/2 (a tie that
+  // goes to the even -2^31) up to, but not including, 2^31 - 1/2 (a tie that
+  // goes to 2^31). The conversion rounds in the current mode with a plain
+  // store; a cast would switch the unit to truncation and back, which stalls it.
+  if (!(value >= -2147483648.5L && value < 2147483647.5L)) {
+    return std::numeric_limits<int32_t>::min();
+  }
+#if defined(__i386__) || defined(__x86_64__)
+  // The unit's own store of an integer, inline.
+  int32_t result;
+  asm("fistpl %0" : "=m"(result) : "t"(value) : "st");
+  return result;
+#else
+  return static_cast<int32_t>(std::lrintl(value));
+#endif
+}
 
 // The sine of a Single argument, computed with a 64-bit significand and
 // rounded to Single: always exactly static_cast<float>(sinl(a)), but fast.

@@ -1,6 +1,9 @@
 // The trace sweep.
 #include "scope/trace.h"
 
+#include <array>
+#include <utility>
+
 #include "platform/runtime.h"
 
 namespace scope {
@@ -25,17 +28,24 @@ void COMPUTE_POINT(ScopeState& S) {
 }
 
 void DRAW_TRACE(ScopeState& S, platform::Graph& G) {
-  G.SETCOLOR(platform::LIGHTGREEN);
+  // The sweep's points first, then the lines through them. No point depends
+  // on the drawing, and computed back to back their sines overlap in the
+  // processor instead of each waiting behind the line before it.
+  std::array<std::pair<int16_t, int16_t>, 361> points;  // FS >= 1: at most 0 to 360 degrees
+  size_t count = 0;
   S.I = 0;
   COMPUTE_POINT(S);
-  G.MOVETO(S.X1, S.Y1);
+  points[count++] = {S.X1, S.Y1};
   // The test comes before the step: the last point is the first multiple of
   // FS that is not below 360.
   while (S.I < 360) {
     S.I = static_cast<int16_t>(S.I + S.FS);
     COMPUTE_POINT(S);
-    G.LINETO(S.X1, S.Y1);
+    points[count++] = {S.X1, S.Y1};
   }
+  G.SETCOLOR(platform::LIGHTGREEN);
+  G.MOVETO(points[0].first, points[0].second);
+  for (size_t k = 1; k < count; ++k) G.LINETO(points[k].first, points[k].second);
 }
 
 }  // namespace scope

@@ -96,6 +96,21 @@ TEST(SinSingle, EqualsTheExtendedSineRoundedToSingle) {
     if (std::isnan(a)) continue;
     ASSERT_TRUE(check(a)) << a;
   }
+  // Below 2^23 the sine reduces by pi/2 itself: the floats nearest the
+  // multiples of pi/2 (where the reduction cancels most) and a dense sample
+  // of every binade there.
+  for (int64_t k = 1; k < (int64_t{1} << 23); k += 7) {
+    const float a = static_cast<float>(k * 1.57079632679489661923132169163975144L);
+    for (const float b : {a, std::nextafter(a, 0.0f), std::nextafter(a, HUGE_VALF), -a}) {
+      ASSERT_TRUE(check(b)) << b;
+    }
+  }
+  std::uniform_int_distribution<int> binade(-40, 22);
+  std::uniform_real_distribution<float> significand(1.0f, 2.0f);
+  for (int k = 0; k < 1'000'000; ++k) {
+    const float a = std::ldexp(significand(rng), binade(rng)) * (k % 2 ? 1.0f : -1.0f);
+    ASSERT_TRUE(check(a)) << a;
+  }
   for (const float a : {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-30f, 3.14159274f, 1e38f, 3.4e38f}) {
     EXPECT_TRUE(check(a)) << a;
   }
