@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/bytes16.h"
 #include "platform/font8x8.h"
 #include "platform/line.h"
 #include "platform/runtime.h"
@@ -25,7 +26,7 @@ constexpr uint8_t BACKGROUND[BLOCK_BYTES] = {};
 
 // Where column x starts in a page: pixel (x, y) is y chunks further on.
 constexpr auto COLUMN_OFFSET = [] {
-  std::array<int, PAGE_WIDTH> offsets{};
+  std::array<size_t, PAGE_WIDTH> offsets{};
   for (int x = 0; x < PAGE_WIDTH; ++x) offsets[x] = pixel_offset(x, 0);
   return offsets;
 }();
@@ -73,31 +74,25 @@ void Graph::CLEARDEVICE() {
   if (!initialized_) return;
   uint8_t* const pixels = pages_[active_].data();
   uint8_t* const used = used_[active_].data();
-  constexpr uint64_t EIGHT = 0x0101010101010101;  // eight used blocks in a row
-  auto marks_at = [used](int group) {
-    uint64_t marks;
-    std::memcpy(&marks, used + group, 8);
-    return marks;
-  };
-  // Eight marks at a time: most of a page is unused, and a long run of used
-  // blocks (a line down the page) is cleared in one go.
-  for (int group = 0; group < BLOCKS; group += 8) {
-    uint64_t marks = marks_at(group);
+  // Sixteen marks at a time: most of a page is unused, and a run of whole
+  // groups (a line down the page) is cleared in one go.
+  for (int group = 0; group < BLOCKS; group += 16) {
+    unsigned marks = nonzero_bytes16(used + group);
     if (marks == 0) continue;
-    if (marks == EIGHT) {
-      int end = group + 8;
-      while (end < BLOCKS && marks_at(end) == EIGHT) end += 8;
+    if (marks == 0xFFFFu) {
+      int end = group + 16;
+      while (end < BLOCKS && nonzero_bytes16(used + end) == 0xFFFFu) end += 16;
       std::memset(pixels + group * BLOCK_BYTES, BLACK,
                   static_cast<size_t>(end - group) * BLOCK_BYTES);
       std::memset(used + group, 0, static_cast<size_t>(end - group));
-      group = end - 8;
+      group = end - 16;
       continue;
     }
     for (; marks != 0; marks &= marks - 1) {
-      const int block = group + std::countr_zero(marks) / 8;
+      const int block = group + std::countr_zero(marks);
       std::memcpy(pixels + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES);
     }
-    std::memset(used + group, 0, 8);
+    std::memset(used + group, 0, 16);
   }
   cp_x_ = cp_y_ = 0;
 }
@@ -141,9 +136,11 @@ void Graph::draw(int x0, int y0, int x1, int y1) {
     return;
   }
   draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT, [=](int x, int y) {
-    const int at = COLUMN_OFFSET[x] + y * STRIP_WIDTH;
+    // size_t all the way: no sign extension per pixel.
+    const size_t at =
+        COLUMN_OFFSET[static_cast<unsigned>(x)] + static_cast<unsigned>(y) * size_t{STRIP_WIDTH};
     pixels[at] = color;
-    mark(used, at);
+    used[at >> BLOCK_SHIFT] = 1;
   });
 }
 
@@ -199,21 +196,25 @@ void Graph::OUTTEXTXY(int16_t x, int16_t y, std::string_view text) {
       const int at = left & (STRIP_WIDTH - 1);
       uint8_t* const chunk = pixels + pixel_offset(left - at, y);
       if (at <= STRIP_WIDTH - 8) {
+#pragma GCC unroll 8
         for (int row = 0; row < 8; ++row) blend(chunk + row * STRIP_WIDTH + at, SPREAD[glyph[row]]);
       } else {  // bytes 8 to 15 of this strip's chunk, then 0 to 7 of the next strip's
+#pragma GCC unroll 8
         for (int row = 0; row < 8; ++row) {
           uint8_t* const p = chunk + row * STRIP_WIDTH;
           blend(p + 8, SPREAD[glyph[row]] << (8 * (at - 8)));
           blend(p + STRIP_BYTES, SPREAD[glyph[row]] >> (8 * (STRIP_WIDTH - at)));
         }
       }
-      // The cell's eight rows lie in the blocks of its first, fifth and last row.
-      for (const int cell_x : {left, left + 7}) {
-        const int top = pixel_offset(cell_x, y);
-        mark(used, top);
-        mark(used, top + 4 * STRIP_WIDTH);
-        mark(used, top + 7 * STRIP_WIDTH);
-      }
+      // The cell's eight rows lie in the blocks of its first, fifth and last
+      // row, in the strip of its left column and of its right one.
+      const int top_left = pixel_offset(left, y), top_right = pixel_offset(left + 7, y);
+      mark(used, top_left);
+      mark(used, top_left + 4 * STRIP_WIDTH);
+      mark(used, top_left + 7 * STRIP_WIDTH);
+      mark(used, top_right);
+      mark(used, top_right + 4 * STRIP_WIDTH);
+      mark(used, top_right + 7 * STRIP_WIDTH);
     } else {
       for (int row = 0; row < 8; ++row) {
         const int py = y + row;

@@ -49,7 +49,7 @@ inline constexpr int BLOCK_ROWS = BLOCK_BYTES / STRIP_WIDTH;
 inline constexpr int BLOCKS = PAGE_BYTES / BLOCK_BYTES;
 inline constexpr int BLOCKS_PER_STRIP = STRIP_BYTES / BLOCK_BYTES;
 static_assert(PAGE_WIDTH % STRIP_WIDTH == 0 && STRIP_ROWS >= PAGE_HEIGHT);
-static_assert(STRIP_BYTES % BLOCK_BYTES == 0 && BLOCKS % 8 == 0);
+static_assert(STRIP_BYTES % BLOCK_BYTES == 0 && BLOCKS % 16 == 0);
 
 // Where pixel (x, y) lives in a page.
 constexpr int pixel_offset(int x, int y) {
