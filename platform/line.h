@@ -52,8 +52,11 @@ template <class Plot>
 void walk(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t m_lo, int64_t m_hi,
           int64_t n_size, bool x_major, Plot& plot) {
   auto n_at = [&](int64_t m) { return minor_at(m, m0, n0, dm, dn); };
-  // The minor coordinate is monotone in m: narrow [m_lo, m_hi] to where it is
-  // inside, unless both ends already are.
+  // The minor coordinate is monotone in m, between those of the ends: a line
+  // with both ends on one side of the screen has nothing on it. Otherwise
+  // narrow [m_lo, m_hi] to where it is inside, unless both ends already are.
+  const int64_t n_end = n0 + dn;
+  if ((n0 < 0 && n_end < 0) || (n0 >= n_size && n_end >= n_size)) return;
   const bool inside = n0 >= 0 && n0 < n_size && n0 + dn >= 0 && n0 + dn < n_size;
   if (!inside && dn >= 0) {
     m_lo = first_true(m_lo, m_hi, [&](int64_t m) { return n_at(m) >= 0; });

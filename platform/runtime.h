@@ -36,20 +36,21 @@ void RUNTIME_STARTUP(const char* value_of_87);
 // the 32-bit range (or NaN) gives the x87 "integer indefinite", -2^31.
 // Inline: passing an extended value through memory costs more than rounding it.
 inline int32_t ROUND(long double value) {
-  // The unit rounds to nearest, ties to even (the rounding mode is never
-  // changed), so the in-range values are those from -2^31 - 1/2 (a tie that
-  // goes to the even -2^31) up to, but not including, 2^31 - 1/2 (a tie that
-  // goes to 2^31). The conversion rounds in the current mode with a plain
-  // store; a cast would switch the unit to truncation and back, which stalls it.
-  if (!(value >= -2147483648.5L && value < 2147483647.5L)) {
-    return std::numeric_limits<int32_t>::min();
-  }
 #if defined(__i386__) || defined(__x86_64__)
-  // The unit's own store of an integer, inline.
+  // The unit's own store of an integer: it rounds in the current mode (to
+  // nearest, ties to even; the mode is never changed) and stores the integer
+  // indefinite for NaN and for values out of range, with the invalid
+  // operation masked. A cast would switch the unit to truncation and back,
+  // which stalls it.
   int32_t result;
   asm("fistpl %0" : "=m"(result) : "t"(value) : "st");
   return result;
 #else
+  // In range are the values from -2^31 - 1/2 (a tie that goes to the even
+  // -2^31) up to, but not including, 2^31 - 1/2 (a tie that goes to 2^31).
+  if (!(value >= -2147483648.5L && value < 2147483647.5L)) {
+    return std::numeric_limits<int32_t>::min();
+  }
   return static_cast<int32_t>(std::lrintl(value));
 #endif
 }

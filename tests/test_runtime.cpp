@@ -28,18 +28,19 @@ TEST(Round, NearestWithTiesToEven) {
                {-0.49L, 0},
                {99.99L, 100},
                {2147483647.0L, 2147483647},
-               {-2147483648.0L, -2147483647 - 1}};
+               {2147483647.4L, 2147483647},
+               {-2147483648.0L, -2147483647 - 1},
+               {-2147483648.5L, -2147483647 - 1}};  // a tie that goes to the even end of the range
   for (const auto& c : cases) EXPECT_EQ(ROUND(c.in), c.out) << static_cast<double>(c.in);
 }
 
 TEST(Round, OutOfRangeGivesTheIntegerIndefinite) {
   constexpr int32_t indefinite = std::numeric_limits<int32_t>::min();
-  for (const long double v :
-       {2147483648.0L, -2147483649.0L, 1e30L, -1e30L, std::numeric_limits<long double>::infinity(),
-        std::numeric_limits<long double>::quiet_NaN()}) {
+  for (const long double v : {2147483648.0L, 2147483647.5L, -2147483649.0L, -2147483648.75L, 1e30L,
+                              -1e30L, std::numeric_limits<long double>::infinity(),
+                              std::numeric_limits<long double>::quiet_NaN()}) {
     EXPECT_EQ(ROUND(v), indefinite) << static_cast<double>(v);
   }
-  EXPECT_EQ(ROUND(2147483647.4L), 2147483647);
 }
 
 TEST(Coprocessor, VariableEightySevenDecides) {
