@@ -87,9 +87,9 @@ void walk(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t m_lo, int64_t 
     int ni = static_cast<int>(n), ri = static_cast<int>(r);
     const int qs = static_cast<int>(q_step), rs = static_cast<int>(r_step),
               step = static_cast<int>(two_dm);
-    for (int m = static_cast<int>(m_lo), end = static_cast<int>(m_hi);; ++m) {
-      put(m, ni);
-      if (m == end) break;
+    const int first = static_cast<int>(m_lo), last = static_cast<int>(m_hi);
+    put(first, ni);
+    for (int m = first + 1; m <= last; ++m) {
       // Without a branch (which way the error goes is as good as random),
       // and with both candidates computed from ri at once, so that the chain
       // from one pixel to the next is a subtraction and a select.
@@ -97,6 +97,7 @@ void walk(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t m_lo, int64_t 
       const bool carry = down < 0;
       ri = carry ? wrapped : down;
       ni += qs + carry;
+      put(m, ni);
     }
   };
   if (x_major) {

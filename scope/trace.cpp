@@ -2,7 +2,6 @@
 #include "scope/trace.h"
 
 #include <array>
-#include <utility>
 
 #include "platform/runtime.h"
 
@@ -30,22 +29,26 @@ void COMPUTE_POINT(ScopeState& S) {
 void DRAW_TRACE(ScopeState& S, platform::Graph& G) {
   // The sweep's points first, then the lines through them. No point depends
   // on the drawing, and computed back to back their sines overlap in the
-  // processor instead of each waiting behind the line before it.
-  std::array<std::pair<int16_t, int16_t>, 361> points;  // FS >= 1: at most 0 to 360 degrees
+  // processor instead of each waiting behind the line before it. (Two arrays,
+  // not pairs: X1 and Y1 are stored apart, and one load of both would have
+  // to wait for the two stores to retire.)
+  std::array<int16_t, 361> xs, ys;  // FS >= 1: at most 0 to 360 degrees
   size_t count = 0;
   S.I = 0;
   COMPUTE_POINT(S);
-  points[count++] = {S.X1, S.Y1};
+  xs[count] = S.X1;
+  ys[count++] = S.Y1;
   // The test comes before the step: the last point is the first multiple of
   // FS that is not below 360.
   while (S.I < 360) {
     S.I = static_cast<int16_t>(S.I + S.FS);
     COMPUTE_POINT(S);
-    points[count++] = {S.X1, S.Y1};
+    xs[count] = S.X1;
+    ys[count++] = S.Y1;
   }
   G.SETCOLOR(platform::LIGHTGREEN);
-  G.MOVETO(points[0].first, points[0].second);
-  for (size_t k = 1; k < count; ++k) G.LINETO(points[k].first, points[k].second);
+  G.MOVETO(xs[0], ys[0]);
+  for (size_t k = 1; k < count; ++k) G.LINETO(xs[k], ys[k]);
 }
 
 }  // namespace scope
