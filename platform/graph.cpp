@@ -74,20 +74,10 @@ void Graph::CLEARDEVICE() {
   if (!initialized_) return;
   uint8_t* const pixels = pages_[active_].data();
   uint8_t* const used = used_[active_].data();
-  // Sixteen marks at a time: most of a page is unused, and a run of whole
-  // groups (a line down the page) is cleared in one go.
+  // Sixteen marks at a time: most of a page is unused.
   for (int group = 0; group < BLOCKS; group += 16) {
     unsigned marks = nonzero_bytes16(used + group);
     if (marks == 0) continue;
-    if (marks == 0xFFFFu) {
-      int end = group + 16;
-      while (end < BLOCKS && nonzero_bytes16(used + end) == 0xFFFFu) end += 16;
-      std::memset(pixels + group * BLOCK_BYTES, BLACK,
-                  static_cast<size_t>(end - group) * BLOCK_BYTES);
-      std::memset(used + group, 0, static_cast<size_t>(end - group));
-      group = end - 16;
-      continue;
-    }
     for (; marks != 0; marks &= marks - 1) {
       const int block = group + std::countr_zero(marks);
       std::memcpy(pixels + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES);
