@@ -4,6 +4,7 @@
 // Only blocks that either page may have drawn in are compared.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
