@@ -14,7 +14,13 @@ namespace platform {
 namespace {
 
 // Marks the block that holds byte `offset` of a page.
-void mark(uint8_t* used, int offset) { used[offset >> BLOCK_SHIFT] = 1; }
+void mark(uint8_t* used, size_t offset) { used[offset >> BLOCK_SHIFT] = 1; }
+
+// Sets one pixel, at byte `offset` of a page, and marks its block.
+void put(uint8_t* pixels, uint8_t* used, size_t offset, uint8_t color) {
+  pixels[offset] = color;
+  mark(used, offset);
+}
 
 // Marks the blocks that hold bytes `first` to `last` of a page, inclusive.
 void mark_range(uint8_t* used, int first, int last) {
@@ -129,8 +135,7 @@ void Graph::draw(int x0, int y0, int x1, int y1) {
     // size_t all the way: no sign extension per pixel.
     const size_t at =
         COLUMN_OFFSET[static_cast<unsigned>(x)] + static_cast<unsigned>(y) * size_t{STRIP_WIDTH};
-    pixels[at] = color;
-    used[at >> BLOCK_SHIFT] = 1;
+    put(pixels, used, at, color);
   });
 }
 
@@ -212,9 +217,7 @@ void Graph::OUTTEXTXY(int16_t x, int16_t y, std::string_view text) {
         for (unsigned bits = glyph[row]; bits != 0; bits &= bits - 1) {
           const int px = left + 7 - std::countr_zero(bits);  // bit 7 is the leftmost pixel
           if (px < 0 || px >= PAGE_WIDTH) continue;
-          const int offset = pixel_offset(px, py);
-          pixels[offset] = color;
-          mark(used, offset);
+          put(pixels, used, pixel_offset(px, py), color);
         }
       }
     }

@@ -220,33 +220,22 @@ void TermDecoder::finish_csi(uint8_t final_byte, std::vector<TermEvent>& out) {
 }
 
 void TermDecoder::finish_ss3(uint8_t b, std::vector<TermEvent>& out) {
-  Keystroke k{};
-  if (letter_key(b, k)) {
-    out.push_back(key(k));
+  Keystroke letter{};
+  if (letter_key(b, letter)) {
+    out.push_back(key(letter));
     return;
   }
   // The keypad in application mode.
-  switch (b) {
-    case 'M':
-      out.push_back(key(ENTER));
+  static constexpr struct {
+    uint8_t final;
+    Keystroke key;
+  } KEYPAD[] = {{'M', ENTER},     {'j', {'*', 55}}, {'k', {'+', 78}},
+                {'m', {'-', 74}}, {'n', {'.', 83}}, {'o', {'/', 53}}};
+  for (const auto& k : KEYPAD) {
+    if (k.final == b) {
+      out.push_back(key(k.key));
       return;
-    case 'j':
-      out.push_back(key({'*', 55}));
-      return;
-    case 'k':
-      out.push_back(key({'+', 78}));
-      return;
-    case 'm':
-      out.push_back(key({'-', 74}));
-      return;
-    case 'n':
-      out.push_back(key({'.', 83}));
-      return;
-    case 'o':
-      out.push_back(key({'/', 53}));
-      return;
-    default:
-      break;
+    }
   }
   if (b >= 'p' && b <= 'y') {
     out.push_back(key({static_cast<uint8_t>('0' + (b - 'p')), 0}));
