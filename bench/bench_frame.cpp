@@ -6,16 +6,16 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/graph.h"
-#include "platform/keyboard.h"
-#include "platform/page_rgba.h"
-#include "platform/term_braille.h"
+#include "machine/graph.h"
+#include "machine/keyboard.h"
+#include "displays/page_rgba.h"
+#include "displays/terminal/term_braille.h"
 #include "scope/main_program.h"
 
 namespace {
 
 void BM_MemsetPage(benchmark::State& state) {
-  std::vector<uint8_t> page(platform::PAGE_WIDTH * platform::PAGE_HEIGHT, 10);
+  std::vector<uint8_t> page(machine::PAGE_WIDTH * machine::PAGE_HEIGHT, 10);
   for (auto _ : state) {
     std::memset(page.data(), 0, page.size());
     benchmark::DoNotOptimize(page.data());
@@ -27,9 +27,9 @@ BENCHMARK(BM_MemsetPage);
 // One frame of the loop on the in-memory device, which presents nothing:
 // clear, trace, graticule and caption (no key waits).
 void run_frames(benchmark::State& state, scope::ScopeState S) {
-  static platform::Graph G;
-  platform::Keyboard K;
-  int16_t gd = platform::VGA, gm = platform::VGAMED;
+  static machine::Graph G;
+  machine::Keyboard K;
+  int16_t gd = machine::VGA, gm = machine::VGAMED;
   G.INITGRAPH(gd, gm, "");
   for (auto _ : state) {
     scope::FRAME(S, G, K);
@@ -55,12 +55,12 @@ BENCHMARK(BM_FrameWorst);
 // Two consecutive frames of the turning figure, on the two pages of a device:
 // showing them in turn changes as much as the figure turning does.
 struct TwoFrames {
-  platform::Graph G;
+  machine::Graph G;
   TwoFrames() {
-    int16_t gd = platform::VGA, gm = platform::VGAMED;
+    int16_t gd = machine::VGA, gm = machine::VGAMED;
     G.INITGRAPH(gd, gm, "");
     scope::ScopeState S;
-    platform::Keyboard K;
+    machine::Keyboard K;
     S.PHASE = 1.0f;
     scope::FRAME(S, G, K);  // page 1
     scope::FRAME(S, G, K);  // page 0
@@ -70,7 +70,7 @@ struct TwoFrames {
 // The visual page converted to the window's 32-bit pixels, frame after frame.
 void BM_PageToRGBA(benchmark::State& state) {
   static TwoFrames frames;
-  platform::PageToRgba rgba;
+  displays::PageToRgba rgba;
   uint16_t page = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(rgba.update(frames.G.page(page)));
@@ -82,7 +82,7 @@ BENCHMARK(BM_PageToRGBA);
 // A changed page encoded for a terminal; bytes written per picture as a counter.
 void BM_TerminalFrame(benchmark::State& state) {
   static TwoFrames frames;
-  platform::BrailleScreen screen(platform::TermColors::TRUECOLOR);
+  displays::BrailleScreen screen(displays::TermColors::TRUECOLOR);
   screen.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   std::string out;
   screen.encode(frames.G.page(1), out);  // the first, whole picture

@@ -6,24 +6,24 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_script.h"
-#include "platform/runtime.h"
+#include "machine/key_script.h"
+#include "machine/runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<platform::ScriptStep> steps;
+  std::vector<machine::ScriptStep> steps;
   std::string error;
-  if (!platform::parse_key_script(text, steps, error)) {
+  if (!machine::parse_key_script(text, steps, error)) {
     if (error.find("unknown key") == std::string::npos || !steps.empty()) std::abort();
     return 0;
   }
-  platform::KeyScript script(steps);
-  platform::Keyboard keyboard;
+  machine::KeyScript script(steps);
+  machine::Keyboard keyboard;
   for (size_t frame = 0; frame < steps.size() + 4 && !script.finished(); ++frame) {
     script.type_next(keyboard);
     try {
       while (keyboard.KEYPRESSED()) keyboard.READKEY();
-    } catch (const platform::Halt& halt) {
+    } catch (const machine::Halt& halt) {
       if (halt.code != 255 || !keyboard.break_pressed()) std::abort();  // only the break halts
       return 0;
     }

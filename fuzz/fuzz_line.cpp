@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "line_reference.h"
-#include "platform/line.h"
+#include "machine/line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 10) return 0;
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int w = real ? 640 : 1 + data[8] % 40;
   const int h = real ? 350 : 1 + data[9] % 40;
   std::vector<std::pair<int, int>> got;
-  platform::draw_line(c[0], c[1], c[2], c[3], w, h, [&](int x, int y) {
+  machine::draw_line(c[0], c[1], c[2], c[3], w, h, [&](int x, int y) {
     if (x < 0 || x >= w || y < 0 || y >= h) std::abort();  // off the screen
     got.push_back({x, y});
   });

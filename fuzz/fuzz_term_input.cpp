@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/term_input.h"
+#include "displays/terminal/term_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  platform::TermDecoder decoder;
-  std::vector<platform::TermEvent> out;
+  displays::TermDecoder decoder;
+  std::vector<displays::TermEvent> out;
   uint64_t now = 0;
   size_t i = 0;
   while (i < size) {
@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     i += take;
     now += step;
   }
-  decoder.idle(now + 10 * platform::TermDecoder::ESC_TIMEOUT_MS, out);
+  decoder.idle(now + 10 * displays::TermDecoder::ESC_TIMEOUT_MS, out);
   if (decoder.pending()) std::abort();  // a stall
   out.clear();
-  decoder.feed("+", now + 10 * platform::TermDecoder::ESC_TIMEOUT_MS + 1, out);
+  decoder.feed("+", now + 10 * displays::TermDecoder::ESC_TIMEOUT_MS + 1, out);
   if (out.size() != 1 || out[0].key.ch != '+') std::abort();  // the decoder still works
   return 0;
 }

@@ -7,9 +7,9 @@
 
 namespace scope {
 
-void STARTUP(ScopeState& S, platform::Graph& G) {
-  S.GD = platform::VGA;
-  S.GM = platform::VGAMED;
+void STARTUP(ScopeState& S, machine::Graph& G) {
+  S.GD = machine::VGA;
+  S.GM = machine::VGAMED;
   G.INITGRAPH(S.GD, S.GM, DRIVER_PATH);
   S.MAXX = G.GETMAXX();
   S.MAXY = G.GETMAXY();
@@ -25,7 +25,7 @@ void STARTUP(ScopeState& S, platform::Graph& G) {
   S.SPEED = static_cast<float>(DEG5);
 }
 
-void FRAME(ScopeState& S, platform::Graph& G, platform::Keyboard& K) {
+void FRAME(ScopeState& S, machine::Graph& G, machine::Keyboard& K) {
   S.PAGE ^= 1;  // draw on the hidden page
   G.SETACTIVEPAGE(S.PAGE);
   G.CLEARDEVICE();
@@ -40,7 +40,7 @@ void FRAME(ScopeState& S, platform::Graph& G, platform::Keyboard& K) {
   S.PHASE = static_cast<float>(static_cast<long double>(S.PHASE) + S.SPEED);
 }
 
-void MAIN_PROGRAM(ScopeState& S, platform::Graph& G, platform::Keyboard& K) {
+void MAIN_PROGRAM(ScopeState& S, machine::Graph& G, machine::Keyboard& K) {
   STARTUP(S, G);
   do {
     FRAME(S, G, K);

@@ -2,17 +2,17 @@
 // the frame loop until Esc, drawing each frame on the hidden page and showing it.
 #pragma once
 
-#include "platform/graph.h"
-#include "platform/keyboard.h"
+#include "machine/graph.h"
+#include "machine/keyboard.h"
 #include "scope/scope_state.h"
 
 namespace scope {
 
 // Start-up: INITGRAPH, the screen geometry, the initial settings.
-void STARTUP(ScopeState& S, platform::Graph& G);
+void STARTUP(ScopeState& S, machine::Graph& G);
 // One frame of the loop.
-void FRAME(ScopeState& S, platform::Graph& G, platform::Keyboard& K);
+void FRAME(ScopeState& S, machine::Graph& G, machine::Keyboard& K);
 // The whole program, start-up to CLOSEGRAPH.
-void MAIN_PROGRAM(ScopeState& S, platform::Graph& G, platform::Keyboard& K);
+void MAIN_PROGRAM(ScopeState& S, machine::Graph& G, machine::Keyboard& K);
 
 }  // namespace scope

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/runtime.h"
+#include "machine/runtime.h"
 
 namespace scope {
 namespace {
@@ -14,11 +14,11 @@ int16_t low16(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v &
 }  // namespace
 
 // Both channels are the sine of their argument, rounded to Single.
-float FX(float t) { return platform::SIN_SINGLE(t); }
-float FY(float t) { return platform::SIN_SINGLE(t); }
+float FX(float t) { return machine::SIN_SINGLE(t); }
+float FY(float t) { return machine::SIN_SINGLE(t); }
 
 void COMPUTE_POINT(ScopeState& S) {
-  using platform::ROUND;
+  using machine::ROUND;
   S.T = static_cast<float>(S.I * DEG);
   S.X = FX(static_cast<float>(static_cast<long double>(S.T) * S.FREQ));
   S.Y = FY(static_cast<float>(static_cast<long double>(S.T) * S.FREQ + S.PHASE));
@@ -26,7 +26,7 @@ void COMPUTE_POINT(ScopeState& S) {
   S.Y1 = low16(int64_t{S.CENTERY} - ROUND(static_cast<long double>(S.SY) * S.Y));
 }
 
-void DRAW_TRACE(ScopeState& S, platform::Graph& G) {
+void DRAW_TRACE(ScopeState& S, machine::Graph& G) {
   // The sweep's points first, then the lines through them. No point depends
   // on the drawing, and computed back to back their sines overlap in the
   // processor instead of each waiting behind the line before it. (Two arrays,
@@ -46,7 +46,7 @@ void DRAW_TRACE(ScopeState& S, platform::Graph& G) {
     xs[count] = S.X1;
     ys[count++] = S.Y1;
   }
-  G.SETCOLOR(platform::LIGHTGREEN);
+  G.SETCOLOR(machine::LIGHTGREEN);
   G.MOVETO(xs[0], ys[0]);
   for (size_t k = 1; k < count; ++k) G.LINETO(xs[k], ys[k]);
 }

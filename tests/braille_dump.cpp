@@ -5,36 +5,36 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/graph.h"
-#include "platform/png.h"
-#include "platform/term_braille.h"
+#include "machine/graph.h"
+#include "output/png.h"
+#include "displays/terminal/term_braille.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: braille_dump FILE.png COLS ROWS\n");
     return 2;
   }
-  platform::RgbImage image;
+  output::RgbImage image;
   std::string error;
-  if (!platform::read_png(argv[1], image, error) || image.width != platform::PAGE_WIDTH ||
-      image.height != platform::PAGE_HEIGHT) {
+  if (!output::read_png(argv[1], image, error) || image.width != machine::PAGE_WIDTH ||
+      image.height != machine::PAGE_HEIGHT) {
     std::fprintf(stderr, "braille_dump: %s\n",
                  error.empty() ? "not a 640x350 page" : error.c_str());
     return 1;
   }
-  std::vector<uint8_t> pixels(platform::PAGE_BYTES);
+  std::vector<uint8_t> pixels(machine::PAGE_BYTES);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
       for (uint8_t c = 0; c < 16; ++c) {
-        if (platform::DEFAULT_PALETTE[c] == image.pixels[y * image.width + x]) {
-          pixels[platform::pixel_offset(x, y)] = c;
+        if (machine::DEFAULT_PALETTE[c] == image.pixels[y * image.width + x]) {
+          pixels[machine::pixel_offset(x, y)] = c;
         }
       }
     }
   }
-  platform::BrailleScreen screen;
+  displays::BrailleScreen screen;
   screen.resize(std::atoi(argv[2]), std::atoi(argv[3]));
-  for (const auto& line : screen.screen_text({pixels.data(), &platform::DEFAULT_PALETTE})) {
+  for (const auto& line : screen.screen_text({pixels.data(), &machine::DEFAULT_PALETTE})) {
     std::puts(line.c_str());
   }
   return 0;

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/png.h"
+#include "output/png.h"
 
 namespace {
 
@@ -53,10 +53,10 @@ class Cli : public testing::Test {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"),
             slurp(dir / "err.txt")};
   }
-  platform::RgbImage image(const fs::path& p) const {
-    platform::RgbImage img;
+  output::RgbImage image(const fs::path& p) const {
+    output::RgbImage img;
     std::string error;
-    EXPECT_TRUE(platform::read_png(p.string(), img, error)) << error;
+    EXPECT_TRUE(output::read_png(p.string(), img, error)) << error;
     return img;
   }
 };

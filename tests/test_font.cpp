@@ -4,28 +4,28 @@
 
 #include <map>
 
-#include "platform/font8x8.h"
-#include "platform/png.h"
+#include "machine/font8x8.h"
+#include "output/png.h"
 #include "test_support.h"
 
 namespace {
 
-using platform::glyph_of;
+using machine::glyph_of;
 
 TEST(Font, EveryPrintableCharacterHasADistinctGlyph) {
-  std::map<platform::Glyph, int> seen;
+  std::map<machine::Glyph, int> seen;
   for (int ch = 33; ch <= 126; ++ch) {
     const auto& g = glyph_of(static_cast<uint8_t>(ch));
-    EXPECT_NE(g, platform::Glyph{}) << static_cast<char>(ch) << " is empty";
+    EXPECT_NE(g, machine::Glyph{}) << static_cast<char>(ch) << " is empty";
     const auto [it, fresh] = seen.emplace(g, ch);
     EXPECT_TRUE(fresh) << static_cast<char>(ch) << " looks like " << static_cast<char>(it->second);
   }
-  EXPECT_EQ(glyph_of(' '), platform::Glyph{});
+  EXPECT_EQ(glyph_of(' '), machine::Glyph{});
 }
 
 TEST(Font, CharactersOutsideTheTableAreEmptyCells) {
   for (const int ch : {0, 1, 27, 31, 127, 128, 200, 255}) {
-    EXPECT_EQ(glyph_of(static_cast<uint8_t>(ch)), platform::Glyph{}) << ch;
+    EXPECT_EQ(glyph_of(static_cast<uint8_t>(ch)), machine::Glyph{}) << ch;
   }
 }
 
@@ -51,7 +51,7 @@ TEST(Font, SpacingColumnAndRowStayClearExceptForDescenders) {
 // at tests' working folder as charset.png: for looking at, not for asserting.
 TEST(Font, RenderCharacterSetPicture) {
   auto G = test::graph_in_graphics_mode();
-  G->SETCOLOR(platform::WHITE);
+  G->SETCOLOR(machine::WHITE);
   for (int row = 0; row < 3; ++row) {
     std::string line;
     for (int ch = 32 + row * 32; ch < 32 + (row + 1) * 32 && ch <= 126; ++ch)
@@ -60,7 +60,7 @@ TEST(Font, RenderCharacterSetPicture) {
   }
   G->OUTTEXTXY(8, 52, "0O 1lI 5S 8B 2Z 6b 9g rn m w vy");
   std::string error;
-  EXPECT_TRUE(platform::write_png("charset.png", G->page(0), error)) << error;
+  EXPECT_TRUE(output::write_png("charset.png", G->page(0), error)) << error;
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The --keys script: parsing, its errors, and one step per frame.
 #include <gtest/gtest.h>
 
-#include "platform/key_script.h"
-#include "platform/pc_keys.h"
+#include "machine/key_script.h"
+#include "machine/pc_keys.h"
 
 namespace {
 
-using namespace platform;
+using namespace machine;
 
 std::vector<ScriptStep> parse_ok(std::string_view text) {
   std::vector<ScriptStep> steps;

@@ -1,14 +1,14 @@
 // The type-ahead buffer, KEYPRESSED and READKEY, and the break.
 #include <gtest/gtest.h>
 
-#include "platform/keyboard.h"
-#include "platform/pc_keys.h"
-#include "platform/runtime.h"
+#include "machine/keyboard.h"
+#include "machine/pc_keys.h"
+#include "machine/runtime.h"
 
 namespace {
 
-using platform::Keyboard;
-using platform::Keystroke;
+using machine::Keyboard;
+using machine::Keystroke;
 
 TEST(Keyboard, EmptyBufferHasNothingPressed) {
   Keyboard K;
@@ -27,7 +27,7 @@ TEST(Keyboard, CharactersComeOutInOrder) {
 
 TEST(Keyboard, ExtendedKeystrokeIsZeroThenScanCode) {
   Keyboard K;
-  K.type(platform::pc_keys::UP);
+  K.type(machine::pc_keys::UP);
   EXPECT_EQ(K.READKEY(), 0);
   EXPECT_TRUE(K.KEYPRESSED()) << "the scan code is still to be read";
   EXPECT_EQ(K.waiting(), 0);
@@ -72,7 +72,7 @@ void expect_break_halt(Keyboard& K) {
   try {
     K.READKEY();
     FAIL() << "READKEY returned after a break";
-  } catch (const platform::Halt& h) {
+  } catch (const machine::Halt& h) {
     EXPECT_EQ(h.code, 255);
     EXPECT_EQ(h.stdout_text, "^C\n");
   }
@@ -106,7 +106,7 @@ TEST(Keyboard, BreakPressedWhileReadkeyWaits) {
 }
 
 TEST(KeyNames, PcKeystrokes) {
-  using platform::pc_keys::by_name;
+  using machine::pc_keys::by_name;
   const struct {
     const char* name;
     Keystroke key;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "line_reference.h"
-#include "platform/line.h"
+#include "machine/line.h"
 #include "test_support.h"
 
 namespace {
@@ -17,7 +17,7 @@ using test::reference_line;
 
 std::vector<Pixel> drawn(int x0, int y0, int x1, int y1, int w, int h) {
   std::vector<Pixel> out;
-  platform::draw_line(x0, y0, x1, y1, w, h, [&](int x, int y) { out.push_back({x, y}); });
+  machine::draw_line(x0, y0, x1, y1, w, h, [&](int x, int y) { out.push_back({x, y}); });
   return out;
 }
 
@@ -75,7 +75,7 @@ TEST(LineRule, RandomLinesMatchReference) {
 TEST(LineRule, CostIsBoundedByTheScreenNotTheLine) {
   // The whole 16-bit range in x: only the 640 columns on the screen are visited.
   int plotted = 0;
-  platform::draw_line(-32768, 174, 32767, 174, 640, 350, [&](int, int) { ++plotted; });
+  machine::draw_line(-32768, 174, 32767, 174, 640, 350, [&](int, int) { ++plotted; });
   EXPECT_EQ(plotted, 640);
 }
 

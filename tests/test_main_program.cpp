@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/pc_keys.h"
-#include "platform/runtime.h"
+#include "machine/keyboard.h"
+#include "machine/pc_keys.h"
+#include "machine/runtime.h"
 #include "scope/main_program.h"
 #include "test_support.h"
 
@@ -15,18 +15,18 @@ using scope::ScopeState;
 
 // A monitor that remembers which page was shown at each retrace, and types a
 // scripted key after each frame's SETVISUALPAGE (just before the key read).
-struct RecordingMonitor final : platform::Monitor {
-  int16_t enter_result = platform::GROK;
+struct RecordingMonitor final : machine::Monitor {
+  int16_t enter_result = machine::GROK;
   std::vector<int> shown;
   int left = 0;
-  platform::Graph* graph = nullptr;
-  platform::Keyboard* keyboard = nullptr;
-  std::vector<std::vector<platform::Keystroke>> keys_per_frame;
+  machine::Graph* graph = nullptr;
+  machine::Keyboard* keyboard = nullptr;
+  std::vector<std::vector<machine::Keystroke>> keys_per_frame;
   int16_t enter(std::string& why) override {
     why = "test";
     return enter_result;
   }
-  void show(const platform::PageView& page) override {
+  void show(const machine::PageView& page) override {
     shown.push_back(page.pixels == graph->page(0).pixels ? 0 : 1);
     const size_t frame = shown.size() - 1;
     if (frame < keys_per_frame.size()) {
@@ -38,8 +38,8 @@ struct RecordingMonitor final : platform::Monitor {
 
 struct Rig {
   RecordingMonitor monitor;
-  std::unique_ptr<platform::Graph> G = std::make_unique<platform::Graph>(&monitor);
-  platform::Keyboard K;
+  std::unique_ptr<machine::Graph> G = std::make_unique<machine::Graph>(&monitor);
+  machine::Keyboard K;
   ScopeState S;
   Rig() {
     monitor.graph = G.get();
@@ -68,7 +68,7 @@ TEST(Startup, GeometryAndInitialSettings) {
 
 TEST(FrameLoop, PagesAlternateStartingWithPageOne) {
   Rig r;
-  r.monitor.keys_per_frame = {{}, {}, {}, {platform::pc_keys::ESC}};
+  r.monitor.keys_per_frame = {{}, {}, {}, {machine::pc_keys::ESC}};
   scope::MAIN_PROGRAM(r.S, *r.G, r.K);
   EXPECT_EQ(r.monitor.shown, (std::vector<int>{1, 0, 1, 0}));
   EXPECT_EQ(r.monitor.left, 1) << "CLOSEGRAPH after the loop";
@@ -76,7 +76,7 @@ TEST(FrameLoop, PagesAlternateStartingWithPageOne) {
 
 TEST(FrameLoop, EscEndsAfterItsFrameWhichStillAdvancesThePhase) {
   Rig r;
-  r.monitor.keys_per_frame = {{platform::pc_keys::ESC}};
+  r.monitor.keys_per_frame = {{machine::pc_keys::ESC}};
   scope::MAIN_PROGRAM(r.S, *r.G, r.K);
   EXPECT_EQ(r.monitor.shown.size(), 1u);
   EXPECT_EQ(r.S.PHASE, r.S.SPEED);
@@ -86,7 +86,7 @@ TEST(FrameLoop, EscEndsAfterItsFrameWhichStillAdvancesThePhase) {
 TEST(FrameLoop, PhaseAdvancesBySpeedEveryFrameInExtendedPrecision) {
   Rig r;
   r.monitor.keys_per_frame.resize(99);
-  r.monitor.keys_per_frame.push_back({platform::pc_keys::ESC});
+  r.monitor.keys_per_frame.push_back({machine::pc_keys::ESC});
   scope::MAIN_PROGRAM(r.S, *r.G, r.K);
   float phase = 0.0f;
   for (int i = 0; i < 100; ++i)
@@ -97,7 +97,7 @@ TEST(FrameLoop, PhaseAdvancesBySpeedEveryFrameInExtendedPrecision) {
 TEST(FrameLoop, OneKeyPerFrameTheRestWaitsInTheBuffer) {
   Rig r;
   r.monitor.keys_per_frame = {
-      {{'+', 0}, {'+', 0}, platform::pc_keys::UP}, {}, {}, {}, {platform::pc_keys::ESC}};
+      {{'+', 0}, {'+', 0}, machine::pc_keys::UP}, {}, {}, {}, {machine::pc_keys::ESC}};
   scope::STARTUP(r.S, *r.G);
   scope::FRAME(r.S, *r.G, r.K);
   EXPECT_EQ(r.S.FREQ, 2.0f);
@@ -116,22 +116,22 @@ TEST(FrameLoop, KeyTakesEffectInTheNextFramesDrawing) {
   r.monitor.keys_per_frame = {{{'-', 0}}};
   scope::STARTUP(r.S, *r.G);
   scope::FRAME(r.S, *r.G, r.K);  // drawn with FREQ 1, then "-" is read
-  EXPECT_GT(test::pixels_of(r.G->page(1), platform::LIGHTGREEN).size(), 1u);
+  EXPECT_GT(test::pixels_of(r.G->page(1), machine::LIGHTGREEN).size(), 1u);
   scope::FRAME(r.S, *r.G, r.K);  // FREQ 0: one spot, on the vertical axis, so white
-  EXPECT_EQ(test::pixels_of(r.G->page(0), platform::LIGHTGREEN).size(), 0u);
+  EXPECT_EQ(test::pixels_of(r.G->page(0), machine::LIGHTGREEN).size(), 0u);
 }
 
 TEST(FrameLoop, GraphicsNotEnteredEndsAtTheFirstSetactivepage) {
   Rig r;
-  r.monitor.enter_result = platform::GRFILENOTFOUND;
+  r.monitor.enter_result = machine::GRFILENOTFOUND;
   try {
     scope::MAIN_PROGRAM(r.S, *r.G, r.K);
     FAIL() << "no halt";
-  } catch (const platform::Halt& h) {
+  } catch (const machine::Halt& h) {
     EXPECT_EQ(h.code, 1);
     EXPECT_EQ(h.stdout_text, "Graphics error: Graphics not initialized (use INITGRAPH)\n");
   }
-  EXPECT_EQ(r.S.GD, platform::GRFILENOTFOUND) << "INITGRAPH stores its error in GD";
+  EXPECT_EQ(r.S.GD, machine::GRFILENOTFOUND) << "INITGRAPH stores its error in GD";
   EXPECT_TRUE(r.monitor.shown.empty());
 }
 
@@ -140,7 +140,7 @@ TEST(FrameLoop, BreakEndsWith255WithoutClosegraph) {
   r.monitor.keys_per_frame = {{}, {}};
   scope::STARTUP(r.S, *r.G);
   r.K.press_break();
-  EXPECT_THROW(scope::FRAME(r.S, *r.G, r.K), platform::Halt);
+  EXPECT_THROW(scope::FRAME(r.S, *r.G, r.K), machine::Halt);
   EXPECT_EQ(r.monitor.left, 0);
 }
 

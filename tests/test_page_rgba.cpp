@@ -6,17 +6,17 @@
 #include <random>
 #include <vector>
 
-#include "platform/page_rgba.h"
+#include "displays/page_rgba.h"
 #include "test_support.h"
 
 namespace {
 
 TEST(PageToRgba, EqualsThePageAfterEveryFrame) {
   auto G = test::graph_in_graphics_mode();
-  platform::PageToRgba rgba;
+  displays::PageToRgba rgba;
   std::mt19937 rng(5);
   std::uniform_int_distribution<int> coord(-100, 740), color(0, 15);
-  std::vector<uint32_t> before(static_cast<size_t>(platform::PAGE_WIDTH) * platform::PAGE_HEIGHT);
+  std::vector<uint32_t> before(static_cast<size_t>(machine::PAGE_WIDTH) * machine::PAGE_HEIGHT);
   for (int frame = 0; frame < 200; ++frame) {
     const auto page = static_cast<uint16_t>(frame & 1);
     G->SETACTIVEPAGE(page);
@@ -28,11 +28,11 @@ TEST(PageToRgba, EqualsThePageAfterEveryFrame) {
     }
     std::copy(rgba.pixels(), rgba.pixels() + before.size(), before.begin());
     const auto [first, last] = rgba.update(G->page(page));
-    const platform::PageView view = G->page(page);
-    for (int y = 0; y < platform::PAGE_HEIGHT; ++y) {
-      for (int x = 0; x < platform::PAGE_WIDTH; ++x) {
-        const size_t i = static_cast<size_t>(y) * platform::PAGE_WIDTH + x;
-        const uint32_t want = 0xFF000000u | platform::DEFAULT_PALETTE[view.at(x, y)];
+    const machine::PageView view = G->page(page);
+    for (int y = 0; y < machine::PAGE_HEIGHT; ++y) {
+      for (int x = 0; x < machine::PAGE_WIDTH; ++x) {
+        const size_t i = static_cast<size_t>(y) * machine::PAGE_WIDTH + x;
+        const uint32_t want = 0xFF000000u | machine::DEFAULT_PALETTE[view.at(x, y)];
         if (rgba.pixels()[i] != want) FAIL() << "frame " << frame << " at " << x << "," << y;
         if (frame > 0 && before[i] != want && (y < first || y >= last)) {
           FAIL() << "changed row " << y << " not reported in frame " << frame;

@@ -6,11 +6,11 @@
 #include <limits>
 #include <random>
 
-#include "platform/runtime.h"
+#include "machine/runtime.h"
 
 namespace {
 
-using platform::ROUND;
+using machine::ROUND;
 
 TEST(Round, NearestWithTiesToEven) {
   const struct {
@@ -50,23 +50,23 @@ TEST(Coprocessor, VariableEightySevenDecides) {
   } cases[] = {{"Y", true},  {"y", true}, {"yes", true}, {"Yes please", true}, {"N", false},
                {"n", false}, {"", false}, {"1", false},  {" Y", false}};
   for (const auto& c : cases)
-    EXPECT_EQ(platform::coprocessor_present(c.value), c.present) << c.value;
+    EXPECT_EQ(machine::coprocessor_present(c.value), c.present) << c.value;
 }
 
 TEST(Coprocessor, UnsetProbesTheExtendedUnit) {
-  EXPECT_TRUE(platform::extended_precision_unit());
-  EXPECT_TRUE(platform::coprocessor_present(nullptr));
+  EXPECT_TRUE(machine::extended_precision_unit());
+  EXPECT_TRUE(machine::coprocessor_present(nullptr));
 }
 
 TEST(Coprocessor, AbsentHaltsWith255AndTheMessage) {
   try {
-    platform::RUNTIME_STARTUP("N");
+    machine::RUNTIME_STARTUP("N");
     FAIL() << "no halt";
-  } catch (const platform::Halt& h) {
+  } catch (const machine::Halt& h) {
     EXPECT_EQ(h.code, 255);
     EXPECT_EQ(h.stdout_text, "Numeric co-processor required\n");
   }
-  EXPECT_NO_THROW(platform::RUNTIME_STARTUP("y"));
+  EXPECT_NO_THROW(machine::RUNTIME_STARTUP("y"));
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ namespace {
 TEST(SinSingle, EqualsTheExtendedSineRoundedToSingle) {
   auto check = [](float a) {
     const float want = static_cast<float>(sinl(a));
-    const float got = platform::SIN_SINGLE(a);
+    const float got = machine::SIN_SINGLE(a);
     return std::memcmp(&want, &got, sizeof want) == 0;
   };
   // Every argument the sweep can take at the start settings and after "+" up

@@ -6,25 +6,25 @@
 #include <set>
 #include <utility>
 
-#include "platform/graph.h"
+#include "machine/graph.h"
 
 namespace test {
 
 using Pixel = std::pair<int, int>;
 
 // A graphics device in graphics mode, with nothing below it.
-inline std::unique_ptr<platform::Graph> graph_in_graphics_mode() {
-  auto G = std::make_unique<platform::Graph>();
-  int16_t gd = platform::VGA, gm = platform::VGAMED;
+inline std::unique_ptr<machine::Graph> graph_in_graphics_mode() {
+  auto G = std::make_unique<machine::Graph>();
+  int16_t gd = machine::VGA, gm = machine::VGAMED;
   G->INITGRAPH(gd, gm, "");
   return G;
 }
 
 // The pixels of a page that have the given colour.
-inline std::set<Pixel> pixels_of(const platform::PageView& page, uint8_t color) {
+inline std::set<Pixel> pixels_of(const machine::PageView& page, uint8_t color) {
   std::set<Pixel> out;
-  for (int y = 0; y < platform::PAGE_HEIGHT; ++y) {
-    for (int x = 0; x < platform::PAGE_WIDTH; ++x) {
+  for (int y = 0; y < machine::PAGE_HEIGHT; ++y) {
+    for (int x = 0; x < machine::PAGE_WIDTH; ++x) {
       if (page.at(x, y) == color) out.insert({x, y});
     }
   }

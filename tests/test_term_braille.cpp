@@ -2,13 +2,13 @@
 // colour, and pictures written as their changes only.
 #include <gtest/gtest.h>
 
-#include "platform/term_braille.h"
+#include "displays/terminal/term_braille.h"
 #include "test_support.h"
 
 namespace {
 
-using platform::BrailleScreen;
-using platform::TermColors;
+using displays::BrailleScreen;
+using displays::TermColors;
 
 TEST(BrailleScreen, LargestFourByThreePictureThatFits) {
   const struct {
@@ -44,7 +44,7 @@ std::vector<unsigned> code_points(const std::string& s) {
 // Every lit pixel shows as a lit dot at every size, small ones included.
 TEST(BrailleScreen, OnePixelLinesNeverVanish) {
   auto G = test::graph_in_graphics_mode();
-  G->SETCOLOR(platform::LIGHTGREEN);
+  G->SETCOLOR(machine::LIGHTGREEN);
   G->LINE(0, 0, 639, 349);
   G->LINE(5, 200, 5, 210);
   G->LINE(100, 7, 500, 7);
@@ -54,7 +54,7 @@ TEST(BrailleScreen, OnePixelLinesNeverVanish) {
     const int dots_x = 2 * s.picture_cols(), dots_y = 4 * s.picture_rows();
     const auto lines = s.screen_text(G->page(0));
     const int left = (cols - s.picture_cols()) / 2, top = (rows - s.picture_rows()) / 2;
-    for (const auto& [x, y] : test::pixels_of(G->page(0), platform::LIGHTGREEN)) {
+    for (const auto& [x, y] : test::pixels_of(G->page(0), machine::LIGHTGREEN)) {
       // The dot over this pixel: the last whose first pixel is not past it.
       int dx = 0, dy = 0;
       while ((dx + 1) * 640 / dots_x <= x) ++dx;
@@ -73,9 +73,9 @@ TEST(BrailleScreen, OnePixelLinesNeverVanish) {
 
 TEST(BrailleScreen, CellTakesItsBrightestPixelsColour) {
   auto G = test::graph_in_graphics_mode();
-  G->SETCOLOR(platform::LIGHTGREEN);
+  G->SETCOLOR(machine::LIGHTGREEN);
   G->LINE(0, 100, 639, 100);
-  G->SETCOLOR(platform::WHITE);
+  G->SETCOLOR(machine::WHITE);
   G->LINE(0, 101, 639, 101);
   BrailleScreen s(TermColors::TRUECOLOR);
   s.resize(80, 24);
@@ -86,7 +86,7 @@ TEST(BrailleScreen, CellTakesItsBrightestPixelsColour) {
   BrailleScreen indexed(TermColors::INDEXED_256);
   indexed.resize(80, 24);
   G->CLEARDEVICE();
-  G->SETCOLOR(platform::LIGHTGREEN);
+  G->SETCOLOR(machine::LIGHTGREEN);
   G->LINE(0, 100, 639, 100);
   out.clear();
   indexed.encode(G->page(0), out);
@@ -96,7 +96,7 @@ TEST(BrailleScreen, CellTakesItsBrightestPixelsColour) {
 
 TEST(BrailleScreen, PicturesAreWrittenAsTheirChanges) {
   auto G = test::graph_in_graphics_mode();
-  G->SETCOLOR(platform::WHITE);
+  G->SETCOLOR(machine::WHITE);
   G->RECTANGLE(0, 0, 639, 349);
   BrailleScreen s;
   s.resize(200, 60);

@@ -4,12 +4,13 @@
 
 #include <random>
 
-#include "platform/pc_keys.h"
-#include "platform/term_input.h"
+#include "machine/pc_keys.h"
+#include "displays/terminal/term_input.h"
 
 namespace {
 
-using namespace platform;
+using namespace machine;
+using namespace displays;
 using pc_keys::function_key;
 
 TermEvent K(Keystroke k) { return {TermEvent::KEY, k}; }

@@ -18,13 +18,13 @@ std::set<Pixel> polyline(const std::vector<Pixel>& points) {
   auto G = test::graph_in_graphics_mode();
   G->MOVETO(static_cast<int16_t>(points[0].first), static_cast<int16_t>(points[0].second));
   for (const auto& [x, y] : points) G->LINETO(static_cast<int16_t>(x), static_cast<int16_t>(y));
-  return test::pixels_of(G->page(0), platform::WHITE);
+  return test::pixels_of(G->page(0), machine::WHITE);
 }
 
 std::set<Pixel> traced(ScopeState& S) {
   auto G = test::graph_in_graphics_mode();
   scope::DRAW_TRACE(S, *G);
-  return test::pixels_of(G->page(0), platform::LIGHTGREEN);
+  return test::pixels_of(G->page(0), machine::LIGHTGREEN);
 }
 
 Pixel point_at(ScopeState S, int16_t degrees) {
@@ -162,7 +162,7 @@ TEST(Sweep, CoordinatesWrapRoundTheSigned16BitRange) {
   auto G = test::graph_in_graphics_mode();
   S.SX = 32449.0f;
   scope::DRAW_TRACE(S, *G);
-  EXPECT_FALSE(test::pixels_of(G->page(0), platform::LIGHTGREEN).empty());
+  EXPECT_FALSE(test::pixels_of(G->page(0), machine::LIGHTGREEN).empty());
 }
 
 }  // namespace

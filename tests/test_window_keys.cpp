@@ -1,12 +1,13 @@
 // The window's translation of SDL key and text events to PC keystrokes.
 #include <gtest/gtest.h>
 
-#include "platform/pc_keys.h"
-#include "platform/window_keys.h"
+#include "machine/pc_keys.h"
+#include "displays/window/window_keys.h"
 
 namespace {
 
-using namespace platform;
+using namespace machine;
+using namespace displays;
 using window_keys::Action;
 
 TEST(WindowKeys, KeyPressesToKeystrokes) {

@@ -1,0 +1,27 @@
+// The table of display backends: which this build has, which can open here,
+// and the order the automatic choice tries them in. The only place that
+// knows more than one backend, so the only place that gives advice.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+#include "machine/display.h"
+
+namespace app {
+
+struct Choice {
+  std::unique_ptr<machine::Display> display;
+  std::string advice;  // what to try instead, should the display not open
+};
+
+// The backend the options name, or the first of the automatic order that can
+// open here; a display that cannot be opened (with its reason) when none can.
+Choice choose_backend(const Options& options);
+
+// The names of the backends, as --backend takes them ("window, terminal or headless").
+std::string backend_names();
+bool is_backend(const std::string& name);
+
+}  // namespace app

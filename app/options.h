@@ -1,0 +1,30 @@
+// The command line. The program itself takes no arguments; these only set
+// up the machine under it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "displays/displays.h"
+#include "machine/key_script.h"
+
+namespace app {
+
+inline constexpr int EXIT_USAGE = 2;
+
+struct Options {
+  std::string backend;  // empty: the automatic choice
+  double fps = 70.0;    // the retrace rate; headless runs unpaced (0) unless given
+  displays::WindowOptions window;
+  std::vector<machine::ScriptStep> keys;
+  uint64_t frames = 0;
+  std::string screenshot;
+  std::string record_dir;
+};
+
+// Parses the arguments; prints help or the version and exits 0, or a usage
+// error and exits EXIT_USAGE.
+Options parse_options(int argc, char** argv);
+
+}  // namespace app

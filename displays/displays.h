@@ -1,0 +1,34 @@
+// The display backends, one folder or file each, all behind machine::Display.
+// The entry's table of backends is the only caller.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "machine/display.h"
+
+namespace displays {
+
+struct WindowOptions {
+  int scale = 0;               // page scale; 0 picks the largest that fits the desktop
+  bool square_pixels = false;  // 1:1 pixels instead of the monitor's 4:3
+  bool fullscreen = false;     // start full screen
+  double fps = 70.0;           // the retrace rate: vsync only where the display refreshes at
+                               // least this fast, so vsync never slows the clock
+};
+
+std::unique_ptr<machine::Display> make_headless();
+// A display that cannot be opened, for the reason given.
+std::unique_ptr<machine::Display> make_unavailable(std::string why);
+
+std::unique_ptr<machine::Display> make_terminal();
+// Whether a terminal is there to draw on; false with the reason.
+bool terminal_available(std::string& why);
+
+// Whether this build has the window backend (SDL2 was found when it was built).
+bool window_built();
+std::unique_ptr<machine::Display> make_window(const WindowOptions& options);
+// Whether a desktop is there to open a window on; false with the reason.
+bool window_available(std::string& why);
+
+}  // namespace displays

@@ -1,0 +1,49 @@
+// Headless backend: the null display. It shows nothing and reads no device;
+// the key script types the keys and the page sinks write the pages.
+//   implements: every verb, as nothing
+//   limitations: no live input, so a run ends only by the script or a frame limit
+//   dependencies: none; every test that can runs through it
+#include "displays/displays.h"
+
+namespace displays {
+namespace {
+
+using machine::Keyboard;
+using machine::PageView;
+
+class Headless final : public machine::Display {
+ public:
+  bool open(std::string&) override { return true; }
+  void present(const PageView&) override {}
+  void poll(Keyboard&) override {}
+  bool has_live_input() const override { return false; }
+  void close() override {}
+};
+
+// The display that cannot be had: INITGRAPH fails with its reason, and the
+// program takes the path of graphics mode not entered.
+class Unavailable final : public machine::Display {
+ public:
+  explicit Unavailable(std::string why) : why_(std::move(why)) {}
+  bool open(std::string& why) override {
+    why = why_;
+    return false;
+  }
+  void present(const PageView&) override {}
+  void poll(Keyboard&) override {}
+  bool has_live_input() const override { return false; }
+  void close() override {}
+
+ private:
+  std::string why_;
+};
+
+}  // namespace
+
+std::unique_ptr<machine::Display> make_headless() { return std::make_unique<Headless>(); }
+
+std::unique_ptr<machine::Display> make_unavailable(std::string why) {
+  return std::make_unique<Unavailable>(std::move(why));
+}
+
+}  // namespace displays

@@ -1,0 +1,287 @@
+// Window backend: the visual page in a desktop window with SDL2.
+//   implements: open (window "Ondrivex", 4:3 like the monitor the mode was
+//     made for, resizable, letterboxed), present (integer nearest-neighbour
+//     scale, then one linear scale to the window: sharp at any size), poll
+//     (SDL key and text events as PC keystrokes; Ctrl+Pause is the break,
+//     Alt+Enter toggles full screen, F12 writes a screenshot; closing the
+//     window ends the program as Esc does), close
+//   limitations: vsync only where the display refreshes at least as fast as
+//     the retrace clock (70 Hz); below that, frames are paced by the clock alone
+//   configuration: --scale N, --square-pixels, --fullscreen
+//   dependencies: SDL2 (libsdl2-dev)
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "displays/displays.h"
+#include "displays/page_rgba.h"
+#include "displays/window/window_keys.h"
+#include "output/png.h"
+
+namespace displays {
+namespace {
+
+using machine::Keyboard;
+using machine::Keystroke;
+using machine::PAGE_HEIGHT;
+using machine::PAGE_WIDTH;
+using machine::PageView;
+
+constexpr int MAX_DEFAULT_W = 1280, MAX_DEFAULT_H = 960;
+
+bool set(const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; }
+
+// The file name of a screenshot taken now, not yet in the current folder.
+std::string screenshot_name() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string name = std::string("ondrivex-") + stamp + ".png";
+  for (int n = 2; std::filesystem::exists(name); ++n) {
+    name = std::string("ondrivex-") + stamp + "-" + std::to_string(n) + ".png";
+  }
+  return name;
+}
+
+class Window final : public machine::Display {
+ public:
+  explicit Window(const WindowOptions& options) : options_(options) {}
+  ~Window() override { close(); }
+
+  bool open(std::string& why) override {
+    if (!window_available(why)) return false;
+    if (!set("SDL_VIDEODRIVER") && !set("WAYLAND_DISPLAY")) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // only the display that is there: no probing noise
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      why = std::string("cannot open the window: ") + SDL_GetError();
+      return false;
+    }
+    video_ = true;
+    // Drivers that draw nowhere a person can see do not count as a display,
+    // unless asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if ((driver == "offscreen" || driver == "dummy") && !set("SDL_VIDEODRIVER")) {
+      why = "SDL found no desktop, only its " + driver + " driver";
+      close();
+      return false;
+    }
+    // Aspect of the picture on the screen: the monitor's 4:3, or the page's own pixels.
+    aspect_w_ = options_.square_pixels ? PAGE_WIDTH : 4;
+    aspect_h_ = options_.square_pixels ? PAGE_HEIGHT : 3;
+    int w = 0, h = 0;
+    initial_size(w, h);
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ =
+        SDL_CreateWindow("Ondrivex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (window_ == nullptr) {
+      why = std::string("cannot open the window: ") + SDL_GetError();
+      close();
+      return false;
+    }
+    fullscreen_ = options_.fullscreen;
+    SDL_SetWindowMinimumSize(window_, 160, 120);
+    SDL_DisplayMode mode{};
+    const bool fast_display =
+        SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
+        mode.refresh_rate >= options_.fps && options_.fps > 0;
+    const Uint32 vsync = fast_display ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1,
+                                   SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
+    if (renderer_ == nullptr)
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | vsync);
+    if (renderer_ == nullptr || !make_page_texture()) {
+      why = std::string("cannot draw in the window: ") + SDL_GetError();
+      close();
+      return false;
+    }
+    SDL_StartTextInput();
+    return true;
+  }
+
+  void present(const PageView& page) override {
+    last_ = page;
+    has_last_ = true;
+    const auto [first, last] = rgba_.update(page);
+    if (first < last) {
+      const SDL_Rect rows = {0, first, PAGE_WIDTH, last - first};
+      SDL_UpdateTexture(page_texture_, &rows, rgba_.pixels() + first * PAGE_WIDTH,
+                        PageToRgba::PITCH);
+    }
+    draw();
+  }
+
+  void poll(Keyboard& keyboard) override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT:
+          close_requested_ = true;
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+              e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            if (has_last_) draw();  // at once: no stale or black frame after a resize
+          }
+          break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+          make_page_texture();
+          rgba_ = PageToRgba();
+          if (has_last_) present(last_);
+          break;
+        case SDL_KEYDOWN: {
+          const auto t =
+              window_keys::key_down(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
+          if (t.action == window_keys::Action::KEY) {
+            keyboard.type(t.key);
+            if (e.key.keysym.sym == SDLK_F12 && e.key.repeat == 0) screenshot();
+          } else if (t.action == window_keys::Action::BREAK) {
+            keyboard.press_break();
+          } else if (t.action == window_keys::Action::TOGGLE_FULLSCREEN && e.key.repeat == 0) {
+            fullscreen_ = !fullscreen_;
+            SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          }
+          break;
+        }
+        case SDL_TEXTINPUT:
+          for (const Keystroke& k : window_keys::text_input(e.text.text)) keyboard.type(k);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  bool has_live_input() const override { return true; }
+  bool close_requested() const override { return close_requested_; }
+
+  void close() override {
+    if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+    if (page_texture_ != nullptr) SDL_DestroyTexture(page_texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    scaled_ = page_texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (video_) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      SDL_Quit();
+      video_ = false;
+    }
+  }
+
+ private:
+  // The largest picture shape up to 1280 x 960 that fits the desktop, or --scale N.
+  void initial_size(int& w, int& h) const {
+    if (options_.scale > 0) {
+      w = PAGE_WIDTH * options_.scale;
+      h = options_.square_pixels ? PAGE_HEIGHT * options_.scale : w * 3 / 4;
+      return;
+    }
+    SDL_Rect usable{0, 0, MAX_DEFAULT_W, MAX_DEFAULT_H};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    w = std::min({MAX_DEFAULT_W, usable.w, usable.h * aspect_w_ / aspect_h_});
+    w = std::max(w, 320);
+    h = w * aspect_h_ / aspect_w_;
+  }
+
+  bool make_page_texture() {
+    if (page_texture_ != nullptr) SDL_DestroyTexture(page_texture_);
+    if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+    scaled_ = nullptr;
+    page_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, PAGE_WIDTH, PAGE_HEIGHT);
+    if (page_texture_ == nullptr) return false;
+    SDL_SetTextureScaleMode(page_texture_, SDL_ScaleModeNearest);
+    return true;
+  }
+
+  // The page scaled by whole numbers (nearest neighbour), then once, linearly,
+  // to the picture's size; letterboxed in black.
+  void draw() {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    int pw = ow, ph = ow * aspect_h_ / aspect_w_;
+    if (ph > oh) {
+      ph = oh;
+      pw = oh * aspect_w_ / aspect_h_;
+    }
+    const SDL_Rect picture = {(ow - pw) / 2, (oh - ph) / 2, pw, ph};
+    // The largest whole-number scale that fits; the linear pass then only
+    // blends one row or column at each edge of a page pixel.
+    const int kx = std::max(1, pw / PAGE_WIDTH);
+    const int ky = std::max(1, ph / PAGE_HEIGHT);
+    SDL_Texture* source = page_texture_;
+    if (kx > 1 || ky > 1) {
+      if (scaled_ == nullptr || kx != kx_ || ky != ky_) {
+        if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+        scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                    PAGE_WIDTH * kx, PAGE_HEIGHT * ky);
+        if (scaled_ != nullptr) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+        kx_ = kx;
+        ky_ = ky;
+      }
+      if (scaled_ != nullptr && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
+        SDL_RenderCopy(renderer_, page_texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        source = scaled_;
+      }
+    }
+    if (pw != ow || ph != oh) {  // letterbox bars; a picture that fills the window covers all
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+    }
+    SDL_RenderCopy(renderer_, source, nullptr, &picture);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void screenshot() {
+    if (!has_last_) return;
+    const std::string name = screenshot_name();
+    std::string error;
+    if (output::write_png(name, last_, error)) {
+      std::fprintf(stderr, "ondrivex: screenshot saved as %s\n", name.c_str());
+    } else {
+      std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+    }
+  }
+
+  WindowOptions options_;
+  bool video_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* page_texture_ = nullptr;
+  SDL_Texture* scaled_ = nullptr;
+  int kx_ = 0, ky_ = 0;
+  int aspect_w_ = 4, aspect_h_ = 3;
+  PageToRgba rgba_;
+  PageView last_{};
+  bool has_last_ = false;
+  bool close_requested_ = false;
+  bool fullscreen_ = false;
+};
+
+}  // namespace
+
+bool window_built() { return true; }
+
+bool window_available(std::string& why) {
+  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return true;
+  why = "no desktop to open a window on (DISPLAY is not set)";
+  return false;
+}
+
+std::unique_ptr<machine::Display> make_window(const WindowOptions& options) {
+  return std::make_unique<Window>(options);
+}
+
+}  // namespace displays

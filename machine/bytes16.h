@@ -1,0 +1,57 @@
+// Sixteen bytes at a time, as masks of one bit a byte, for the scans of a
+// page's block marks and the comparisons of its blocks. SSE2 where there is
+// one (every x86-64), plain loops elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace machine {
+
+// Bit i is set where p[i] is not 0.
+inline unsigned nonzero_bytes16(const uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) &
+         0xFFFFu;
+#else
+  unsigned bits = 0;
+  for (int i = 0; i < 16; ++i) bits |= static_cast<unsigned>(p[i] != 0) << i;
+  return bits;
+#endif
+}
+
+// Bit i is set where a[i] and b[i] differ.
+inline unsigned differing_bytes16(const uint8_t* a, const uint8_t* b) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+#else
+  unsigned bits = 0;
+  for (int i = 0; i < 16; ++i) bits |= static_cast<unsigned>(a[i] != b[i]) << i;
+  return bits;
+#endif
+}
+
+// Whether the 64 bytes at a and b are equal.
+inline bool equal_bytes64(const uint8_t* a, const uint8_t* b) {
+#if defined(__SSE2__)
+  __m128i same = _mm_set1_epi8(-1);
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a) + i);
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b) + i);
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(x, y));
+  }
+  return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+  return std::memcmp(a, b, 64) == 0;
+#endif
+}
+
+}  // namespace machine

@@ -1,0 +1,37 @@
+// What a display backend is to the machine: it shows the visual page once a
+// retrace, types what the user typed into the keyboard buffer, and gives the
+// display back. Backends live in displays/; they convert and deliver, and
+// decide nothing about the scope.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "machine/keyboard.h"
+#include "machine/page.h"
+
+namespace machine {
+
+class Display {
+ public:
+  using Clock = std::chrono::steady_clock;
+  virtual ~Display() = default;
+  // Takes the display; false with the reason in `why` (a fact, not advice:
+  // the entry knows the other backends and says what to try).
+  virtual bool open(std::string& why) = 0;
+  // Shows the visual page; called once per retrace tick.
+  virtual void present(const PageView& page) = 0;
+  // Types what the user has typed since the last call; may press the break.
+  virtual void poll(Keyboard& keyboard) = 0;
+  // False when nothing but the key script can ever type a key.
+  virtual bool has_live_input() const = 0;
+  // True once the user has closed the display: the program ends as after Esc.
+  virtual bool close_requested() const { return false; }
+  // Waits until `deadline`: the one place a run gives its time away. A host
+  // that owns the loop (a browser) returns to it here.
+  virtual void wait_until(Clock::time_point deadline);
+  // Gives the display back as it was found; safe to call twice.
+  virtual void close() = 0;
+};
+
+}  // namespace machine

@@ -1,0 +1,228 @@
+// The graphics layer's operations over two in-memory pages.
+#include "machine/graph.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "machine/bytes16.h"
+#include "machine/font8x8.h"
+#include "machine/line.h"
+#include "machine/runtime.h"
+
+namespace machine {
+namespace {
+
+// Marks the block that holds byte `offset` of a page.
+void mark(uint8_t* used, size_t offset) { used[offset >> BLOCK_SHIFT] = 1; }
+
+// Sets one pixel, at byte `offset` of a page, and marks its block.
+void put(uint8_t* pixels, uint8_t* used, size_t offset, uint8_t color) {
+  pixels[offset] = color;
+  mark(used, offset);
+}
+
+// Marks the blocks that hold bytes `first` to `last` of a page, inclusive.
+void mark_range(uint8_t* used, int first, int last) {
+  std::memset(used + (first >> BLOCK_SHIFT), 1,
+              static_cast<size_t>((last >> BLOCK_SHIFT) - (first >> BLOCK_SHIFT) + 1));
+}
+
+constexpr uint8_t BACKGROUND[BLOCK_BYTES] = {};
+
+// Where column x starts in a page: pixel (x, y) is y chunks further on.
+constexpr auto COLUMN_OFFSET = [] {
+  std::array<size_t, PAGE_WIDTH> offsets{};
+  for (int x = 0; x < PAGE_WIDTH; ++x) offsets[x] = pixel_offset(x, 0);
+  return offsets;
+}();
+
+}  // namespace
+
+void Graph::INITGRAPH(int16_t& driver, int16_t& mode, std::string_view /*path*/) {
+  // No driver file is needed: the path is where one would be sought, and is unused.
+  std::string why;
+  int16_t result = GROK;
+  if (driver != VGA || mode != VGAMED) {
+    result = GRINVALIDDRIVER;
+  } else if (monitor_ != nullptr) {
+    result = monitor_->enter(why);
+  }
+  if (result != GROK) {
+    driver = result;
+    return;
+  }
+  initialized_ = true;
+  for (auto& p : pages_) p.fill(BLACK);
+  for (auto& u : used_) u.fill({});
+  active_ = visual_ = 0;
+  color_ = WHITE;
+  cp_x_ = cp_y_ = 0;
+}
+
+void Graph::require_graphics() const {
+  if (!initialized_) HALT(1, "Graphics error: Graphics not initialized (use INITGRAPH)\n");
+}
+
+void Graph::SETACTIVEPAGE(uint16_t page) {
+  require_graphics();
+  if (page < PAGE_COUNT) active_ = page;
+}
+
+void Graph::SETVISUALPAGE(uint16_t page) {
+  require_graphics();
+  if (page >= PAGE_COUNT) return;
+  visual_ = page;
+  if (monitor_ != nullptr) monitor_->show(visual());
+}
+
+void Graph::CLEARDEVICE() {
+  if (!initialized_) return;
+  uint8_t* const pixels = pages_[active_].data();
+  uint8_t* const used = used_[active_].data();
+  // Sixteen marks at a time: most of a page is unused.
+  for (int group = 0; group < BLOCKS; group += 16) {
+    unsigned marks = nonzero_bytes16(used + group);
+    if (marks == 0) continue;
+    for (; marks != 0; marks &= marks - 1) {
+      const int block = group + std::countr_zero(marks);
+      std::memcpy(pixels + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES);
+    }
+    std::memset(used + group, 0, 16);
+  }
+  cp_x_ = cp_y_ = 0;
+}
+
+void Graph::CLOSEGRAPH() {
+  if (!initialized_) return;
+  initialized_ = false;
+  if (monitor_ != nullptr) monitor_->leave();
+}
+
+void Graph::draw(int x0, int y0, int x1, int y1) {
+  if (!initialized_) return;
+  // Locals, not members: a byte store may alias them and force reloads.
+  uint8_t* const pixels = pages_[active_].data();
+  uint8_t* const used = used_[active_].data();
+  const uint8_t color = color_;
+  if (y0 == y1 && y0 >= 0 && y0 < PAGE_HEIGHT) {  // a row: a run in each strip it crosses
+    const int lo = std::max(std::min(x0, x1), 0), hi = std::min(std::max(x0, x1), PAGE_WIDTH - 1);
+    uint8_t ink[STRIP_WIDTH];
+    std::memset(ink, color, sizeof ink);
+    for (int c = lo >> STRIP_SHIFT; lo <= hi && c <= hi >> STRIP_SHIFT; ++c) {
+      const int a = std::max(lo, c * STRIP_WIDTH),
+                b = std::min(hi, c * STRIP_WIDTH + STRIP_WIDTH - 1);
+      const int at = pixel_offset(a, y0);
+      if (b - a + 1 == STRIP_WIDTH) {
+        std::memcpy(pixels + at, ink, STRIP_WIDTH);  // one store, where memset is a call
+      } else {
+        std::memset(pixels + at, color, static_cast<size_t>(b - a + 1));
+      }
+      mark(used, at);
+    }
+    return;
+  }
+  if (x0 == x1 && x0 >= 0 && x0 < PAGE_WIDTH) {  // a column: one strip, a chunk apart
+    const int lo = std::max(std::min(y0, y1), 0), hi = std::min(std::max(y0, y1), PAGE_HEIGHT - 1);
+    if (lo > hi) return;
+    const int first = pixel_offset(x0, lo), last = pixel_offset(x0, hi);
+#pragma GCC unroll 4
+    for (int at = first; at <= last; at += STRIP_WIDTH) pixels[at] = color;
+    mark_range(used, first, last);
+    return;
+  }
+  draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT, [=](int x, int y) {
+    // size_t all the way: no sign extension per pixel.
+    const size_t at =
+        COLUMN_OFFSET[static_cast<unsigned>(x)] + static_cast<unsigned>(y) * size_t{STRIP_WIDTH};
+    put(pixels, used, at, color);
+  });
+}
+
+void Graph::MOVETO(int16_t x, int16_t y) {
+  cp_x_ = x;
+  cp_y_ = y;
+}
+
+void Graph::LINETO(int16_t x, int16_t y) {
+  draw(cp_x_, cp_y_, x, y);
+  cp_x_ = x;
+  cp_y_ = y;
+}
+
+void Graph::LINE(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { draw(x1, y1, x2, y2); }
+
+void Graph::RECTANGLE(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  draw(x1, y1, x2, y1);
+  draw(x2, y1, x2, y2);
+  draw(x2, y2, x1, y2);
+  draw(x1, y2, x1, y1);
+}
+
+void Graph::OUTTEXTXY(int16_t x, int16_t y, std::string_view text) {
+  if (!initialized_) return;
+  // Each glyph row lights up to 8 pixels. A glyph wholly on the screen is
+  // blended in a row at a time as an 8-byte word (two, where it crosses into
+  // the next strip), keeping the pixels between the glyph's.
+  static constexpr auto SPREAD = [] {
+    std::array<uint64_t, 256> t{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+      for (int col = 0; col < 8; ++col) {
+        if (bits & (0x80u >> col)) t[bits] |= uint64_t{0xFF} << (8 * col);  // little-endian bytes
+      }
+    }
+    return t;
+  }();
+  static_assert(std::endian::native == std::endian::little, "the word blit assumes it");
+  uint8_t* const pixels = pages_[active_].data();
+  uint8_t* const used = used_[active_].data();
+  const uint8_t color = color_;
+  const uint64_t ink = uint64_t{0x0101010101010101} * color;
+  auto blend = [ink](uint8_t* p, uint64_t mask) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    word = (word & ~mask) | (ink & mask);
+    std::memcpy(p, &word, 8);
+  };
+  int left = x;
+  for (const char c : text) {
+    const Glyph& glyph = glyph_of(static_cast<uint8_t>(c));
+    if (left >= 0 && left + 8 <= PAGE_WIDTH && y >= 0 && y + 8 <= PAGE_HEIGHT) {
+      const int at = left & (STRIP_WIDTH - 1);
+      uint8_t* const chunk = pixels + pixel_offset(left - at, y);
+      if (at <= STRIP_WIDTH - 8) {
+#pragma GCC unroll 8
+        for (int row = 0; row < 8; ++row) blend(chunk + row * STRIP_WIDTH + at, SPREAD[glyph[row]]);
+      } else {  // bytes 8 to 15 of this strip's chunk, then 0 to 7 of the next strip's
+#pragma GCC unroll 8
+        for (int row = 0; row < 8; ++row) {
+          uint8_t* const p = chunk + row * STRIP_WIDTH;
+          blend(p + 8, SPREAD[glyph[row]] << (8 * (at - 8)));
+          blend(p + STRIP_BYTES, SPREAD[glyph[row]] >> (8 * (STRIP_WIDTH - at)));
+        }
+      }
+      // The cell's eight rows lie in the blocks of its first, fifth and last
+      // row, in the strip of its left column and of its right one.
+      const int top_left = pixel_offset(left, y), top_right = pixel_offset(left + 7, y);
+      mark(used, top_left);
+      mark(used, top_left + 4 * STRIP_WIDTH);
+      mark(used, top_left + 7 * STRIP_WIDTH);
+      mark(used, top_right);
+      mark(used, top_right + 4 * STRIP_WIDTH);
+      mark(used, top_right + 7 * STRIP_WIDTH);
+    } else {
+      for (int row = 0; row < 8; ++row) {
+        const int py = y + row;
+        if (py < 0 || py >= PAGE_HEIGHT) continue;
+        for (unsigned bits = glyph[row]; bits != 0; bits &= bits - 1) {
+          const int px = left + 7 - std::countr_zero(bits);  // bit 7 is the leftmost pixel
+          if (px < 0 || px >= PAGE_WIDTH) continue;
+          put(pixels, used, pixel_offset(px, py), color);
+        }
+      }
+    }
+    left += 8;
+  }
+}
+
+}  // namespace machine

@@ -1,0 +1,45 @@
+// The type-ahead buffer and the two reads the program makes of it.
+#include "machine/keyboard.h"
+
+#include <stdexcept>
+
+#include "machine/runtime.h"
+
+namespace machine {
+
+bool Keyboard::type(Keystroke key) {
+  const int next = (tail_ + 1) % SLOTS;
+  if (next == head_) return false;
+  ring_[tail_] = key;
+  tail_ = next;
+  return true;
+}
+
+void Keyboard::press_break() {
+  break_flag_ = true;
+  type(Keystroke{0, 0});
+}
+
+bool Keyboard::KEYPRESSED() const { return scan_pending_ || head_ != tail_; }
+
+uint8_t Keyboard::READKEY() {
+  if (break_flag_) HALT(255, "^C\n");
+  if (scan_pending_) {
+    scan_pending_ = false;
+    return pending_scan_;
+  }
+  while (head_ == tail_) {
+    if (!waiter_) throw std::logic_error("READKEY would wait forever: nothing can type a key");
+    waiter_(*this);
+    if (break_flag_) HALT(255, "^C\n");
+  }
+  const Keystroke key = ring_[head_];
+  head_ = (head_ + 1) % SLOTS;
+  if (key.ch == 0) {
+    scan_pending_ = true;
+    pending_scan_ = key.scan;
+  }
+  return key.ch;
+}
+
+}  // namespace machine

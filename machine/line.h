@@ -1,0 +1,141 @@
+// The line rule of the graphics layer, on its own so that it can be tested and
+// fuzzed against a brute-force reference.
+//
+// A line lights, for each column between its ends inclusive when |dx| >= |dy|
+// (for each row otherwise), the one pixel nearest the true line through the
+// two ends, a tie going to the smaller coordinate. So a line gives the same
+// pixels from either end, and one pixel when the ends meet. Clipping keeps
+// exactly the pixels of that line that lie inside width x height, found
+// without stepping through the part outside.
+#pragma once
+
+#include <cstdint>
+
+namespace machine {
+
+// Calls plot(x, y) for every pixel of the line inside [0, width) x [0, height),
+// in order of increasing major coordinate.
+template <class Plot>
+void draw_line(int x0, int y0, int x1, int y1, int width, int height, Plot&& plot);
+
+namespace line_detail {
+
+// ceil(a / b) for b > 0.
+constexpr int64_t ceil_div(int64_t a, int64_t b) { return a / b + (a % b > 0 ? 1 : 0); }
+
+// The minor coordinate at major coordinate m of the line from (m0, n0) with
+// slope dn/dm (dm > 0): n0 + (m - m0) * dn / dm rounded to nearest, ties down,
+// which is ceil((2 (m - m0) dn - dm) / (2 dm)).
+constexpr int64_t minor_at(int64_t m, int64_t m0, int64_t n0, int64_t dm, int64_t dn) {
+  return n0 + ceil_div(2 * (m - m0) * dn - dm, 2 * dm);
+}
+
+// First m in [lo, hi] with pred(m) true for a predicate that is false then
+// true over the range; hi + 1 when it never holds.
+template <class Pred>
+int64_t first_true(int64_t lo, int64_t hi, Pred pred) {
+  int64_t end = hi + 1;
+  while (lo < end) {
+    const int64_t mid = lo + (end - lo) / 2;
+    if (pred(mid)) {
+      end = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return end;
+}
+
+// Steps along the major axis of a line over [m_lo, m_hi] (already clipped to
+// the major range), plotting where the minor coordinate lies in [0, n_size).
+template <class Plot>
+void walk(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t m_lo, int64_t m_hi,
+          int64_t n_size, bool x_major, Plot& plot) {
+  auto n_at = [&](int64_t m) { return minor_at(m, m0, n0, dm, dn); };
+  // The minor coordinate is monotone in m, between those of the ends: a line
+  // with both ends on one side of the screen has nothing on it. Otherwise
+  // narrow [m_lo, m_hi] to where it is inside, unless both ends already are.
+  const int64_t n_end = n0 + dn;
+  if ((n0 < 0 && n_end < 0) || (n0 >= n_size && n_end >= n_size)) return;
+  const bool inside = n0 >= 0 && n0 < n_size && n0 + dn >= 0 && n0 + dn < n_size;
+  if (!inside && dn >= 0) {
+    m_lo = first_true(m_lo, m_hi, [&](int64_t m) { return n_at(m) >= 0; });
+    m_hi = first_true(m_lo, m_hi, [&](int64_t m) { return n_at(m) >= n_size; }) - 1;
+  } else if (!inside) {
+    m_lo = first_true(m_lo, m_hi, [&](int64_t m) { return n_at(m) < n_size; });
+    m_hi = first_true(m_lo, m_hi, [&](int64_t m) { return n_at(m) < 0; }) - 1;
+  }
+  if (m_lo > m_hi) return;
+
+  // Exact incremental form: a(m) = 2 (m - m0) dn - dm = n' * 2dm - r with
+  // 0 <= r < 2dm, where n' = n - n0; each step adds 2dn to a.
+  // From the line's own end (not clipped) a(m0) = -dm, so n' = 0 and r = dm;
+  // and |dn| <= dm, so a step moves the minor coordinate by floor(dn / dm),
+  // which is -1, 0 or 1: no division is needed but for a clipped start.
+  const int64_t two_dm = 2 * dm;
+  int64_t n = 0, r = dm;
+  if (m_lo != m0) {
+    const int64_t a = 2 * (m_lo - m0) * dn - dm;
+    n = ceil_div(a, two_dm);
+    r = n * two_dm - a;
+  }
+  const int64_t q_step = dn == dm ? 1 : dn >= 0 ? 0 : -1;
+  const int64_t r_step = 2 * dn - q_step * two_dm;
+  n += n0;
+  // Inside the screen every quantity fits 32 bits: the steps run in int.
+  auto run = [&](auto put) {
+    int ni = static_cast<int>(n), ri = static_cast<int>(r);
+    const int qs = static_cast<int>(q_step), rs = static_cast<int>(r_step),
+              step = static_cast<int>(two_dm);
+    const int first = static_cast<int>(m_lo), last = static_cast<int>(m_hi);
+    put(first, ni);
+    for (int m = first + 1; m <= last; ++m) {
+      // Without a branch (which way the error goes is as good as random),
+      // and with both candidates computed from ri at once, so that the chain
+      // from one pixel to the next is a subtraction and a select.
+      const int down = ri - rs, wrapped = ri + (step - rs);
+      const bool carry = down < 0;
+      ri = carry ? wrapped : down;
+      ni += qs + carry;
+      put(m, ni);
+    }
+  };
+  if (x_major) {
+    run([&](int m, int n_) { plot(m, n_); });
+  } else {
+    run([&](int m, int n_) { plot(n_, m); });
+  }
+}
+
+}  // namespace line_detail
+
+template <class Plot>
+void draw_line(int x0, int y0, int x1, int y1, int width, int height, Plot&& plot) {
+  using namespace line_detail;
+  int64_t dx = int64_t{x1} - x0;
+  int64_t dy = int64_t{y1} - y0;
+  if (dx == 0 && dy == 0) {
+    if (x0 >= 0 && x0 < width && y0 >= 0 && y0 < height) plot(x0, y0);
+    return;
+  }
+  const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+  // Walk from the end with the smaller major coordinate; the rule is symmetric.
+  int64_t m0 = x_major ? x0 : y0;
+  int64_t n0 = x_major ? y0 : x0;
+  int64_t dm = x_major ? dx : dy;
+  int64_t dn = x_major ? dy : dx;
+  if (dm < 0) {
+    m0 += dm;
+    n0 += dn;
+    dm = -dm;
+    dn = -dn;
+  }
+  const int64_t m_size = x_major ? width : height;
+  const int64_t n_size = x_major ? height : width;
+  const int64_t m_lo = m0 > 0 ? m0 : 0;
+  const int64_t m_hi = m0 + dm < m_size - 1 ? m0 + dm : m_size - 1;
+  if (m_lo > m_hi) return;
+  walk(m0, n0, dm, dn, m_lo, m_hi, n_size, x_major, plot);
+}
+
+}  // namespace machine

@@ -1,0 +1,42 @@
+// Key names to keystrokes.
+#include "machine/pc_keys.h"
+
+#include <array>
+#include <utility>
+
+namespace machine::pc_keys {
+
+std::optional<Keystroke> by_name(std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, Keystroke>, 16> NAMED = {{
+      {"esc", ESC},
+      {"enter", ENTER},
+      {"tab", TAB},
+      {"backspace", BACKSPACE},
+      {"space", SPACE},
+      {"up", UP},
+      {"down", DOWN},
+      {"left", LEFT},
+      {"right", RIGHT},
+      {"home", HOME},
+      {"end", END},
+      {"pgup", PGUP},
+      {"pgdn", PGDN},
+      {"ins", INS},
+      {"del", DEL},
+      {"ctrl-c", CTRL_C},
+  }};
+  for (const auto& [n, key] : NAMED) {
+    if (n == name) return key;
+  }
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
+    int n = 0;
+    for (const char c : name.substr(1)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + (c - '0');
+    }
+    if (n >= 1 && n <= 12 && name[1] != '0') return function_key(n);
+  }
+  return std::nullopt;
+}
+
+}  // namespace machine::pc_keys

@@ -1,0 +1,25 @@
+// PNG files of a page: 640 x 350, one pixel per screen pixel, in the palette's RGB.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "machine/page.h"
+
+namespace output {
+
+using machine::PageView;
+
+// Writes the page; false with `error` set when the file cannot be written.
+bool write_png(const std::string& path, const PageView& page, std::string& error);
+
+// An RGB image read back from a PNG file (tests and tools).
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB, row by row
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+bool read_png(const std::string& path, RgbImage& image, std::string& error);
+
+}  // namespace output

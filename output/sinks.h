@@ -1,0 +1,17 @@
+// The files a run can leave: a screenshot of the last page, and a recording
+// of every shown page as numbered PNG files in a folder.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "machine/page_sink.h"
+
+namespace output {
+
+// The visual page at the end of the run, as a 640 x 350 PNG.
+std::unique_ptr<machine::PageSink> make_screenshot(std::string path);
+// Every shown page as DIR/frame-NNNNNN.png; the folder is made if missing.
+std::unique_ptr<machine::PageSink> make_png_frames(std::string dir);
+
+}  // namespace output
