@@ -22,7 +22,7 @@ void STARTUP(ScopeState& S, machine::Graph& G) {
   S.PAGE = 0;
   S.CH = 0;
   S.FS = INITIAL_FS;
-  S.SPEED = static_cast<float>(DEG5);
+  S.SPEED = DEG5;
 }
 
 void FRAME(ScopeState& S, machine::Graph& G, machine::Keyboard& K) {
@@ -37,7 +37,7 @@ void FRAME(ScopeState& S, machine::Graph& G, machine::Keyboard& K) {
     if (S.CH == 0) S.CL = K.READKEY();
     PANEL_KEYS(S);
   }
-  S.PHASE = static_cast<float>(static_cast<long double>(S.PHASE) + S.SPEED);
+  S.PHASE = S.PHASE + S.SPEED;
 }
 
 void MAIN_PROGRAM(ScopeState& S, machine::Graph& G, machine::Keyboard& K) {

@@ -1,16 +1,22 @@
 // The scope state: the whole memory of the simulator, with the initial values
-// a run starts from, and its constants. Singles are float; every expression
-// over them is evaluated in long double (the x87 extended format) and rounded
-// to float only where it is stored.
+// a run starts from, and its constants. Every expression over Singles is
+// evaluated in extended precision (Ext) and rounded to Single only where it is
+// stored or passed as a Single.
 #pragma once
 
 #include <cstdint>
 
+#include "machine/ext.h"
+
 namespace scope {
 
-// pi/180 and 5 pi/180, each rounded to extended precision.
-inline constexpr long double DEG = 0.0174532925199432957692369076848861271344L;
-inline constexpr long double DEG5 = 0.0872664625997164788461845384244306356721L;
+using machine::Ext;
+using machine::Single;
+
+// pi/180 (0.017453292519943295) and 5 pi/180 (0.08726646259971647), each
+// rounded to extended precision.
+inline constexpr Ext DEG = machine::ext_constant(false, -6, 0x8EFA351294E9C8AE);
+inline constexpr Ext DEG5 = machine::ext_constant(false, -4, 0xB2B8C2573A243ADA);
 
 // Scan codes of the arrow keys.
 inline constexpr uint8_t UP = 'H';
@@ -19,10 +25,10 @@ inline constexpr uint8_t LEFT = 'K';
 inline constexpr uint8_t RIGHT = 'M';
 inline constexpr uint8_t ESC = 27;
 
-inline constexpr float GAIN_STEP = 5.0f;
-inline constexpr float FREQ_STEP = 1.0f;
-inline constexpr float FREQ_FLOOR = 0.0f;
-inline constexpr float INITIAL_GAIN = 100.0f;
+inline constexpr Single GAIN_STEP = 5.0f;
+inline constexpr Single FREQ_STEP = 1.0f;
+inline constexpr Single FREQ_FLOOR = 0.0f;
+inline constexpr Single INITIAL_GAIN = 100.0f;
 inline constexpr int16_t INITIAL_FS = 10;
 inline constexpr const char* DRIVER_PATH = "";  // the driver is sought in the current directory
 
@@ -38,20 +44,20 @@ struct ScopeState {
   uint8_t CL = 0;     // scan code that followed the last #0
 
   // The sweep of the frame being drawn.
-  float T = 0;     // sweep angle, radians
-  float X = 0;     // X channel at T
-  float Y = 0;     // Y channel at T
+  Single T;        // sweep angle, radians
+  Single X;        // X channel at T
+  Single Y;        // Y channel at T
   int16_t I = 0;   // sweep angle, degrees
   int16_t X1 = 0;  // screen point of the current trace point
   int16_t Y1 = 0;
 
   // The front panel.
-  float SX = INITIAL_GAIN;                 // horizontal gain, pixels per unit of X
-  float SY = INITIAL_GAIN;                 // vertical gain
-  float FREQ = 1.0f;                       // frequency factor of the sweep angle
-  float PHASE = 0.0f;                      // phase lead of the Y channel, radians
-  float SPEED = static_cast<float>(DEG5);  // phase drift per frame, radians
-  int16_t FS = INITIAL_FS;                 // sweep step, degrees
+  Single SX = INITIAL_GAIN;  // horizontal gain, pixels per unit of X
+  Single SY = INITIAL_GAIN;  // vertical gain
+  Single FREQ = 1.0f;        // frequency factor of the sweep angle
+  Single PHASE = 0.0f;       // phase lead of the Y channel, radians
+  Single SPEED = DEG5;       // phase drift per frame, radians
+  int16_t FS = INITIAL_FS;   // sweep step, degrees
 };
 
 }  // namespace scope

@@ -3,7 +3,8 @@
 
 #include <array>
 
-#include "machine/runtime.h"
+#include "machine/ext.h"
+#include "machine/sine.h"
 
 namespace scope {
 namespace {
@@ -14,16 +15,16 @@ int16_t low16(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v &
 }  // namespace
 
 // Both channels are the sine of their argument, rounded to Single.
-float FX(float t) { return machine::SIN_SINGLE(t); }
-float FY(float t) { return machine::SIN_SINGLE(t); }
+Single FX(Single t) { return machine::SIN_SINGLE(t.value); }
+Single FY(Single t) { return machine::SIN_SINGLE(t.value); }
 
 void COMPUTE_POINT(ScopeState& S) {
   using machine::ROUND;
-  S.T = static_cast<float>(S.I * DEG);
-  S.X = FX(static_cast<float>(static_cast<long double>(S.T) * S.FREQ));
-  S.Y = FY(static_cast<float>(static_cast<long double>(S.T) * S.FREQ + S.PHASE));
-  S.X1 = low16(int64_t{S.CENTERX} + ROUND(static_cast<long double>(S.SX) * S.X));
-  S.Y1 = low16(int64_t{S.CENTERY} - ROUND(static_cast<long double>(S.SY) * S.Y));
+  S.T = S.I * DEG;
+  S.X = FX(S.T * S.FREQ);
+  S.Y = FY(S.T * S.FREQ + S.PHASE);
+  S.X1 = low16(int64_t{S.CENTERX} + ROUND(S.SX * S.X));
+  S.Y1 = low16(int64_t{S.CENTERY} - ROUND(S.SY * S.Y));
 }
 
 void DRAW_TRACE(ScopeState& S, machine::Graph& G) {

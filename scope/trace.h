@@ -9,8 +9,8 @@
 namespace scope {
 
 // The X and Y channel signals at an angle in radians.
-float FX(float t);
-float FY(float t);
+Single FX(Single t);
+Single FY(Single t);
 
 // Computes T, X, Y, X1, Y1 for the sweep angle I.
 void COMPUTE_POINT(ScopeState& S);

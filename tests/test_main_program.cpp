@@ -49,7 +49,7 @@ struct Rig {
 
 TEST(Startup, GeometryAndInitialSettings) {
   Rig r;
-  r.S.SX = 1;  // start-up sets the panel back to its initial values
+  r.S.SX = 1.0f;  // start-up sets the panel back to its initial values
   r.S.FS = 3;
   scope::STARTUP(r.S, *r.G);
   EXPECT_EQ(r.S.MAXX, 639);
@@ -88,9 +88,8 @@ TEST(FrameLoop, PhaseAdvancesBySpeedEveryFrameInExtendedPrecision) {
   r.monitor.keys_per_frame.resize(99);
   r.monitor.keys_per_frame.push_back({machine::pc_keys::ESC});
   scope::MAIN_PROGRAM(r.S, *r.G, r.K);
-  float phase = 0.0f;
-  for (int i = 0; i < 100; ++i)
-    phase = static_cast<float>(static_cast<long double>(phase) + r.S.SPEED);
+  machine::Single phase = 0.0f;
+  for (int i = 0; i < 100; ++i) phase = phase + r.S.SPEED;
   EXPECT_EQ(r.S.PHASE, phase);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "scope/panel_keys.h"
+#include "test_support.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(PanelKeys, SinglePrecisionSaturatesOnItsOwn) {
     const char* what;
     float start;
     uint8_t ch, cl;
-    float ScopeState::*field;
+    machine::Single ScopeState::*field;
   } cases[] = {
       {"SX up at 2^27", std::ldexp(1.0f, 27), 0, 'M', &ScopeState::SX},
       {"SX down at -2^27", -std::ldexp(1.0f, 27), 0, 'K', &ScopeState::SX},

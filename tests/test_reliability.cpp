@@ -36,10 +36,11 @@ TEST(KeyStorm, AMillionRandomKeystrokesKeepTheSettingsSound) {
       S.CL = static_cast<uint8_t>(r >> 8);
     }
     scope::PANEL_KEYS(S);
-    if (!(S.FREQ >= 0.0f && S.FS >= 1 && S.FS <= S.MAXX && std::isfinite(S.SX) &&
-          std::isfinite(S.SY) && std::isfinite(S.FREQ) && std::isfinite(S.SPEED))) {
-      FAIL() << "after keystroke " << i << ": FREQ " << S.FREQ << " FS " << S.FS << " SX " << S.SX
-             << " SY " << S.SY << " SPEED " << S.SPEED;
+    if (!(S.FREQ >= 0.0f && S.FS >= 1 && S.FS <= S.MAXX && std::isfinite(S.SX.value) &&
+          std::isfinite(S.SY.value) && std::isfinite(S.FREQ.value) &&
+          std::isfinite(S.SPEED.value))) {
+      FAIL() << "after keystroke " << i << ": FREQ " << S.FREQ.value << " FS " << S.FS << " SX "
+             << S.SX.value << " SY " << S.SY.value << " SPEED " << S.SPEED.value;
     }
   }
   // Frames drawn after it: only inside the page (the sanitizer build checks
@@ -75,8 +76,7 @@ TEST(KeyStorm, ClearLeavesThePageExactlyBlackWhateverWasDrawn) {
     G->CLEARDEVICE();
     const machine::PageView page = G->page(0);
     const uint8_t* end = page.pixels + machine::PAGE_BYTES;
-    ASSERT_EQ(std::count(page.pixels, end, machine::BLACK), end - page.pixels)
-        << "round " << round;
+    ASSERT_EQ(std::count(page.pixels, end, machine::BLACK), end - page.pixels) << "round " << round;
   }
 }
 

@@ -6,40 +6,45 @@
 #include <limits>
 #include <random>
 
+#include "machine/ext.h"
 #include "machine/runtime.h"
+#include "machine/sine.h"
+#include "scope/scope_state.h"
 
 namespace {
 
+using machine::Ext;
 using machine::ROUND;
 
 TEST(Round, NearestWithTiesToEven) {
+  const Ext MAX = Ext(2147483647), MIN = Ext(-2147483647 - 1);
   const struct {
-    long double in;
+    Ext in;
     int32_t out;
-  } cases[] = {{2.5L, 2},
-               {3.5L, 4},
-               {-2.5L, -2},
-               {-3.5L, -4},
-               {0.5L, 0},
-               {-0.5L, 0},
-               {1.5L, 2},
-               {2.4999L, 2},
-               {2.5001L, 3},
-               {-0.49L, 0},
-               {99.99L, 100},
-               {2147483647.0L, 2147483647},
-               {2147483647.4L, 2147483647},
-               {-2147483648.0L, -2147483647 - 1},
-               {-2147483648.5L, -2147483647 - 1}};  // a tie that goes to the even end of the range
-  for (const auto& c : cases) EXPECT_EQ(ROUND(c.in), c.out) << static_cast<double>(c.in);
+  } cases[] = {{Ext(2.5f), 2},
+               {Ext(3.5f), 4},
+               {Ext(-2.5f), -2},
+               {Ext(-3.5f), -4},
+               {Ext(0.5f), 0},
+               {Ext(-0.5f), 0},
+               {Ext(1.5f), 2},
+               {Ext(2.4999f), 2},
+               {Ext(2.5001f), 3},
+               {Ext(-0.49f), 0},
+               {Ext(99.99f), 100},
+               {MAX, 2147483647},
+               {MAX + Ext(0.4f), 2147483647},
+               {MIN, -2147483647 - 1},
+               {MIN - Ext(0.5f), -2147483647 - 1}};  // a tie that goes to the even end of the range
+  for (const auto& c : cases) EXPECT_EQ(ROUND(c.in), c.out) << c.out;
 }
 
 TEST(Round, OutOfRangeGivesTheIntegerIndefinite) {
   constexpr int32_t indefinite = std::numeric_limits<int32_t>::min();
-  for (const long double v : {2147483648.0L, 2147483647.5L, -2147483649.0L, -2147483648.75L, 1e30L,
-                              -1e30L, std::numeric_limits<long double>::infinity(),
-                              std::numeric_limits<long double>::quiet_NaN()}) {
-    EXPECT_EQ(ROUND(v), indefinite) << static_cast<double>(v);
+  const Ext MAX = Ext(2147483647), MIN = Ext(-2147483647 - 1);
+  for (const Ext v : {MAX + Ext(1), MAX + Ext(0.5f), MIN - Ext(1), MIN - Ext(0.75f), Ext(1e30f),
+                      Ext(-1e30f), Ext(INFINITY), Ext(NAN)}) {
+    EXPECT_EQ(ROUND(v), indefinite);
   }
 }
 
@@ -75,7 +80,7 @@ namespace {
 
 TEST(SinSingle, EqualsTheExtendedSineRoundedToSingle) {
   auto check = [](float a) {
-    const float want = static_cast<float>(sinl(a));
+    const float want = machine::sine_detail::sin_extended(a);
     const float got = machine::SIN_SINGLE(a);
     return std::memcmp(&want, &got, sizeof want) == 0;
   };
@@ -83,10 +88,10 @@ TEST(SinSingle, EqualsTheExtendedSineRoundedToSingle) {
   // to FREQ 1000, with and without a phase, and a wide random sample.
   for (int freq = 0; freq <= 1000; ++freq) {
     for (int i = 0; i <= 999; ++i) {
-      const float t = static_cast<float>(i * 0.0174532925199432957692369076848861L);
-      const float arg = static_cast<float>(static_cast<long double>(t) * freq);
-      ASSERT_TRUE(check(arg)) << arg;
-      ASSERT_TRUE(check(static_cast<float>(static_cast<long double>(arg) + 1.0f))) << arg;
+      const machine::Single t = i * scope::DEG;
+      const machine::Single arg = t * machine::Single(static_cast<float>(freq));
+      ASSERT_TRUE(check(arg.value)) << arg.value;
+      ASSERT_TRUE(check(machine::Single(arg + machine::Single(1.0f)).value)) << arg.value;
     }
   }
   std::mt19937 rng(99);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <set>
 #include <utility>
 
+#include "machine/ext.h"
 #include "machine/graph.h"
 
 namespace test {
@@ -32,3 +34,8 @@ inline std::set<Pixel> pixels_of(const machine::PageView& page, uint8_t color) {
 }
 
 }  // namespace test
+
+namespace machine {
+// Singles print as their float in failure messages.
+inline void PrintTo(const Single& s, std::ostream* os) { *os << s.value; }
+}  // namespace machine

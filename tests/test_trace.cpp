@@ -38,7 +38,7 @@ TEST(ChannelFunctions, SineRoundedToSingle) {
     EXPECT_EQ(scope::FX(t), static_cast<float>(sinl(t)));
     EXPECT_EQ(scope::FY(t), static_cast<float>(sinl(t)));
   }
-  EXPECT_EQ(scope::FX(static_cast<float>(90 * scope::DEG)), 1.0f);
+  EXPECT_EQ(scope::FX(machine::Single(90 * scope::DEG)), 1.0f);
 }
 
 TEST(Sweep, StartSettingsGiveThe37PointsOfAStraightLine) {

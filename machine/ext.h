@@ -1,0 +1,341 @@
+// The program's numbers: Single, and the extended precision every expression
+// over Singles is evaluated in (a 64-bit significand, rounding to nearest
+// with ties to even), rounded to Single only where it is stored or passed.
+//
+// `Ext` is that extended value. On x86 it is the x87 unit itself (long
+// double); everywhere else, and on x86 when built with ONDRIVEX_SOFT_EXT, it
+// is SoftExt, integer arithmetic on a 64-bit significand that gives the same
+// bits. `Single` stores a float: arithmetic on it is extended, and assigning
+// an extended value to it rounds. The casts and roundings live here alone.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#if !defined(ONDRIVEX_SOFT_EXT) && !(defined(__x86_64__) || defined(__i386__))
+#define ONDRIVEX_SOFT_EXT 1
+#endif
+
+namespace machine {
+
+// The extended format in software: always built, so that the tests can hold
+// it against the hardware on x86.
+class SoftExt {
+ public:
+  constexpr SoftExt() = default;  // +0
+  constexpr SoftExt(float f) { *this = from_float(f); }
+  constexpr SoftExt(int32_t i) {
+    if (i == 0) return;
+    neg_ = i < 0;
+    const uint64_t mag = neg_ ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(i))
+                              : static_cast<uint64_t>(i);
+    set_finite(neg_, 63 - std::countl_zero(mag), mag << std::countl_zero(mag));
+  }
+  // (-1)^negative x significand x 2^(exponent - 63), the significand's top bit set.
+  static constexpr SoftExt from_parts(bool negative, int32_t exponent, uint64_t significand) {
+    SoftExt e;
+    e.set_finite(negative, exponent, significand);
+    return e;
+  }
+
+  // The unit's operations (the operators below call these): each result is
+  // the exact one rounded to 64 bits, ties to even.
+  static constexpr SoftExt add(SoftExt a, SoftExt b);
+  static constexpr SoftExt mul(SoftExt a, SoftExt b);
+  constexpr SoftExt negated() const {
+    SoftExt e = *this;
+    if (kind_ != Kind::NAN_) e.neg_ = !e.neg_;
+    return e;
+  }
+  // -1, 0 or 1, or 2 when unordered (a NaN): exact.
+  static constexpr int compare(SoftExt a, SoftExt b);
+
+  // Rounded to Single, ties to even, as the unit's store of a Single does.
+  constexpr float to_single() const;
+  // Rounded to the nearest 32-bit integer, ties to even; NaN, infinities and
+  // values out of range give the integer indefinite, -2^31.
+  constexpr int32_t round_int32() const;
+
+  // The unit's 80-bit pattern: the sign and exponent word, and the significand.
+  constexpr uint16_t sign_exponent() const;
+  constexpr uint64_t significand() const;
+
+ private:
+  enum class Kind : uint8_t { ZERO, FINITE, INF, NAN_ };
+  __extension__ typedef unsigned __int128 U128;          // GCC and Clang, on every target we build
+  static constexpr int32_t EMIN = -16382, EMAX = 16383;  // the unit's normal exponents
+
+  constexpr void set_finite(bool negative, int32_t exponent, uint64_t significand) {
+    kind_ = Kind::FINITE;
+    neg_ = negative;
+    exp_ = exponent;
+    sig_ = significand;
+  }
+  static constexpr SoftExt special(Kind kind, bool negative, uint64_t sig = 0) {
+    SoftExt e;
+    e.kind_ = kind;
+    e.neg_ = negative;
+    e.sig_ = sig;
+    return e;
+  }
+  // The invalid operation's result with the exception masked: the "real indefinite".
+  static constexpr SoftExt indefinite() { return special(Kind::NAN_, true, uint64_t{3} << 62); }
+  static constexpr SoftExt quieted(SoftExt nan) {
+    nan.sig_ |= uint64_t{1} << 62;
+    return nan;
+  }
+  // Of two NaN operands the unit keeps the one with the larger significand.
+  static constexpr SoftExt propagate(SoftExt a, SoftExt b) {
+    if (a.kind_ == Kind::NAN_ && b.kind_ == Kind::NAN_) {
+      return quieted((a.sig_ | (uint64_t{1} << 62)) >= (b.sig_ | (uint64_t{1} << 62)) ? a : b);
+    }
+    return quieted(a.kind_ == Kind::NAN_ ? a : b);
+  }
+
+  static constexpr SoftExt from_float(float f);
+
+  // The exact value (-1)^neg x m x 2^(e - 127), m's top bit set and its
+  // lowest bit sticky, rounded to `bits` significant bits with ties to even
+  // and gradual underflow below 2^emin. Returns the rounded magnitude as
+  // keep x 2^unit (keep 0 when it rounds to zero).
+  struct Rounded {
+    uint64_t keep;
+    int32_t unit;
+  };
+  static constexpr Rounded round(U128 m, int32_t e, int bits, int32_t emin);
+  // A rounded magnitude as an extended value; infinity past the unit's range.
+  static constexpr SoftExt pack(bool neg, Rounded r);
+
+  uint64_t sig_ = 0;
+  int32_t exp_ = 0;
+  bool neg_ = false;
+  Kind kind_ = Kind::ZERO;
+};
+
+constexpr SoftExt::Rounded SoftExt::round(U128 m, int32_t e, int bits, int32_t emin) {
+  const int p = e >= emin ? bits : bits - static_cast<int>(emin - e);  // significant bits kept
+  if (p < 0) return {0, 0};
+  const int drop = 128 - p;  // from 64 to 128
+  const U128 keep = drop == 128 ? U128{0} : m >> drop;
+  const U128 rest = drop == 128 ? m : m & ((U128{1} << drop) - 1);
+  const U128 half = U128{1} << (drop - 1);
+  const bool up = rest > half || (rest == half && (keep & 1) != 0);
+  const U128 k = keep + (up ? 1 : 0);
+  const int carry = k >> 64 != 0 ? 1 : 0;  // 2^64 after rounding up: one bit less
+  return {static_cast<uint64_t>(k >> carry), e - 127 + drop + carry};
+}
+
+constexpr SoftExt SoftExt::pack(bool neg, Rounded r) {
+  if (r.keep == 0) return special(Kind::ZERO, neg);
+  const int lead = 63 - std::countl_zero(r.keep);
+  const int32_t exponent = r.unit + lead;
+  if (exponent > EMAX) return special(Kind::INF, neg);
+  return from_parts(neg, exponent, r.keep << (63 - lead));
+}
+
+constexpr SoftExt SoftExt::from_float(float f) {
+  const uint32_t bits = std::bit_cast<uint32_t>(f);
+  const bool neg = (bits >> 31) != 0;
+  const int32_t biased = static_cast<int32_t>((bits >> 23) & 0xFF);
+  const uint32_t fraction = bits & 0x7FFFFF;
+  if (biased == 0xFF) {
+    return fraction == 0 ? special(Kind::INF, neg)
+                         : special(Kind::NAN_, neg, (uint64_t{1} << 63) | uint64_t{fraction} << 40);
+  }
+  if (biased == 0) {
+    if (fraction == 0) return special(Kind::ZERO, neg);
+    const int lead = 31 - std::countl_zero(fraction);  // a subnormal: fraction x 2^-149
+    return from_parts(neg, -149 + lead, uint64_t{fraction} << (63 - lead));
+  }
+  return from_parts(neg, biased - 127, (uint64_t{1} << 63) | uint64_t{fraction} << 40);
+}
+
+constexpr SoftExt SoftExt::add(SoftExt a, SoftExt b) {
+  if (a.kind_ == Kind::NAN_ || b.kind_ == Kind::NAN_) return propagate(a, b);
+  if (a.kind_ == Kind::INF || b.kind_ == Kind::INF) {
+    if (a.kind_ == Kind::INF && b.kind_ == Kind::INF && a.neg_ != b.neg_) return indefinite();
+    return a.kind_ == Kind::INF ? a : b;
+  }
+  if (a.kind_ == Kind::ZERO && b.kind_ == Kind::ZERO) {
+    return special(Kind::ZERO, a.neg_ && b.neg_);  // x + (-x) is +0 when rounding to nearest
+  }
+  if (a.kind_ == Kind::ZERO) return b;
+  if (b.kind_ == Kind::ZERO) return a;
+  if (a.exp_ < b.exp_ || (a.exp_ == b.exp_ && a.sig_ < b.sig_)) {
+    const SoftExt t = a;
+    a = b;
+    b = t;
+  }
+  // |a| >= |b|. Both significands with 62 bits below them; what the shift of
+  // b pushes out is kept as a sticky bit, which is enough for one rounding.
+  const U128 ma = U128{a.sig_} << 62;
+  U128 mb = U128{b.sig_} << 62;
+  const int64_t d = int64_t{a.exp_} - b.exp_;
+  if (d >= 127) {
+    mb = 1;
+  } else if (d > 0) {
+    const bool lost = (mb & ((U128{1} << d) - 1)) != 0;
+    mb = (mb >> d) | (lost ? 1 : 0);
+  }
+  U128 m = a.neg_ == b.neg_ ? ma + mb : ma - mb;
+  if (m == 0) return special(Kind::ZERO, false);
+  int32_t e = a.exp_;
+  // m = value / 2^(e - 125): bring its top bit to bit 127, keeping the sticky bit.
+  const int lead = 127 - (m >> 64 != 0 ? std::countl_zero(static_cast<uint64_t>(m >> 64))
+                                       : 64 + std::countl_zero(static_cast<uint64_t>(m)));
+  m <<= 127 - lead;
+  e += lead - 125;
+  return pack(a.neg_, round(m, e, 64, EMIN));
+}
+
+constexpr SoftExt SoftExt::mul(SoftExt a, SoftExt b) {
+  const bool neg = a.neg_ != b.neg_;
+  if (a.kind_ == Kind::NAN_ || b.kind_ == Kind::NAN_) return propagate(a, b);
+  if (a.kind_ == Kind::INF || b.kind_ == Kind::INF) {
+    if (a.kind_ == Kind::ZERO || b.kind_ == Kind::ZERO) return indefinite();
+    return special(Kind::INF, neg);
+  }
+  if (a.kind_ == Kind::ZERO || b.kind_ == Kind::ZERO) return special(Kind::ZERO, neg);
+  U128 m = U128{a.sig_} * b.sig_;  // exact: value = m x 2^(ea + eb - 126)
+  int32_t e = a.exp_ + b.exp_ + 1;
+  if ((m >> 127) == 0) {
+    m <<= 1;
+    e -= 1;
+  }
+  return pack(neg, round(m, e, 64, EMIN));
+}
+
+constexpr int SoftExt::compare(SoftExt a, SoftExt b) {
+  if (a.kind_ == Kind::NAN_ || b.kind_ == Kind::NAN_) return 2;
+  if (a.kind_ == Kind::ZERO && b.kind_ == Kind::ZERO) return 0;
+  auto sign = [](const SoftExt& x) { return x.kind_ == Kind::ZERO ? 0 : x.neg_ ? -1 : 1; };
+  if (sign(a) != sign(b)) return sign(a) < sign(b) ? -1 : 1;
+  if (a.kind_ == Kind::ZERO) return 0;
+  // Same sign, both non-zero: compare magnitudes, then flip for negatives.
+  int mag = 0;
+  if (a.kind_ == Kind::INF || b.kind_ == Kind::INF) {
+    mag = (a.kind_ == Kind::INF) - (b.kind_ == Kind::INF);
+  } else if (a.exp_ != b.exp_) {
+    mag = a.exp_ < b.exp_ ? -1 : 1;
+  } else if (a.sig_ != b.sig_) {
+    mag = a.sig_ < b.sig_ ? -1 : 1;
+  }
+  return a.neg_ ? -mag : mag;
+}
+
+constexpr float SoftExt::to_single() const {
+  const uint32_t sign = neg_ ? 0x80000000u : 0;
+  switch (kind_) {
+    case Kind::ZERO:
+      return std::bit_cast<float>(sign);
+    case Kind::INF:
+      return std::bit_cast<float>(sign | 0x7F800000u);
+    case Kind::NAN_:  // the top of the significand, quieted
+      return std::bit_cast<float>(sign | 0x7FC00000u |
+                                  static_cast<uint32_t>(sig_ >> 40 & 0x7FFFFF));
+    case Kind::FINITE:
+      break;
+  }
+  const Rounded r = round(U128{sig_} << 64, exp_, 24, -126);
+  if (r.keep == 0) return std::bit_cast<float>(sign);
+  const int lead = 63 - std::countl_zero(r.keep);
+  const int32_t exponent = r.unit + lead;
+  if (exponent > 127) return std::bit_cast<float>(sign | 0x7F800000u);
+  if (exponent < -126) return std::bit_cast<float>(sign | static_cast<uint32_t>(r.keep));
+  const uint32_t fraction = static_cast<uint32_t>((r.keep << (63 - lead)) >> 40 & 0x7FFFFF);
+  return std::bit_cast<float>(sign | static_cast<uint32_t>(exponent + 127) << 23 | fraction);
+}
+
+constexpr int32_t SoftExt::round_int32() const {
+  constexpr int32_t INDEFINITE = std::numeric_limits<int32_t>::min();
+  if (kind_ == Kind::ZERO) return 0;
+  if (kind_ != Kind::FINITE || exp_ > 31) return INDEFINITE;
+  // Integers are 64-bit significands with their unit at 2^0.
+  const Rounded r = round(U128{sig_} << 64, exp_, 64, 63);
+  const uint64_t mag = r.keep << r.unit;  // r.unit is 0 here, or 1 after a carry
+  if (neg_ ? mag > uint64_t{1} << 31 : mag > (uint64_t{1} << 31) - 1) return INDEFINITE;
+  return neg_ ? static_cast<int32_t>(uint64_t{0} - mag) : static_cast<int32_t>(mag);
+}
+
+constexpr uint16_t SoftExt::sign_exponent() const {
+  const uint16_t sign = neg_ ? 0x8000 : 0;
+  switch (kind_) {
+    case Kind::ZERO:
+      return sign;
+    case Kind::INF:
+    case Kind::NAN_:
+      return sign | 0x7FFF;
+    case Kind::FINITE:
+      break;
+  }
+  return exp_ < EMIN ? sign : static_cast<uint16_t>(sign | (exp_ + 16383));
+}
+
+constexpr uint64_t SoftExt::significand() const {
+  switch (kind_) {
+    case Kind::ZERO:
+      return 0;
+    case Kind::INF:
+      return uint64_t{1} << 63;
+    case Kind::NAN_:
+      return sig_ | (uint64_t{1} << 63);
+    case Kind::FINITE:
+      break;
+  }
+  return exp_ < EMIN ? sig_ >> (EMIN - exp_) : sig_;  // below the normal range: a denormal
+}
+
+// At namespace scope, not hidden friends: a Single converts to SoftExt for them.
+constexpr SoftExt operator+(SoftExt a, SoftExt b) { return SoftExt::add(a, b); }
+constexpr SoftExt operator-(SoftExt a, SoftExt b) { return SoftExt::add(a, b.negated()); }
+constexpr SoftExt operator*(SoftExt a, SoftExt b) { return SoftExt::mul(a, b); }
+constexpr SoftExt operator-(SoftExt a) { return a.negated(); }
+constexpr bool operator==(SoftExt a, SoftExt b) { return SoftExt::compare(a, b) == 0; }
+constexpr bool operator<(SoftExt a, SoftExt b) { return SoftExt::compare(a, b) == -1; }
+constexpr bool operator>(SoftExt a, SoftExt b) { return SoftExt::compare(a, b) == 1; }
+constexpr bool operator<=(SoftExt a, SoftExt b) { return a < b || a == b; }
+constexpr bool operator>=(SoftExt a, SoftExt b) { return a > b || a == b; }
+
+#if ONDRIVEX_SOFT_EXT
+using Ext = SoftExt;
+// An extended constant from its parts (see SoftExt::from_parts).
+constexpr Ext ext_constant(bool negative, int32_t exponent, uint64_t significand) {
+  return SoftExt::from_parts(negative, exponent, significand);
+}
+constexpr float to_single(Ext e) { return e.to_single(); }
+inline int32_t ROUND(Ext e) { return e.round_int32(); }
+#else
+static_assert(std::numeric_limits<long double>::digits == 64, "x87 extended long double");
+using Ext = long double;
+constexpr Ext ext_constant(bool negative, int32_t exponent, uint64_t significand) {
+  long double v = static_cast<long double>(significand);  // exact: 64 bits
+  for (int32_t e = exponent - 63; e < 0; ++e) v /= 2;     // exact: powers of two
+  for (int32_t e = exponent - 63; e > 0; --e) v *= 2;
+  return negative ? -v : v;
+}
+constexpr float to_single(Ext e) { return static_cast<float>(e); }
+// Rounds to the nearest 32-bit signed integer, ties to even, with the integer
+// indefinite (-2^31) for NaN and values out of range: the unit's own store of
+// an integer, in the rounding mode that is never changed. (A cast would
+// switch the unit to truncation and back, which stalls it; and a passed
+// extended value goes through memory, so this is inline.)
+inline int32_t ROUND(Ext value) {
+  int32_t result;
+  asm("fistpl %0" : "=m"(result) : "t"(value) : "st");
+  return result;
+}
+#endif
+
+// A Single variable or argument. It converts to Ext on use, so every
+// expression over Singles is extended; assigning an Ext rounds it.
+struct Single {
+  float value = 0.0f;
+  constexpr Single() = default;
+  constexpr Single(float f) : value(f) {}
+  constexpr Single(Ext e) : value(to_single(e)) {}  // the store rounds
+  constexpr operator Ext() const { return Ext(value); }
+};
+
+}  // namespace machine
