@@ -1,5 +1,8 @@
 // Line drawing with any 16-bit endpoints: every pixel written lies on the
-// screen, none twice, and the pixels equal the brute-force reference's.
+// screen, none twice, and the pixels equal the brute-force reference's; and
+// the graphics layer's LINE (with its row and column fast paths) writes
+// exactly those bytes of its page and nothing else.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "line_reference.h"
+#include "machine/graph.h"
 #include "machine/line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,5 +29,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::set<std::pair<int, int>> unique(got.begin(), got.end());
   if (unique.size() != got.size()) std::abort();  // a pixel twice
   if (unique != test::reference_line(c[0], c[1], c[2], c[3], w, h)) std::abort();
+  if (!real) return 0;
+  static machine::Graph G;
+  static std::vector<uint8_t> want(machine::PAGE_BYTES);
+  if (!G.initialized()) {
+    int16_t gd = machine::VGA, gm = machine::VGAMED;
+    G.INITGRAPH(gd, gm, "");
+  }
+  G.SETACTIVEPAGE(0);
+  G.CLEARDEVICE();
+  G.SETCOLOR(machine::WHITE);
+  G.LINE(c[0], c[1], c[2], c[3]);
+  std::fill(want.begin(), want.end(), machine::BLACK);
+  for (const auto& [x, y] : unique) want[machine::pixel_offset(x, y)] = machine::WHITE;
+  if (std::memcmp(G.page(0).pixels, want.data(), want.size()) != 0) std::abort();
+  for (int i = 0; i < machine::PAGE_BYTES; ++i) {
+    if (G.page(1).pixels[i] != 0) std::abort();  // past the page's end
+  }
   return 0;
 }

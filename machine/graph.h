@@ -19,7 +19,6 @@ inline constexpr int16_t VGAMED = 1;
 inline constexpr int16_t GROK = 0;
 inline constexpr int16_t GRFILENOTFOUND = -3;
 inline constexpr int16_t GRINVALIDDRIVER = -4;
-inline constexpr int16_t GRNOLOADMEM = -5;
 
 inline constexpr uint8_t BLACK = 0;
 inline constexpr uint8_t LIGHTGREEN = 10;

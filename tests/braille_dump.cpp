@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "displays/terminal/term_braille.h"
 #include "machine/graph.h"
 #include "output/png.h"
-#include "displays/terminal/term_braille.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -14,7 +14,7 @@ namespace test {
 // Reference: for each major coordinate between the ends, the minor coordinate
 // whose distance to the true line is least, ties to the smaller; then keep
 // what lies on the screen.
-std::set<std::pair<int, int>> reference_line(int x0, int y0, int x1, int y1, int w, int h) {
+inline std::set<std::pair<int, int>> reference_line(int x0, int y0, int x1, int y1, int w, int h) {
   std::set<std::pair<int, int>> out;
   const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
   if (dx == 0 && dy == 0) {

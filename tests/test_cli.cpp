@@ -47,7 +47,7 @@ class Cli : public testing::Test {
   // no display and no terminal, standard input from /dev/null.
   Outcome run(const std::string& args, const std::string& env = "") const {
     const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                            env + " '" + ONDRIVEX_BIN + "' " + args +
+                            env + " " + ONDRIVEX_LAUNCHER + " '" + ONDRIVEX_BIN + "' " + args +
                             " >out.txt 2>err.txt </dev/null";
     const int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"),

@@ -50,6 +50,17 @@ class Operands {
 
 SoftExt soft(const Parts& p) { return SoftExt::from_parts(p.neg, p.exp, p.sig); }
 
+uint64_t fnv(uint64_t h, uint64_t v) {
+  for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+  return h;
+}
+uint32_t single_bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+// The soft unit's results over a fixed stream, as one hash: the same on
+// every target, and (on x86) the hardware's results give the same hash.
+constexpr uint64_t STREAM_HASH = 0x417eb8a25e33455full;
+
+#if defined(__x86_64__) || defined(__i386__)
 struct Bits80 {
   uint16_t se;
   uint64_t sig;
@@ -62,17 +73,6 @@ std::ostream& operator<<(std::ostream& os, const Bits80& b) {
 }
 Bits80 bits_of(SoftExt e) { return {e.sign_exponent(), e.significand()}; }
 
-uint64_t fnv(uint64_t h, uint64_t v) {
-  for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
-  return h;
-}
-uint32_t single_bits(float f) { return std::bit_cast<uint32_t>(f); }
-
-// The soft unit's results over a fixed stream, as one hash: the same on
-// every target, and (on x86) the hardware's results give the same hash.
-constexpr uint64_t STREAM_HASH = 0x417eb8a25e33455full;
-
-#if defined(__x86_64__) || defined(__i386__)
 long double hard(const Parts& p) {
   unsigned char raw[16] = {};
   const uint16_t se = static_cast<uint16_t>((p.neg ? 0x8000 : 0) | (p.exp + 16383));

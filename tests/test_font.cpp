@@ -1,11 +1,10 @@
 // The 8 x 8 font: every printable character has a distinct glyph within the
-// cell conventions, and the whole set renders to a picture for a look.
+// cell conventions, and text lights exactly its glyphs wherever it stands.
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "machine/font8x8.h"
-#include "output/png.h"
 #include "test_support.h"
 
 namespace {
@@ -47,20 +46,30 @@ TEST(Font, SpacingColumnAndRowStayClearExceptForDescenders) {
   }
 }
 
-// The character set, white on black, four times its size in each direction,
-// at tests' working folder as charset.png: for looking at, not for asserting.
-TEST(Font, RenderCharacterSetPicture) {
-  auto G = test::graph_in_graphics_mode();
-  G->SETCOLOR(machine::WHITE);
-  for (int row = 0; row < 3; ++row) {
-    std::string line;
-    for (int ch = 32 + row * 32; ch < 32 + (row + 1) * 32 && ch <= 126; ++ch)
-      line += static_cast<char>(ch);
-    G->OUTTEXTXY(8, static_cast<int16_t>(8 + row * 12), line);
+// Every character at every place in a strip: the glyph is blended a row at
+// a time, in one word or (across a strip's edge) two, and must light its
+// glyph's pixels and no others.
+TEST(Font, TextAtEveryAlignmentLightsExactlyItsGlyphs) {
+  std::string all;
+  for (int ch = 32; ch <= 126; ++ch) all += static_cast<char>(ch);
+  for (int x = 0; x < 16; ++x) {
+    auto G = test::graph_in_graphics_mode();
+    G->SETCOLOR(machine::WHITE);
+    const int top = 40 + x;
+    G->OUTTEXTXY(static_cast<int16_t>(x), static_cast<int16_t>(top), all.substr(0, 79));
+    G->OUTTEXTXY(static_cast<int16_t>(x), static_cast<int16_t>(top + 10), all.substr(79));
+    std::set<test::Pixel> want;
+    for (size_t i = 0; i < all.size(); ++i) {
+      const int left = x + 8 * static_cast<int>(i % 79), y = top + (i < 79 ? 0 : 10);
+      const auto& g = glyph_of(static_cast<uint8_t>(all[i]));
+      for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 8; ++c) {
+          if ((g[r] & (0x80 >> c)) && left + c < 640) want.insert({left + c, y + r});
+        }
+      }
+    }
+    EXPECT_EQ(test::pixels_of(G->page(0), machine::WHITE), want) << "at x " << x;
   }
-  G->OUTTEXTXY(8, 52, "0O 1lI 5S 8B 2Z 6b 9g rn m w vy");
-  std::string error;
-  EXPECT_TRUE(output::write_png("charset.png", G->page(0), error)) << error;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // every pixel of the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
@@ -24,6 +25,9 @@ std::vector<Pixel> drawn(int x0, int y0, int x1, int y1, int w, int h) {
 struct LineCase {
   int x0, y0, x1, y1;
 };
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
+}
 
 class LineRule : public testing::TestWithParam<LineCase> {};
 
@@ -69,6 +73,42 @@ TEST(LineRule, RandomLinesMatchReference) {
     const auto got = drawn(x0, y0, x1, y1, 17, 11);
     ASSERT_EQ(std::set<Pixel>(got.begin(), got.end()), reference_line(x0, y0, x1, y1, 17, 11))
         << x0 << "," << y0 << " - " << x1 << "," << y1;
+  }
+}
+
+// Every byte of both pages after one line drawn through the graphics layer
+// on page 0: the reference's pixels and nothing else, padding included (a
+// fast path that overran its clip would write into the next strip, the
+// padding rows or page 1, all inside the object where no sanitizer looks).
+void expect_only_the_reference(int x0, int y0, int x1, int y1) {
+  auto G = test::graph_in_graphics_mode();
+  G->SETCOLOR(machine::WHITE);
+  G->LINE(static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1),
+          static_cast<int16_t>(y1));
+  std::vector<uint8_t> want(machine::PAGE_BYTES, machine::BLACK);
+  for (const auto& [x, y] : reference_line(x0, y0, x1, y1, 640, 350)) {
+    want[static_cast<size_t>(machine::pixel_offset(x, y))] = machine::WHITE;
+  }
+  const std::vector<uint8_t> page0(G->page(0).pixels, G->page(0).pixels + machine::PAGE_BYTES);
+  const std::vector<uint8_t> page1(G->page(1).pixels, G->page(1).pixels + machine::PAGE_BYTES);
+  EXPECT_TRUE(page0 == want) << x0 << "," << y0 << " - " << x1 << "," << y1;
+  EXPECT_TRUE(std::all_of(page1.begin(), page1.end(), [](uint8_t b) { return b == 0; }))
+      << x0 << "," << y0 << " - " << x1 << "," << y1 << " reached page 1";
+}
+
+TEST(GraphLines, RowsAndColumnsClipLikeTheLineRule) {
+  // Ends at the edges, just past them and far outside, in both directions.
+  const int xs[] = {-32768, -1, 0, 1, 638, 639, 640, 32767};
+  const int ys[] = {-32768, -1, 0, 1, 348, 349, 350, 32767};
+  for (const int y : {-1, 0, 174, 349, 350}) {
+    for (const int a : xs) {
+      for (const int b : xs) expect_only_the_reference(a, y, b, y);
+    }
+  }
+  for (const int x : {-1, 0, 15, 16, 319, 639, 640}) {
+    for (const int a : ys) {
+      for (const int b : ys) expect_only_the_reference(x, a, x, b);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The main program and its frame loop on an in-memory device and keyboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "machine/keyboard.h"
@@ -47,23 +48,24 @@ struct Rig {
   }
 };
 
-TEST(Startup, GeometryAndInitialSettings) {
-  Rig r;
-  r.S.SX = 1.0f;  // start-up sets the panel back to its initial values
-  r.S.FS = 3;
-  scope::STARTUP(r.S, *r.G);
-  EXPECT_EQ(r.S.MAXX, 639);
-  EXPECT_EQ(r.S.MAXY, 349);
-  EXPECT_EQ(r.S.CENTERX, 319);
-  EXPECT_EQ(r.S.CENTERY, 174);
-  EXPECT_EQ(r.S.SX, 100.0f);
-  EXPECT_EQ(r.S.SY, 100.0f);
-  EXPECT_EQ(r.S.FREQ, 1.0f);
-  EXPECT_EQ(r.S.PHASE, 0.0f);
-  EXPECT_EQ(r.S.FS, 10);
-  EXPECT_EQ(r.S.SPEED, 0.0872664601f);
-  EXPECT_EQ(r.S.PAGE, 0);
-  EXPECT_EQ(r.S.CH, 0);
+// A second start-up after every setting has been changed draws the very
+// first frame of a fresh run: nothing a key or a frame changed survives it.
+TEST(Startup, ARestartDrawsWhatAFreshStartDraws) {
+  using namespace machine::pc_keys;
+  Rig fresh, used;
+  used.monitor.keys_per_frame = {{UP}, {RIGHT}, {{'+', 0}}, {{'/', 0}}, {{'0', 0}}, {}};
+  scope::STARTUP(used.S, *used.G);
+  for (int i = 0; i < 6; ++i) scope::FRAME(used.S, *used.G, used.K);
+  used.monitor.keys_per_frame.clear();
+  scope::STARTUP(used.S, *used.G);
+  scope::FRAME(used.S, *used.G, used.K);
+  scope::STARTUP(fresh.S, *fresh.G);
+  scope::FRAME(fresh.S, *fresh.G, fresh.K);
+  EXPECT_EQ(used.S.PAGE, 1) << "the first frame after start-up is on page 1";
+  EXPECT_TRUE(std::equal(used.G->page(1).pixels, used.G->page(1).pixels + machine::PAGE_BYTES,
+                         fresh.G->page(1).pixels));
+  EXPECT_EQ(used.S.PHASE, fresh.S.PHASE);
+  EXPECT_EQ(used.S.SPEED, fresh.S.SPEED);
 }
 
 TEST(FrameLoop, PagesAlternateStartingWithPageOne) {

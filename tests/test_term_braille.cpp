@@ -94,6 +94,29 @@ TEST(BrailleScreen, CellTakesItsBrightestPixelsColour) {
       << out.substr(0, 80);  // 55FF55 in the cube
 }
 
+TEST(BrailleScreen, ACellOfDotsOfTwoColoursTakesTheBrighterInEitherOrder) {
+  // At 80 x 24 a dot covers 5 x 3.6 pixels and a cell 2 x 4 dots: (0, 0)
+  // and (5, 10) are two dots of the first cell (its top left and bottom
+  // right), scanned in that order.
+  const struct {
+    uint8_t first, second;
+  } cases[] = {{machine::WHITE, machine::LIGHTGREEN}, {machine::LIGHTGREEN, machine::WHITE}};
+  for (const auto& c : cases) {
+    auto G = test::graph_in_graphics_mode();
+    G->SETCOLOR(c.first);
+    G->LINE(0, 0, 0, 0);
+    G->SETCOLOR(c.second);
+    G->LINE(5, 10, 5, 10);
+    BrailleScreen s(TermColors::TRUECOLOR);
+    s.resize(64, 24);
+    std::string out;
+    s.encode(G->page(0), out);
+    EXPECT_NE(out.find("\x1b[38;2;255;255;255m\u2881"), std::string::npos)
+        << "one cell, two dots, white; first colour " << int{c.first};
+    EXPECT_EQ(out.find("\x1b[38;2;85;255;85m"), std::string::npos);
+  }
+}
+
 TEST(BrailleScreen, PicturesAreWrittenAsTheirChanges) {
   auto G = test::graph_in_graphics_mode();
   G->SETCOLOR(machine::WHITE);

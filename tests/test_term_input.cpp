@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "machine/pc_keys.h"
 #include "displays/terminal/term_input.h"
+#include "machine/pc_keys.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The window's translation of SDL key and text events to PC keystrokes.
 #include <gtest/gtest.h>
 
-#include "machine/pc_keys.h"
 #include "displays/window/window_keys.h"
+#include "machine/pc_keys.h"
 
 namespace {
 
@@ -10,7 +10,44 @@ using namespace machine;
 using namespace displays;
 using window_keys::Action;
 
-TEST(WindowKeys, KeyPressesToKeystrokes) {
+// The keys without a character give what the key script's name for them
+// types, so a live session and its script agree.
+TEST(WindowKeys, NamedKeysTypeWhatTheKeyScriptsNamesType) {
+  const struct {
+    const char* name;
+    SDL_Keycode sym;
+    SDL_Scancode sc;
+  } cases[] = {
+      {"esc", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE},
+      {"enter", SDLK_RETURN, SDL_SCANCODE_RETURN},
+      {"enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER},
+      {"backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE},
+      {"tab", SDLK_TAB, SDL_SCANCODE_TAB},
+      {"up", SDLK_UP, SDL_SCANCODE_UP},
+      {"down", SDLK_DOWN, SDL_SCANCODE_DOWN},
+      {"left", SDLK_LEFT, SDL_SCANCODE_LEFT},
+      {"right", SDLK_RIGHT, SDL_SCANCODE_RIGHT},
+      {"home", SDLK_HOME, SDL_SCANCODE_HOME},
+      {"end", SDLK_END, SDL_SCANCODE_END},
+      {"pgup", SDLK_PAGEUP, SDL_SCANCODE_PAGEUP},
+      {"pgdn", SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN},
+      {"ins", SDLK_INSERT, SDL_SCANCODE_INSERT},
+      {"del", SDLK_DELETE, SDL_SCANCODE_DELETE},
+      {"f1", SDLK_F1, SDL_SCANCODE_F1},
+      {"f10", SDLK_F10, SDL_SCANCODE_F10},
+      {"f11", SDLK_F11, SDL_SCANCODE_F11},
+      {"f12", SDLK_F12, SDL_SCANCODE_F12},
+  };
+  for (const auto& c : cases) {
+    for (const uint16_t mod : {uint16_t{0}, uint16_t{KMOD_NUM}}) {
+      const auto t = window_keys::key_down(c.sym, c.sc, mod);
+      EXPECT_EQ(t.action, Action::KEY) << c.name;
+      EXPECT_EQ(t.key, *pc_keys::by_name(c.name)) << c.name << " num lock " << mod;
+    }
+  }
+}
+
+TEST(WindowKeys, ControlBreakFullScreenAndTheKeypad) {
   const struct {
     const char* name;
     SDL_Keycode sym;
@@ -19,25 +56,6 @@ TEST(WindowKeys, KeyPressesToKeystrokes) {
     Action action;
     Keystroke key;
   } cases[] = {
-      {"esc", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0, Action::KEY, pc_keys::ESC},
-      {"enter", SDLK_RETURN, SDL_SCANCODE_RETURN, 0, Action::KEY, pc_keys::ENTER},
-      {"keypad enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_NUM, Action::KEY, pc_keys::ENTER},
-      {"backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, Action::KEY, pc_keys::BACKSPACE},
-      {"tab", SDLK_TAB, SDL_SCANCODE_TAB, 0, Action::KEY, pc_keys::TAB},
-      {"up", SDLK_UP, SDL_SCANCODE_UP, 0, Action::KEY, pc_keys::UP},
-      {"down", SDLK_DOWN, SDL_SCANCODE_DOWN, 0, Action::KEY, pc_keys::DOWN},
-      {"left", SDLK_LEFT, SDL_SCANCODE_LEFT, 0, Action::KEY, pc_keys::LEFT},
-      {"right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_NUM, Action::KEY, pc_keys::RIGHT},
-      {"home", SDLK_HOME, SDL_SCANCODE_HOME, 0, Action::KEY, pc_keys::HOME},
-      {"end", SDLK_END, SDL_SCANCODE_END, 0, Action::KEY, pc_keys::END},
-      {"pgup", SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, 0, Action::KEY, pc_keys::PGUP},
-      {"pgdn", SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, 0, Action::KEY, pc_keys::PGDN},
-      {"ins", SDLK_INSERT, SDL_SCANCODE_INSERT, 0, Action::KEY, pc_keys::INS},
-      {"del", SDLK_DELETE, SDL_SCANCODE_DELETE, 0, Action::KEY, pc_keys::DEL},
-      {"f1", SDLK_F1, SDL_SCANCODE_F1, 0, Action::KEY, {0, 59}},
-      {"f10", SDLK_F10, SDL_SCANCODE_F10, 0, Action::KEY, {0, 68}},
-      {"f11", SDLK_F11, SDL_SCANCODE_F11, 0, Action::KEY, {0, 133}},
-      {"f12", SDLK_F12, SDL_SCANCODE_F12, 0, Action::KEY, {0, 134}},
       {"ctrl-c", SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL, Action::KEY, pc_keys::CTRL_C},
       {"ctrl-a", SDLK_a, SDL_SCANCODE_A, KMOD_RCTRL, Action::KEY, {1, 30}},
       {"ctrl-z", SDLK_z, SDL_SCANCODE_Z, KMOD_LCTRL, Action::KEY, {26, 44}},

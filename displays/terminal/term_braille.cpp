@@ -96,7 +96,7 @@ void BrailleScreen::color_code(uint8_t color, const Palette& palette, std::strin
     out += ';';
     append_number(static_cast<int>(rgb & 0xFF), out);
     out += 'm';
-  } else if (colors_ == TermColors::INDEXED_256) {
+  } else {
     out += "\x1b[38;5;";
     append_number(cube_index(rgb), out);
     out += 'm';

@@ -18,7 +18,7 @@ namespace displays {
 using machine::PageView;
 using machine::Palette;
 
-enum class TermColors : uint8_t { NONE, INDEXED_256, TRUECOLOR };
+enum class TermColors : uint8_t { INDEXED_256, TRUECOLOR };
 
 class BrailleScreen {
  public:

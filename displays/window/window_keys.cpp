@@ -50,8 +50,7 @@ Translation key_down(SDL_Keycode k, SDL_Scancode sc, uint16_t mod) {
   if (k == SDLK_PAUSE && ctrl) return {Action::BREAK, {}};
   if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && alt) return {Action::TOGGLE_FULLSCREEN, {}};
 
-  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_PERIOD && sc != SDL_SCANCODE_KP_5 &&
-      !num_lock) {
+  if (!num_lock) {
     if (const auto nav = keypad_navigation(sc)) return key(*nav);
   }
   switch (k) {
