@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs (and, with --test, those the
-# tests need too), only where they are missing. Uses sudo when not root.
+# Installs the Debian packages the build needs, only where they are missing.
+# Uses sudo when not root.
+#   scripts/deps.sh          what building and running the scope needs
+#   scripts/deps.sh --test   and what every test needs: GoogleTest, the
+#                            terminal and desktop tools, clang for the fuzzers,
+#                            and the 64-bit ARM cross compiler with qemu-user
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev)
+arm64=false
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libbenchmark-dev tmux xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
-             clang libclang-rt-14-dev)
+             clang libclang-rt-14-dev
+             g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgtest-dev:arm64)
+  arm64=true
 fi
 
 missing=()
@@ -18,5 +25,8 @@ if ((${#missing[@]} == 0)); then exit 0; fi
 echo "Installing: ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+if $arm64 && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  "${sudo[@]}" dpkg --add-architecture arm64
+fi
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

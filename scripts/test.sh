@@ -1,19 +1,43 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
-#   scripts/test.sh             the normal build, in build/
-#   scripts/test.sh --sanitize  the address and undefined-behaviour sanitizer build, in build-asan/
+# Installs what is missing, builds, and runs every test suite, one after the
+# other, each in its own build folder:
+#   native    the normal build, every test (build/)
+#   soft      the same with the software extended unit on x86 (build-soft/)
+#   arm64     cross-built for 64-bit ARM, tests under qemu-user (build-arm64/)
+#   sanitize  address and undefined-behaviour sanitizers (build-asan/)
+#   fuzz      each libFuzzer target for a bounded time (build-fuzz/)
+#   scripts/test.sh [SUITE...]   (default: all of them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+suites=("$@")
+if ((${#suites[@]} == 0)); then suites=(native soft arm64 sanitize fuzz); fi
 bash scripts/deps.sh --test
-dir=build
-flags=()
-if [[ "${1:-}" == "--sanitize" ]]; then
-  dir=build-asan
-  flags=(-DONDRIVEX_SANITIZE=ON -DONDRIVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
-fi
-cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$dir"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+jobs=$(nproc)
+
+run_suite() {  # DIR CMAKE-FLAGS...
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+for suite in "${suites[@]}"; do
+  echo "== $suite"
+  case "$suite" in
+    native) run_suite build ;;
+    soft) run_suite build-soft -DONDRIVEX_SOFT_EXT=ON -DONDRIVEX_BENCH=OFF ;;
+    arm64)
+      run_suite build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+        -DONDRIVEX_WINDOW=OFF -DONDRIVEX_BENCH=OFF ;;
+    sanitize) run_suite build-asan -DONDRIVEX_SANITIZE=ON -DONDRIVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug ;;
+    fuzz) bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" ;;
+    *)
+      echo "scripts/test.sh: unknown suite '$suite' (native, soft, arm64, sanitize, fuzz)" >&2
+      exit 2
+      ;;
+  esac
+done

@@ -1,7 +1,11 @@
 // The runtime: rounding, the coprocessor check and its variable 87.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -77,6 +81,31 @@ TEST(Coprocessor, AbsentHaltsWith255AndTheMessage) {
 }  // namespace
 
 namespace {
+
+// Singles whose sine lies near a rounding midpoint, found by a search over
+// all of them (scripts/sine-check.sh), with the Single nearest each sine:
+// the fast path must hand these on, and the extended sine of every target
+// must round them alike.
+TEST(SinSingle, ArgumentsNearAMidpointFromTheTable) {
+  std::ifstream in(std::string(ONDRIVEX_TEST_DATA) + "/sine_near_midpoint.txt");
+  ASSERT_TRUE(in) << "the table is missing";
+  std::string line;
+  int rows = 0, double_alone_wrong = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    uint32_t arg = 0, sine = 0;
+    int wrong = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%x %x %d", &arg, &sine, &wrong), 3) << line;
+    const float a = std::bit_cast<float>(arg);
+    EXPECT_EQ(std::bit_cast<uint32_t>(machine::SIN_SINGLE(a)), sine) << line;
+    EXPECT_EQ(std::bit_cast<uint32_t>(machine::sine_detail::sin_extended(a)), sine) << line;
+    EXPECT_TRUE(machine::sine_detail::near_midpoint(machine::sine_detail::sin_double(a))) << line;
+    ++rows;
+    double_alone_wrong += wrong;
+  }
+  EXPECT_GT(rows, 500);
+  EXPECT_GE(double_alone_wrong, 2) << "the arguments that need the extended sine";
+}
 
 TEST(SinSingle, EqualsTheExtendedSineRoundedToSingle) {
   auto check = [](float a) {
