@@ -135,7 +135,6 @@ Options parse_options(int argc, char** argv) {
     }
   }
   if (!fps_given && o.backend == "headless") o.fps = 0;
-  o.window.fps = o.fps;
   return o;
 }
 

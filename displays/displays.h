@@ -13,8 +13,6 @@ struct WindowOptions {
   int scale = 0;               // page scale; 0 picks the largest that fits the desktop
   bool square_pixels = false;  // 1:1 pixels instead of the monitor's 4:3
   bool fullscreen = false;     // start full screen
-  double fps = 70.0;           // the retrace rate: vsync only where the display refreshes at
-                               // least this fast, so vsync never slows the clock
 };
 
 std::unique_ptr<machine::Display> make_headless();

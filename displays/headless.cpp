@@ -13,7 +13,7 @@ using machine::PageView;
 
 class Headless final : public machine::Display {
  public:
-  bool open(std::string&) override { return true; }
+  bool open(double, std::string&) override { return true; }
   void present(const PageView&) override {}
   void poll(Keyboard&) override {}
   bool has_live_input() const override { return false; }
@@ -25,7 +25,7 @@ class Headless final : public machine::Display {
 class Unavailable final : public machine::Display {
  public:
   explicit Unavailable(std::string why) : why_(std::move(why)) {}
-  bool open(std::string& why) override {
+  bool open(double, std::string& why) override {
     why = why_;
     return false;
   }

@@ -16,9 +16,10 @@ class Display {
  public:
   using Clock = std::chrono::steady_clock;
   virtual ~Display() = default;
-  // Takes the display; false with the reason in `why` (a fact, not advice:
-  // the entry knows the other backends and says what to try).
-  virtual bool open(std::string& why) = 0;
+  // Takes the display, which will be shown a page `retrace_hz` times a
+  // second (0: as fast as frames come); false with the reason in `why` (a
+  // fact, not advice: the entry knows the other backends and says what to try).
+  virtual bool open(double retrace_hz, std::string& why) = 0;
   // Shows the visual page; called once per retrace tick.
   virtual void present(const PageView& page) = 0;
   // Types what the user has typed since the last call; may press the break.

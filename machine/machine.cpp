@@ -46,7 +46,7 @@ int Machine::run(const std::function<void(Graph&, Keyboard&)>& program, const ch
 }
 
 int16_t Machine::enter(std::string& why) {
-  if (!display_->open(why)) {
+  if (!display_->open(options_.fps, why)) {
     if (!options_.advice.empty()) why += "; " + options_.advice;
     std::fprintf(stderr, "ondrivex: %s\n", why.c_str());
     return GRFILENOTFOUND;

@@ -152,7 +152,7 @@ class Terminal final : public machine::Display {
   Terminal() : screen_(colors_from_environment()) {}
   ~Terminal() override { close(); }
 
-  bool open(std::string& why) override {
+  bool open(double, std::string& why) override {
     g_tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (g_tty < 0) {
       why = "this process has no terminal";

@@ -54,7 +54,7 @@ class Window final : public machine::Display {
   explicit Window(const WindowOptions& options) : options_(options) {}
   ~Window() override { close(); }
 
-  bool open(std::string& why) override {
+  bool open(double retrace_hz, std::string& why) override {
     if (!window_available(why)) return false;
     if (!set("SDL_VIDEODRIVER") && !set("WAYLAND_DISPLAY")) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // only the display that is there: no probing noise
@@ -91,7 +91,7 @@ class Window final : public machine::Display {
     SDL_DisplayMode mode{};
     const bool fast_display =
         SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
-        mode.refresh_rate >= options_.fps && options_.fps > 0;
+        mode.refresh_rate >= retrace_hz && retrace_hz > 0;
     const Uint32 vsync = fast_display ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer_ = SDL_CreateRenderer(window_, -1,
                                    SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
