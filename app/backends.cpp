@@ -2,7 +2,9 @@
 #include "app/backends.h"
 
 #include <array>
+#include <cstdio>
 #include <string_view>
+#include <vector>
 
 namespace app {
 namespace {
@@ -16,6 +18,54 @@ struct Backend {
   bool automatic;            // tried by the automatic choice, in the table's order
   std::string_view missing;  // why a build may lack it
   std::string_view advice;   // what to try when it cannot open
+};
+
+// The automatic choice: the first candidate that opens. Why the ones before
+// it did not is said once the display is given back, where it is not lost
+// under a terminal's picture.
+class FirstThatOpens final : public machine::Display {
+ public:
+  struct Candidate {
+    std::string_view name;
+    std::unique_ptr<machine::Display> display;
+  };
+  explicit FirstThatOpens(std::vector<Candidate> candidates, std::string unavailable)
+      : candidates_(std::move(candidates)), unavailable_(std::move(unavailable)) {}
+  ~FirstThatOpens() override { close(); }
+
+  bool open(double retrace_hz, std::string& why) override {
+    std::string tried;  // the reasons of those that could have opened but did not
+    for (Candidate& c : candidates_) {
+      std::string reason;
+      if (c.display->open(retrace_hz, reason)) {
+        chosen_ = c.display.get();
+        skipped_ = tried;
+        return true;
+      }
+      tried += (tried.empty() ? "" : " and ") + reason;
+    }
+    why = "no display to draw on: " + unavailable_ +
+          (unavailable_.empty() || tried.empty() ? "" : " and ") + tried;
+    return false;
+  }
+  void present(const machine::PageView& page) override { chosen_->present(page); }
+  void poll(machine::Keyboard& keyboard) override { chosen_->poll(keyboard); }
+  bool has_live_input() const override { return chosen_ != nullptr && chosen_->has_live_input(); }
+  bool close_requested() const override { return chosen_ != nullptr && chosen_->close_requested(); }
+  void wait_until(Clock::time_point deadline) override { chosen_->wait_until(deadline); }
+  void close() override {
+    if (chosen_ == nullptr) return;
+    chosen_->close();
+    chosen_ = nullptr;
+    if (!skipped_.empty())
+      std::fprintf(stderr, "ondrivex: not in a window: %s\n", skipped_.c_str());
+  }
+
+ private:
+  std::vector<Candidate> candidates_;
+  std::string unavailable_;  // why the backends not tried were not
+  machine::Display* chosen_ = nullptr;
+  std::string skipped_;
 };
 
 bool always() { return true; }
@@ -62,14 +112,19 @@ Choice choose_backend(const Options& options) {
       return {b.make(options), std::string(b.advice)};
     }
   }
-  std::string reasons;
+  // Those that can open here are tried in order when graphics mode is entered.
+  std::vector<FirstThatOpens::Candidate> candidates;
+  std::string unavailable;
   for (const Backend& b : BACKENDS) {
     if (!b.automatic || !b.built()) continue;
     std::string why;
-    if (b.available(why)) return {b.make(options), std::string(b.advice)};
-    reasons += (reasons.empty() ? "" : " and ") + why;
+    if (b.available(why)) {
+      candidates.push_back({b.name, b.make(options)});
+    } else {
+      unavailable += (unavailable.empty() ? "" : " and ") + why;
+    }
   }
-  return {displays::make_unavailable("no display to draw on: " + reasons),
+  return {std::make_unique<FirstThatOpens>(std::move(candidates), std::move(unavailable)),
           "try --backend headless with --screenshot or --record"};
 }
 

@@ -9,10 +9,10 @@
 #include "scope/main_program.h"
 
 int main(int argc, char** argv) {
-  const app::Options o = app::parse_options(argc, argv);
+  app::Options o = app::parse_options(argc, argv);
   machine::MachineOptions m;
   m.fps = o.fps;
-  m.keys = o.keys;
+  m.keys = std::move(o.keys);
   m.frames = o.frames;
   if (!o.screenshot.empty()) m.sinks.push_back(output::make_screenshot(o.screenshot));
   if (!o.record_dir.empty()) m.sinks.push_back(output::make_png_frames(o.record_dir));

@@ -1,11 +1,15 @@
 // The command line and its help.
 #include "app/options.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <string_view>
 
 #include "app/backends.h"
@@ -29,7 +33,8 @@ Display:
                      a display is available, else the terminal)
   --fps N            retrace rate in frames per second (default 70; 0 runs
                      unpaced; headless runs unpaced unless given)
-  --scale N          window: N times the page size
+  --scale N          window: 640N x 480N (640N x 350N with --square-pixels);
+                     the largest that fits the desktop when N does not
   --square-pixels    window: 1:1 pixels instead of the monitor's 4:3
   --fullscreen       window: start full screen (Alt+Enter toggles)
 Scripted runs (every backend):
@@ -37,15 +42,25 @@ Scripted runs (every backend):
                      a key name (up down left right esc enter tab backspace
                      space home end pgup pgdn ins del f1..f12 ctrl-c),
                      ctrl-break, or wait:N (type nothing for N frames)
-  --keys-file FILE   the same, read from a file
+  --keys-file FILE   the same, read from a file (or - for standard input);
+                     # starts a comment to the end of its line
   --frames N         end after N frames (exit 0)
   --screenshot FILE  write the visual page at the end as a 640x350 PNG
   --record DIR       write every shown frame as DIR/frame-NNNNNN.png
-  --help, --version
+  -h, --help, --version
+  --                 ends the options
+
+A headless run needs --frames, or a key script with esc or ctrl-break.
+SIGINT, SIGTERM, SIGHUP and SIGQUIT are the break on every backend.
+
+Environment:
+  87                 as on the PC: a value starting with Y or y takes the
+                     coprocessor as present; any other value as absent, and
+                     the program ends with "Numeric co-processor required"
 
 Exit codes: 0 after Esc or --frames, 1 when graphics mode cannot be entered,
-2 for a usage error, 255 after the break (Ctrl-Break) or without an
-extended-precision unit, 74 when a PNG cannot be written.
+2 for a usage error, 255 after the break (Ctrl-Break, or one of the signals
+above) or without a coprocessor, 74 when a PNG cannot be written.
 )";
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -61,6 +76,50 @@ uint64_t whole_number(std::string_view option, std::string_view text, uint64_t l
                 std::to_string(hi) + ", not '" + std::string(text) + "'");
   }
   return n;
+}
+
+// The longest key script read from a file: hours of keystrokes, one a frame.
+constexpr size_t MAX_SCRIPT_BYTES = 16u << 20;
+
+// A key script file: a regular file, a pipe, or standard input ("-"); read
+// up to the limit, in one buffer.
+std::string read_script_file(const std::string& path) {
+  int fd = STDIN_FILENO;
+  if (path != "-") {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) usage_error("cannot read the key script " + path + ": " + std::strerror(errno));
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    if (fd != STDIN_FILENO) ::close(fd);
+    usage_error("the key script " + path + " is not a file or a pipe");
+  }
+  if (fd != STDIN_FILENO) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::string text;
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= MAX_SCRIPT_BYTES) {
+    text.reserve(static_cast<size_t>(st.st_size));
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) usage_error("cannot read the key script " + path + ": " + std::strerror(errno));
+    if (n == 0) break;
+    if (text.size() + static_cast<size_t>(n) > MAX_SCRIPT_BYTES) {
+      usage_error("the key script " + path + " is larger than " +
+                  std::to_string(MAX_SCRIPT_BYTES >> 20) + " MiB");
+    }
+    text.append(buf, static_cast<size_t>(n));
+  }
+  if (fd != STDIN_FILENO) ::close(fd);
+  return text;
+}
+
+machine::KeyScript parse_script(std::string text, const std::string& where) {
+  std::string error;
+  auto script = machine::KeyScript::parse(std::move(text), error);
+  if (!script) usage_error(where + error);
+  return std::move(*script);
 }
 
 }  // namespace
@@ -85,7 +144,11 @@ Options parse_options(int argc, char** argv) {
     auto no_value = [&] {
       if (has_value) usage_error(std::string(arg) + " takes no value");
     };
-    if (arg == "--help") {
+    if (arg == "--") {
+      if (i + 1 < argc) usage_error("unexpected argument '" + std::string(argv[i + 1]) + "'");
+      break;
+    }
+    if (arg == "--help" || arg == "-h") {
       no_value();
       std::fputs(HELP, stdout);
       std::exit(0);
@@ -102,18 +165,10 @@ Options parse_options(int argc, char** argv) {
       o.fps = static_cast<double>(whole_number(arg, take(), 0, 1000));
       fps_given = true;
     } else if (arg == "--keys") {
-      std::string error;
-      if (!machine::parse_key_script(take(), o.keys, error)) usage_error(error);
+      o.keys = parse_script(std::string(take()), "--keys: ");
     } else if (arg == "--keys-file") {
       const std::string path(take());
-      std::ifstream in(path, std::ios::binary);
-      if (!in) usage_error("cannot read the key script " + path);
-      std::stringstream text;
-      text << in.rdbuf();
-      std::string error;
-      if (!machine::parse_key_script(text.str(), o.keys, error)) {
-        usage_error(path + ": " + error);
-      }
+      o.keys = parse_script(read_script_file(path), path + ": ");
     } else if (arg == "--frames") {
       o.frames = whole_number(arg, take(), 1, 1'000'000'000'000);
     } else if (arg == "--screenshot") {
@@ -133,6 +188,11 @@ Options parse_options(int argc, char** argv) {
     } else {
       usage_error("unknown option '" + std::string(arg) + "'");
     }
+  }
+  if (o.backend == "headless" && o.frames == 0 && !o.keys.can_end_the_program()) {
+    usage_error(
+        "a headless run with no --frames and no esc or ctrl-break in its key script would never "
+        "end; add --frames N or end the script with esc");
   }
   if (!fps_given && o.backend == "headless") o.fps = 0;
   return o;

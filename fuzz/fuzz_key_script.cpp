@@ -11,13 +11,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<machine::ScriptStep> steps;
   std::string error;
-  if (!machine::parse_key_script(text, steps, error)) {
-    if (error.find("unknown key") == std::string::npos || !steps.empty()) std::abort();
+  auto parsed = machine::KeyScript::parse(std::string(text), error);
+  if (!parsed) {
+    if (!error.starts_with("line ")) std::abort();
     return 0;
   }
-  machine::KeyScript script(steps);
+  machine::KeyScript script = std::move(*parsed);
+  const auto steps = script.steps();
   machine::Keyboard keyboard;
   for (size_t frame = 0; frame < steps.size() + 4 && !script.finished(); ++frame) {
     script.type_next(keyboard);

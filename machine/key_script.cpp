@@ -8,37 +8,44 @@
 namespace machine {
 namespace {
 
-constexpr uint32_t MAX_WAIT = 1'000'000'000;
-
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool parse_token(std::string_view token, ScriptStep& step) {
+enum class Bad { NONE, UNKNOWN, WAIT_TOO_LONG };
+
+Bad parse_token(std::string_view token, ScriptStep& step) {
+  if (token == "hash") {
+    step = Keystroke{'#', 0};
+    return Bad::NONE;
+  }
   if (token.size() == 1 && token[0] > ' ' && token[0] < 127) {
     step = Keystroke{static_cast<uint8_t>(token[0]), 0};
-    return true;
+    return Bad::NONE;
   }
   if (token == "ctrl-break") {
     step = BreakKey{};
-    return true;
+    return Bad::NONE;
   }
   if (token.starts_with("wait:")) {
     const std::string_view digits = token.substr(5);
-    uint32_t n = 0;
+    uint64_t n = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() ||
-        n > MAX_WAIT) {
-      return false;
+    if (!digits.empty() && end == digits.data() + digits.size() &&
+        (ec == std::errc::result_out_of_range || (ec == std::errc{} && n > MAX_WAIT))) {
+      return Bad::WAIT_TOO_LONG;
     }
-    step = Wait{n};
-    return true;
+    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size()) {
+      return Bad::UNKNOWN;
+    }
+    step = Wait{static_cast<uint32_t>(n)};
+    return Bad::NONE;
   }
   if (const auto key = pc_keys::by_name(token)) {
     step = *key;
-    return true;
+    return Bad::NONE;
   }
-  return false;
+  return Bad::UNKNOWN;
 }
 
 // A token as it may be quoted in an error: printable, and not too long.
@@ -51,41 +58,78 @@ std::string shown(std::string_view token) {
   return out;
 }
 
+// The next token at or after `at` (skipping spaces and comments), moving
+// `at` past it; empty at the end. Counts the lines it passes in `line`.
+std::string_view next_token(std::string_view text, size_t& at, size_t* line = nullptr) {
+  for (;;) {
+    while (at < text.size() && is_space(text[at])) {
+      if (line != nullptr && text[at] == '\n') ++*line;
+      ++at;
+    }
+    if (at >= text.size() || text[at] != '#') break;
+    while (at < text.size() && text[at] != '\n') ++at;  // a comment
+  }
+  const size_t start = at;
+  while (at < text.size() && !is_space(text[at])) ++at;
+  return text.substr(start, at - start);
+}
+
 }  // namespace
 
-bool parse_key_script(std::string_view text, std::vector<ScriptStep>& steps, std::string& error) {
-  steps.clear();
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && is_space(text[i])) ++i;
-    const size_t start = i;
-    while (i < text.size() && !is_space(text[i])) ++i;
-    if (start == i) break;
-    const std::string_view token = text.substr(start, i - start);
+std::optional<KeyScript> KeyScript::parse(std::string text, std::string& error) {
+  size_t at = 0, line = 1;
+  bool can_end = false;
+  for (;;) {
+    const std::string_view token = next_token(text, at, &line);
+    if (token.empty()) break;
     ScriptStep step;
-    if (!parse_token(token, step)) {
-      error = "unknown key '" + shown(token) +
-              "' (a character, a key name such as up or f1, ctrl-break, or wait:N)";
-      steps.clear();
-      return false;
+    const Bad bad = parse_token(token, step);
+    if (bad != Bad::NONE) {
+      error = "line " + std::to_string(line) + ": ";
+      error += bad == Bad::WAIT_TOO_LONG
+                   ? "'" + shown(token) + "' waits too long (wait:N takes N up to " +
+                         std::to_string(MAX_WAIT) + ")"
+                   : "unknown key '" + shown(token) +
+                         "' (a character, a key name such as up or f1, ctrl-break, or wait:N)";
+      return std::nullopt;
     }
-    steps.push_back(step);
+    const auto* key = std::get_if<Keystroke>(&step);
+    can_end = can_end || std::holds_alternative<BreakKey>(step) || (key && *key == pc_keys::ESC);
   }
-  return true;
+  return KeyScript(std::move(text), can_end);
+}
+
+std::optional<ScriptStep> KeyScript::read(size_t& at) const {
+  const std::string_view token = next_token(text_, at);
+  if (token.empty()) {
+    at = text_.size();  // only spaces and comments were left
+    return std::nullopt;
+  }
+  ScriptStep step;
+  parse_token(token, step);  // checked whole by parse()
+  return step;
+}
+
+std::vector<ScriptStep> KeyScript::steps() const {
+  std::vector<ScriptStep> out;
+  size_t at = 0;
+  while (const auto step = read(at)) out.push_back(*step);
+  return out;
 }
 
 void KeyScript::type_next(Keyboard& keyboard) {
-  while (waiting_ == 0 && next_ < steps_.size()) {
-    const ScriptStep& step = steps_[next_++];
-    if (const auto* key = std::get_if<Keystroke>(&step)) {
+  while (waiting_ == 0) {
+    const auto step = read(next_);
+    if (!step) break;
+    if (const auto* key = std::get_if<Keystroke>(&*step)) {
       keyboard.type(*key);
       return;
     }
-    if (std::holds_alternative<BreakKey>(step)) {
+    if (std::holds_alternative<BreakKey>(*step)) {
       keyboard.press_break();
       return;
     }
-    waiting_ = std::get<Wait>(step).frames;  // wait:0 waits no frame: take the next step now
+    waiting_ = std::get<Wait>(*step).frames;  // wait:0 waits no frame: take the next step now
   }
   if (waiting_ > 0) --waiting_;
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "machine/break_signals.h"
 #include "machine/runtime.h"
 
 namespace machine {
@@ -16,7 +17,7 @@ Machine::Machine(std::unique_ptr<Display> display, MachineOptions options)
     : display_(std::move(display)),
       options_(std::move(options)),
       pacer_(options_.fps),
-      script_(options_.keys),
+      script_(std::move(options_.keys)),
       graph_(this) {
   keyboard_.set_waiter([this](Keyboard&) { wait_for_key(); });
 }
@@ -26,6 +27,7 @@ Machine::~Machine() { give_back(); }
 int Machine::run(const std::function<void(Graph&, Keyboard&)>& program, const char* value_of_87) {
   int code = 0;
   std::string text;
+  const BreakSignals signals;
   try {
     RUNTIME_STARTUP(value_of_87);
     program(graph_, keyboard_);
@@ -96,6 +98,7 @@ void Machine::end_at_frame_limit() {
 
 void Machine::poll_input() {
   display_->poll(keyboard_);
+  if (BreakSignals::take()) keyboard_.press_break();
   if (display_->close_requested()) HALT(0);
 }
 

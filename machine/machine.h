@@ -21,9 +21,9 @@
 namespace machine {
 
 struct MachineOptions {
-  double fps = 70.0;             // retrace rate; 0 runs unpaced
-  std::vector<ScriptStep> keys;  // typed one step per frame
-  uint64_t frames = 0;           // end after this many frames (exit 0); 0: no limit
+  double fps = 70.0;    // retrace rate; 0 runs unpaced
+  KeyScript keys;       // typed one step per frame
+  uint64_t frames = 0;  // end after this many frames (exit 0); 0: no limit
   std::vector<std::unique_ptr<PageSink>> sinks;
   std::string advice;  // added to the reason when the display cannot be opened
 };

@@ -1,6 +1,8 @@
 // The runtime: coprocessor check, rounding and HALT.
 #include "machine/runtime.h"
 
+#include <cstdio>
+
 #include "machine/ext.h"
 
 namespace machine {
@@ -26,7 +28,18 @@ bool coprocessor_present(const char* value_of_87) {
 }
 
 void RUNTIME_STARTUP(const char* value_of_87) {
-  if (!coprocessor_present(value_of_87)) HALT(255, "Numeric co-processor required\n");
+  if (coprocessor_present(value_of_87)) return;
+  // The program's own line goes to standard output; the reason, to standard error.
+  if (value_of_87 != nullptr) {
+    std::fprintf(stderr,
+                 "ondrivex: the environment variable 87 is '%.40s', which says there is no "
+                 "coprocessor; unset it or set 87=Y\n",
+                 value_of_87);
+  } else {
+    std::fprintf(stderr,
+                 "ondrivex: the extended unit does not compute with a 64-bit significand\n");
+  }
+  HALT(255, "Numeric co-processor required\n");
 }
 
 }  // namespace machine

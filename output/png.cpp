@@ -8,25 +8,19 @@
 #include <cstring>
 #include <memory>
 
+#include "output/atomic_file.h"
+
 namespace output {
 namespace {
 
 using machine::PAGE_HEIGHT;
 using machine::PAGE_WIDTH;
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 }  // namespace
 
 bool write_png(const std::string& path, const PageView& page, std::string& error) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  AtomicFile file;
+  if (!file.open(path, error)) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
@@ -35,12 +29,12 @@ bool write_png(const std::string& path, const PageView& page, std::string& error
     return false;
   }
   std::vector<png_byte> row(PAGE_WIDTH * 3);
-  if (setjmp(png_jmpbuf(png))) {
+  if (setjmp(png_jmpbuf(png))) {  // libpng's write failed (a full disk) or ran out of memory
     png_destroy_write_struct(&png, &info);
-    error = "cannot write " + path + ": PNG encoding failed";
+    error = "cannot write " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
-  png_init_io(png, file.get());
+  png_init_io(png, file.file());
   png_set_compression_level(png, 6);
   png_set_IHDR(png, info, PAGE_WIDTH, PAGE_HEIGHT, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -56,11 +50,7 @@ bool write_png(const std::string& path, const PageView& page, std::string& error
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return file.commit(error);
 }
 
 bool read_png(const std::string& path, RgbImage& image, std::string& error) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "output/atomic_file.h"
 #include "output/png.h"
 
 namespace output {
@@ -15,7 +16,8 @@ namespace {
 class Screenshot final : public machine::PageSink {
  public:
   explicit Screenshot(std::string path) : path_(std::move(path)) {}
-  bool start(std::string&) override { return true; }
+  // Found out at the start, not after a session's worth of frames.
+  bool start(std::string& error) override { return can_create(path_, error); }
   bool frame(const PageView&, uint64_t, std::string&) override { return true; }
   bool finish(const PageView& last, std::string& error) override {
     return write_png(path_, last, error);

@@ -127,4 +127,28 @@ tm send-keys -t job "echo rc=\$? > $work/job.rc" Enter  # fg's status is the pro
 check "resumed job ends" wait_for "$work/job.rc"
 check "resumed job exit 0" grep -q "rc=0" "$work/job.rc"
 
+# 9. A stale DISPLAY (an X server that is gone): the automatic choice falls
+#    back to the terminal, and says why once the terminal is given back.
+tm new-session -d -s stale -x 80 -y 24 \
+  "DISPLAY=:77 $bin --keys 'wait:1 .' 2> $work/stale.err; echo \$? > $work/stale.rc; sleep 60"
+check "stale DISPLAY: picture in the terminal" wait_for_picture stale
+tm send-keys -t stale Escape
+check "stale DISPLAY: ends" wait_for "$work/stale.rc"
+check "stale DISPLAY: exit 0" [ "$(cat "$work/stale.rc")" = 0 ]
+check "stale DISPLAY: says why" grep -q "not in a window: cannot reach the X server at DISPLAY=:77" "$work/stale.err"
+
+# 10. A terminal without cursor addressing is refused, with the reason.
+tm new-session -d -s dumb -x 80 -y 24 \
+  "TERM=dumb $bin --backend terminal 2> $work/dumb.err > $work/dumb.out; echo \$? > $work/dumb.rc; sleep 60"
+check "TERM=dumb ends" wait_for "$work/dumb.rc"
+check "TERM=dumb exit 1" [ "$(cat "$work/dumb.rc")" = 1 ]
+check "TERM=dumb says why" grep -q "TERM=dumb) has no cursor addressing" "$work/dumb.err"
+
+# 11. Where the picture leaves a row free, the bottom row says how to end.
+start tall 80 40 --keys "'wait:1 .'"
+check "tall: picture appears" wait_for_picture tall
+sleep 0.3
+check "tall: the bottom row names Esc" sh -c "tmux -L $sock capture-pane -p -t tall | tail -1 | grep -q 'Esc ends'"
+tm send-keys -t tall Escape
+
 summary terminal

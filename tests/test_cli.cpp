@@ -45,10 +45,14 @@ class Cli : public testing::Test {
 
   // Runs the binary with `args` (shell words) under `env` (assignments), with
   // no display and no terminal, standard input from /dev/null.
-  Outcome run(const std::string& args, const std::string& env = "") const {
-    const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                            env + " " + ONDRIVEX_LAUNCHER + " '" + ONDRIVEX_BIN + "' " + args +
-                            " >out.txt 2>err.txt </dev/null";
+  // `wrapper` runs the binary (a timeout, a limit); `feed` is a pipeline
+  // into its standard input.
+  Outcome run(const std::string& args, const std::string& env = "", const std::string& wrapper = "",
+              const std::string& feed = "") const {
+    const std::string cmd = "cd '" + dir.string() + "' && " + feed +
+                            " env -u DISPLAY -u WAYLAND_DISPLAY " + env + " " + wrapper + " " +
+                            ONDRIVEX_LAUNCHER + " '" + ONDRIVEX_BIN + "' " + args +
+                            " >out.txt 2>err.txt" + (feed.empty() ? " </dev/null" : "");
     const int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"),
             slurp(dir / "err.txt")};
@@ -167,7 +171,8 @@ TEST_F(Cli, ExitCodesAndMessages) {
   } cases[] = {
       {"--backend headless --keys 'wait:3 ctrl-break' --frames 50", "", 255, "^C\n", ""},
       {"--backend headless --keys 'ctrl-c esc'", "", 0, "", ""},
-      {"--backend headless --frames 1", "87=N", 255, "Numeric co-processor required\n", ""},
+      {"--backend headless --frames 1", "87=N", 255, "Numeric co-processor required\n",
+       "the environment variable 87 is 'N'"},
       {"--backend headless --frames 1", "87=", 255, "Numeric co-processor required\n", ""},
       {"--backend headless --frames 1", "87=yes", 0, "", ""},
       {"--backend window --frames 1", "", 1,
@@ -192,10 +197,106 @@ TEST_F(Cli, ExitCodesAndMessages) {
   }
 }
 
+// The signals that ask a program to stop are the break on every backend, and
+// the screenshot is still written.
+TEST_F(Cli, StopSignalsAreTheBreakAndTheScreenshotIsWritten) {
+  for (const char* sig : {"TERM", "INT", "HUP", "QUIT"}) {
+    fs::remove(dir / "sig.png");
+    const Outcome r = run(std::string("--backend headless --fps 70 --keys 'wait:100000 esc' "
+                                      "--screenshot sig.png"),
+                          "", std::string("timeout --preserve-status -s ") + sig + " 1");
+    EXPECT_EQ(r.code, 255) << sig << ": " << r.err;
+    EXPECT_EQ(r.out, "^C\n") << sig;
+    EXPECT_TRUE(fs::exists(dir / "sig.png")) << sig;
+  }
+}
+
+// What cannot be written is found before the first frame, and what fails to
+// be written (a full disk, here a file size limit) leaves nothing behind.
+TEST_F(Cli, OutputsAreCheckedFirstAndNeverLeftHalfWritten) {
+  const Outcome early =
+      run("--backend headless --fps 70 --frames 100000 --screenshot /nonexistent/x.png", "",
+          "timeout 30");
+  EXPECT_EQ(early.code, 74) << "the run ended at once, not after 100000 frames: " << early.err;
+  EXPECT_NE(early.err.find("cannot write /nonexistent/x.png"), std::string::npos) << early.err;
+  const char* full = "bash -c \"trap '' XFSZ; ulimit -f 1; exec \\\"\\$0\\\" \\\"\\$@\\\"\"";
+  const struct {
+    const char* args;
+  } cases[] = {{"--frames 3 --screenshot shot.png"}, {"--frames 3 --record rec"}};
+  for (const auto& c : cases) {
+    const Outcome r = run(std::string("--backend headless ") + c.args, "", full);
+    EXPECT_EQ(r.code, 74) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "out.txt" || name == "err.txt") << c.args << " left " << name;
+    }
+  }
+}
+
+TEST_F(Cli, KeyScriptFilesAreCheckedAndBounded) {
+  fs::create_directories(dir / "folder");
+  std::ofstream(dir / "bad.keys") << "+ -\n# fine so far\n  up nope\n";
+  std::ofstream(dir / "ok.keys") << "+ + # two pluses\nwait:2 esc\n";
+  {
+    std::ofstream big(dir / "big.keys");
+    const std::string line(1 << 20, '+');
+    for (int i = 0; i < 17; ++i) big << line << "\n";
+  }
+  const struct {
+    const char* args;
+    const char* before;  // a command that feeds standard input
+    int code;
+    const char* err_part;
+  } cases[] = {
+      {"--keys-file folder", "", 2, "is not a file or a pipe"},
+      {"--keys-file /dev/zero", "", 2, "is not a file or a pipe"},
+      {"--keys-file missing.keys", "", 2, "cannot read the key script missing.keys"},
+      {"--keys-file bad.keys", "", 2, "bad.keys: line 3: unknown key 'nope'"},
+      {"--keys-file big.keys", "", 2, "is larger than 16 MiB"},
+      {"--keys-file -", "yes + |", 2, "is larger than 16 MiB"},
+      {"--keys-file ok.keys", "", 0, ""},
+      {"--keys-file -", "cat ok.keys |", 0, ""},
+      {"--keys 'wait:1000000001'", "", 2, "waits too long (wait:N takes N up to 1000000000)"},
+      {"", "", 2, "would never end; add --frames N"},
+      {"--keys '+ - up'", "", 2, "would never end"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run(std::string("--backend headless ") + c.args, "", "", c.before);
+    EXPECT_EQ(r.code, c.code) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
+TEST_F(Cli, KeyScriptMemoryIsItsSize) {
+  {
+    std::ofstream big(dir / "big.keys");
+    std::string line;
+    for (int i = 0; i < (1 << 19); ++i) line += "+ ";
+    for (int i = 0; i < 12; ++i) big << line << "\n";  // 12 MiB of keys, one a frame
+  }
+  auto peak_kb = [&](const std::string& keys) {
+    const Outcome r = run("--backend headless --frames 1 " + keys, "",
+                          "/usr/bin/time -f %M -o " + (dir / "rss.txt").string());
+    EXPECT_EQ(r.code, 0) << r.err;
+    return std::stol(slurp(dir / "rss.txt"));
+  };
+  const long plain = peak_kb(""), with_script = peak_kb("--keys-file big.keys");
+  EXPECT_LT(with_script - plain, 12 * 1024 * 3 / 2) << "KB more for a 12 MiB script";
+}
+
 TEST_F(Cli, HelpAndVersion) {
   const Outcome help = run("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("--backend"), std::string::npos);
+  EXPECT_NE(help.out.find("\n  87 "), std::string::npos) << "the variable 87";
+  EXPECT_NE(help.out.find("640N x 480N"), std::string::npos);
+  EXPECT_EQ(run("-h").out, help.out);
+  EXPECT_EQ(run("--backend headless --frames 1 --").code, 0);
+  const Outcome extra = run("--backend headless --frames 1 -- more");
+  EXPECT_EQ(extra.code, 2);
+  EXPECT_NE(extra.err.find("unexpected argument 'more'"), std::string::npos) << extra.err;
   const Outcome version = run("--version");
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("ondrivex ", 0), 0u);

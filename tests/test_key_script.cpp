@@ -8,11 +8,17 @@ namespace {
 
 using namespace machine;
 
-std::vector<ScriptStep> parse_ok(std::string_view text) {
-  std::vector<ScriptStep> steps;
+KeyScript script_of(std::string_view text) {
   std::string error;
-  EXPECT_TRUE(parse_key_script(text, steps, error)) << text << ": " << error;
-  return steps;
+  auto script = KeyScript::parse(std::string(text), error);
+  EXPECT_TRUE(script) << text << ": " << error;
+  return script ? std::move(*script) : KeyScript{};
+}
+std::vector<ScriptStep> parse_ok(std::string_view text) { return script_of(text).steps(); }
+std::string error_of(std::string_view text) {
+  std::string error;
+  EXPECT_FALSE(KeyScript::parse(std::string(text), error)) << text;
+  return error;
 }
 
 TEST(KeyScript, ParsesCharactersNamesBreakAndWaits) {
@@ -35,23 +41,35 @@ TEST(KeyScript, ParsesCharactersNamesBreakAndWaits) {
   EXPECT_TRUE(parse_ok("   ").empty());
 }
 
-TEST(KeyScript, BadTokensAreNamedInTheError) {
-  for (const char* bad : {"upp", "wait:", "wait:x", "wait:-1", "wait:1x", "wait:99999999999", "F1",
-                          "\x01", "\xff", "+ nope"}) {
-    std::vector<ScriptStep> steps;
-    std::string error;
-    EXPECT_FALSE(parse_key_script(bad, steps, error)) << bad;
-    EXPECT_NE(error.find("unknown key"), std::string::npos) << bad;
-    EXPECT_TRUE(steps.empty());
+TEST(KeyScript, CommentsRunToTheEndOfTheLine) {
+  EXPECT_EQ(parse_ok("# a log\n+ # frames 20\n- #x\nhash"),
+            (std::vector<ScriptStep>{Keystroke{'+', 0}, Keystroke{'-', 0}, Keystroke{'#', 0}}));
+  EXPECT_TRUE(parse_ok("#").empty());
+}
+
+TEST(KeyScript, BadTokensAreNamedWithTheirLine) {
+  for (const char* bad :
+       {"upp", "wait:", "wait:x", "wait:-1", "wait:1x", "F1", "\x01", "\xff", "+ nope"}) {
+    EXPECT_NE(error_of(bad).find("unknown key"), std::string::npos) << bad;
   }
-  std::vector<ScriptStep> steps;
-  std::string error;
-  parse_key_script("+ bogus -", steps, error);
-  EXPECT_NE(error.find("'bogus'"), std::string::npos) << error;
+  EXPECT_NE(error_of("+ bogus -").find("line 1: unknown key 'bogus'"), std::string::npos);
+  EXPECT_NE(error_of("+\n# x\n\n-\nbogus").find("line 5:"), std::string::npos);
+  for (const char* long_wait :
+       {"wait:1000000001", "wait:99999999999", "wait:99999999999999999999"}) {
+    const std::string e = error_of(long_wait);
+    EXPECT_NE(e.find("waits too long (wait:N takes N up to 1000000000)"), std::string::npos) << e;
+  }
+  EXPECT_EQ(parse_ok("wait:1000000000"), (std::vector<ScriptStep>{Wait{1'000'000'000}}));
+}
+
+TEST(KeyScript, KnowsWhetherItCanEndTheProgram) {
+  EXPECT_FALSE(script_of("+ - up wait:9 # esc").can_end_the_program());
+  EXPECT_TRUE(script_of("+ esc").can_end_the_program());
+  EXPECT_TRUE(script_of("ctrl-break").can_end_the_program());
 }
 
 TEST(KeyScript, OneStepPerFrameAndWaitsSkipFrames) {
-  KeyScript script(parse_ok("+ wait:2 - wait:0 up"));
+  KeyScript script = script_of("+ wait:2 - wait:0 up  # the end\n");
   Keyboard K;
   std::vector<int> per_frame;
   for (int frame = 0; frame < 7; ++frame) {
@@ -64,7 +82,7 @@ TEST(KeyScript, OneStepPerFrameAndWaitsSkipFrames) {
 }
 
 TEST(KeyScript, BreakStepPressesTheBreak) {
-  KeyScript script(parse_ok("ctrl-break"));
+  KeyScript script = script_of("ctrl-break");
   Keyboard K;
   script.type_next(K);
   EXPECT_TRUE(K.break_pressed());

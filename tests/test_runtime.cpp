@@ -4,11 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <string>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "machine/ext.h"
 #include "machine/runtime.h"

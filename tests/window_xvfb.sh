@@ -39,7 +39,7 @@ start() {  # start NAME ARGS...
   (cd "$work" && "$bin" --backend window "$@" >"$work/$name.out" 2>"$work/$name.err"; echo $? >"$work/$name.rc") &
   pids+=($!)
   for _ in $(seq 100); do
-    win=$(xdotool search --name '^Ondrivex$' 2>/dev/null | tail -1)
+    win=$(xdotool search --name '^Ondrivex - Esc ends' 2>/dev/null | tail -1)
     [[ -n $win ]] && { sleep 0.3; return 0; }
     sleep 0.1
   done
@@ -130,13 +130,37 @@ xdotool key ctrl+Pause
 check "break ends" ended brk
 check "break exit 255" [ "$(cat "$work/brk.rc")" = 255 ]
 check "break prints ^C" [ "$(cat "$work/brk.out")" = "^C" ]
-check "break closes the window" [ -z "$(xdotool search --name '^Ondrivex$' 2>/dev/null)" ]
+check "break closes the window" [ -z "$(xdotool search --name '^Ondrivex - Esc ends' 2>/dev/null)" ]
 
 # 5. The close button ends the program as Esc does.
 start cls
 "$closer" "$win"
 check "close button ends" ended cls
 check "close button exit 0" [ "$(cat "$work/cls.rc")" = 0 ]
+
+# 5b. The stop signals are the break, as Ctrl+Pause is, and the screenshot is written.
+for sig in TERM INT HUP QUIT; do
+  start "sig$sig" --screenshot "sig$sig.png"
+  pkill "-$sig" -f -- "--screenshot sig$sig.png"
+  check "SIG$sig ends" ended "sig$sig"
+  check "SIG$sig exit 255" [ "$(cat "$work/sig$sig.rc")" = 255 ]
+  check "SIG$sig prints ^C" [ "$(cat "$work/sig$sig.out")" = "^C" ]
+  check "SIG$sig screenshot written" [ -s "$work/sig$sig.png" ]
+done
+
+# 5c. F12 that cannot write says so, leaves nothing behind and keeps running.
+rm -f "$work"/ondrivex-*
+(cd "$work" && bash -c "trap '' XFSZ; ulimit -f 1; exec \"\$0\" --backend window" "$bin" \
+  >"$work/f12full.out" 2>"$work/f12full.err"; echo $? >"$work/f12full.rc") &
+pids+=($!)
+sleep 1.5
+xdotool key F12
+sleep 0.7
+check "F12 on a full disk says so" grep -q "cannot write ondrivex-" "$work/f12full.err"
+check "F12 on a full disk leaves nothing" [ -z "$(ls "$work" | grep '^ondrivex-')" ]
+check "F12 on a full disk keeps running" [ ! -e "$work/f12full.rc" ]
+xdotool key Escape
+check "F12 run ends" ended f12full
 
 # 6. A resized window letterboxes the 4:3 picture.
 start rsz --keys "wait:1 ."
@@ -153,10 +177,23 @@ ended rsz
 # 7. Window options: --scale, --square-pixels; full screen, which needs a
 #    window manager to grant it.
 geometry() { eval "$(xdotool getwindowgeometry --shell "$win")"; echo "${WIDTH}x${HEIGHT}"; }
+start big --scale 8
+check "--scale 8 on 1600x1200 opens at scale 2: 1280x960" [ "$(geometry)" = 1280x960 ]
+check "--scale 8 says so" grep -q "does not fit the desktop (1600 x 1200); it opens at scale 2" "$work/big.err"
+xdotool key Escape
+ended big
 start sq --scale 2 --square-pixels
 check "--square-pixels --scale 2 is 1280x700" [ "$(geometry)" = 1280x700 ]
 xdotool key Escape
 ended sq
+start fsbare --fullscreen --keys "wait:1 ."
+check "--fullscreen without a window manager covers the desktop" [ "$(geometry)" = 1600x1200 ]
+import -window root "$work/fsbare.png"
+read -r pw ph < <(convert "$work/fsbare.png" -fill black +opaque white -trim -format '%w %h' info:)
+check "--fullscreen without a window manager: the picture is all there (${pw}x${ph})" \
+  [ "$pw" -ge 1590 -a "$ph" -ge 1190 ]
+xdotool key Escape
+ended fsbare
 openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1

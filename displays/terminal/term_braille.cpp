@@ -42,6 +42,14 @@ int cube_index(uint32_t rgb) {
 
 }  // namespace
 
+std::string BrailleScreen::hint_line() const {
+  // Only in a row the picture leaves free, so it never covers the page.
+  constexpr std::string_view HINT = "Esc ends   Ctrl-\\ breaks off";
+  if (top_ + rows_ >= term_rows_ || static_cast<int>(HINT.size()) > term_cols_) return {};
+  const size_t pad = (static_cast<size_t>(term_cols_) - HINT.size()) / 2;
+  return std::string(pad, ' ') + std::string(HINT);
+}
+
 void BrailleScreen::resize(int cols, int rows) {
   term_cols_ = cols;
   term_rows_ = rows;
@@ -109,6 +117,15 @@ void BrailleScreen::encode(const PageView& page, std::string& out) {
   if (full_) {
     out += "\x1b[0m\x1b[2J";  // once per resize or resume, never per frame
     std::fill(shown_.begin(), shown_.end(), Cell{0, 0});
+    if (const std::string hint = hint_line(); !hint.empty()) {
+      out += "\x1b[";
+      append_number(term_rows_, out);
+      out += ';';
+      append_number(1, out);
+      out += "H\x1b[2m";  // faint: it is not part of the picture
+      out += hint;
+      out += "\x1b[0m";
+    }
   }
   int cursor_row = -1, cursor_col = -1;
   int current_color = -1;
@@ -158,6 +175,7 @@ std::vector<std::string> BrailleScreen::screen_text(const PageView& page) {
     }
     line.erase(line.find_last_not_of(' ') + 1);
   }
+  if (const std::string hint = hint_line(); !hint.empty()) lines.back() = hint;
   return lines;
 }
 

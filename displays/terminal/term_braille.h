@@ -4,7 +4,8 @@
 // A dot is lit when any pixel under it is lit, so one-pixel lines never
 // vanish; a cell takes the colour of its brightest lit pixel. Each picture is
 // written as the changes from the previous one, inside synchronized-output
-// markers, with cursor moves and no clearing of the screen.
+// markers, with cursor moves and no clearing of the screen. Where the picture
+// leaves a row free, the bottom row says how to end.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,8 @@ class BrailleScreen {
     bool operator!=(const Cell& o) const { return dots != o.dots || color != o.color; }
   };
   void rasterize(const PageView& page);
+  // The line under the picture that says how to end, where there is a free row.
+  std::string hint_line() const;
   void color_code(uint8_t color, const Palette& palette, std::string& out) const;
 
   TermColors colors_;

@@ -34,8 +34,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto MIN_PICTURE_INTERVAL = std::chrono::microseconds(1'000'000 / 30);
 
 // What the signal handlers see: flags for the frame loop, and what a fatal
-// signal must give back before the process dies.
-volatile sig_atomic_t g_break = 0;
+// signal must give back before the process dies. (The signals that ask the
+// program to stop are the machine's: they are the break on every display.)
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_stop = 0;
 volatile sig_atomic_t g_continued = 0;
@@ -86,7 +86,6 @@ bool enter_raw() {
   return true;
 }
 
-void on_break_signal(int) { g_break = 1; }
 void on_winch(int) { g_resized = 1; }
 void on_tstp(int) { g_stop = 1; }
 void on_cont(int) { g_continued = 1; }
@@ -96,8 +95,7 @@ void on_fatal(int sig) {
   std::raise(sig);
 }
 
-constexpr int HANDLED[] = {SIGINT,  SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT,
-                           SIGSEGV, SIGBUS,  SIGFPE, SIGILL,   SIGABRT, SIGQUIT};
+constexpr int HANDLED[] = {SIGWINCH, SIGTSTP, SIGCONT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void install(int sig, void (*handler)(int), struct sigaction& old) {
   struct sigaction sa {};
@@ -109,11 +107,6 @@ void install(int sig, void (*handler)(int), struct sigaction& old) {
 
 void (*handler_for(int sig))(int) {
   switch (sig) {
-    case SIGINT:
-    case SIGTERM:
-    case SIGHUP:
-    case SIGQUIT:
-      return on_break_signal;
     case SIGWINCH:
       return on_winch;
     case SIGTSTP:
@@ -139,6 +132,20 @@ uint64_t now_ms() {
           .count());
 }
 
+// A terminal that has no cursor addressing or colour cannot show the picture.
+bool terminal_can_draw(std::string& why) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    why = "TERM is not set, so the terminal's abilities are unknown";
+    return false;
+  }
+  if (std::strcmp(term, "dumb") == 0 || std::strcmp(term, "unknown") == 0) {
+    why = std::string("the terminal (TERM=") + term + ") has no cursor addressing or colour";
+    return false;
+  }
+  return true;
+}
+
 TermColors colors_from_environment() {
   const char* c = std::getenv("COLORTERM");
   if (c != nullptr && (std::strcmp(c, "truecolor") == 0 || std::strcmp(c, "24bit") == 0)) {
@@ -153,6 +160,7 @@ class Terminal final : public machine::Display {
   ~Terminal() override { close(); }
 
   bool open(double, std::string& why) override {
+    if (!terminal_can_draw(why)) return false;
     g_tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (g_tty < 0) {
       why = "this process has no terminal";
@@ -175,7 +183,6 @@ class Terminal final : public machine::Display {
       close();
       return false;
     }
-    g_break = 0;
     g_resized = 0;
     g_stop = 0;
     g_continued = 0;
@@ -221,10 +228,6 @@ class Terminal final : public machine::Display {
       if (e.kind == TermEvent::KEY) keyboard.type(e.key);
       if (e.kind == TermEvent::BREAK) keyboard.press_break();
       if (e.kind == TermEvent::SUSPEND) suspend();
-    }
-    if (g_break) {
-      g_break = 0;
-      keyboard.press_break();
     }
   }
 
@@ -279,9 +282,11 @@ class Terminal final : public machine::Display {
 std::unique_ptr<machine::Display> make_terminal() { return std::make_unique<Terminal>(); }
 
 bool terminal_available(std::string& why) {
-  if (isatty(STDOUT_FILENO)) return true;
-  why = "standard output is not a terminal";
-  return false;
+  if (!isatty(STDOUT_FILENO)) {
+    why = "standard output is not a terminal";
+    return false;
+  }
+  return terminal_can_draw(why);
 }
 
 }  // namespace displays

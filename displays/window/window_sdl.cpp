@@ -10,6 +10,7 @@
 //   configuration: --scale N, --square-pixels, --fullscreen
 //   dependencies: SDL2 (libsdl2-dev)
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cmath>
 #include <cstdio>
@@ -32,6 +33,8 @@ using machine::PAGE_WIDTH;
 using machine::PageView;
 
 constexpr int MAX_DEFAULT_W = 1280, MAX_DEFAULT_H = 960;
+// The title says how to end, since nothing on the page does.
+constexpr const char* TITLE = "Ondrivex - Esc ends, Ctrl+Break breaks off";
 
 bool set(const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; }
 
@@ -49,6 +52,28 @@ std::string screenshot_name() {
   return name;
 }
 
+#if ONDRIVEX_HAS_X11
+using XDisplay = ::Display;
+using XWindow = ::Window;
+#else
+using XDisplay = void;
+using XWindow = unsigned long;
+#endif
+
+// Why the desktop the environment names could not be reached (a dead X
+// server, a forwarded display that is gone, no compositor).
+std::string unreachable_desktop(const std::string& detail) {
+  if (set("DISPLAY")) {
+    return std::string("cannot reach the X server at DISPLAY=") + std::getenv("DISPLAY") + " (" +
+           detail + ")";
+  }
+  if (set("WAYLAND_DISPLAY")) {
+    return std::string("cannot reach the Wayland compositor at WAYLAND_DISPLAY=") +
+           std::getenv("WAYLAND_DISPLAY") + " (" + detail + ")";
+  }
+  return "cannot open the window (" + detail + ")";
+}
+
 class Window final : public machine::Display {
  public:
   explicit Window(const WindowOptions& options) : options_(options) {}
@@ -56,11 +81,12 @@ class Window final : public machine::Display {
 
   bool open(double retrace_hz, std::string& why) override {
     if (!window_available(why)) return false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the stop signals are the machine's break
     if (!set("SDL_VIDEODRIVER") && !set("WAYLAND_DISPLAY")) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // only the display that is there: no probing noise
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      why = std::string("cannot open the window: ") + SDL_GetError();
+      why = unreachable_desktop(SDL_GetError());
       return false;
     }
     video_ = true;
@@ -68,7 +94,7 @@ class Window final : public machine::Display {
     // unless asked for by name.
     const std::string driver = SDL_GetCurrentVideoDriver();
     if ((driver == "offscreen" || driver == "dummy") && !set("SDL_VIDEODRIVER")) {
-      why = "SDL found no desktop, only its " + driver + " driver";
+      why = unreachable_desktop("SDL found only its " + driver + " driver");
       close();
       return false;
     }
@@ -77,16 +103,13 @@ class Window final : public machine::Display {
     aspect_h_ = options_.square_pixels ? PAGE_HEIGHT : 3;
     int w = 0, h = 0;
     initial_size(w, h);
-    Uint32 flags = SDL_WINDOW_RESIZABLE;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ =
-        SDL_CreateWindow("Ondrivex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
       why = std::string("cannot open the window: ") + SDL_GetError();
       close();
       return false;
     }
-    fullscreen_ = options_.fullscreen;
     SDL_SetWindowMinimumSize(window_, 160, 120);
     SDL_DisplayMode mode{};
     const bool fast_display =
@@ -102,6 +125,8 @@ class Window final : public machine::Display {
       close();
       return false;
     }
+    // After the renderer, which may make the window anew.
+    if (options_.fullscreen) set_fullscreen(true);
     SDL_StartTextInput();
     return true;
   }
@@ -147,8 +172,7 @@ class Window final : public machine::Display {
           } else if (t.action == window_keys::Action::BREAK) {
             keyboard.press_break();
           } else if (t.action == window_keys::Action::TOGGLE_FULLSCREEN && e.key.repeat == 0) {
-            fullscreen_ = !fullscreen_;
-            SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            set_fullscreen(!fullscreen_);
           }
           break;
         }
@@ -182,16 +206,80 @@ class Window final : public machine::Display {
  private:
   // The largest picture shape up to 1280 x 960 that fits the desktop, or --scale N.
   void initial_size(int& w, int& h) const {
-    if (options_.scale > 0) {
-      w = PAGE_WIDTH * options_.scale;
-      h = options_.square_pixels ? PAGE_HEIGHT * options_.scale : w * 3 / 4;
-      return;
-    }
     SDL_Rect usable{0, 0, MAX_DEFAULT_W, MAX_DEFAULT_H};
     SDL_GetDisplayUsableBounds(0, &usable);
+    if (options_.scale > 0) {
+      auto size = [&](int scale, int& sw, int& sh) {
+        sw = PAGE_WIDTH * scale;
+        sh = options_.square_pixels ? PAGE_HEIGHT * scale : sw * 3 / 4;
+      };
+      int scale = options_.scale;
+      size(scale, w, h);
+      if (w <= usable.w && h <= usable.h) return;
+      while (scale > 1 && (w > usable.w || h > usable.h)) size(--scale, w, h);
+      std::fprintf(stderr,
+                   "ondrivex: the window at scale %d (%d x %d) does not fit the desktop (%d x %d);"
+                   " it opens at scale %d\n",
+                   options_.scale, PAGE_WIDTH * options_.scale,
+                   options_.square_pixels ? PAGE_HEIGHT * options_.scale
+                                          : PAGE_WIDTH * options_.scale * 3 / 4,
+                   usable.w, usable.h, scale);
+      return;
+    }
     w = std::min({MAX_DEFAULT_W, usable.w, usable.h * aspect_w_ / aspect_h_});
     w = std::max(w, 320);
     h = w * aspect_h_ / aspect_w_;
+  }
+
+  // Full screen is the window manager's to grant. Without one the request
+  // would go unanswered while SDL drew for the desktop's size, so the window
+  // (which has no border then) is placed over the whole desktop, which the X
+  // server grants as it is.
+  void set_fullscreen(bool on) {
+    fullscreen_ = on;
+    XDisplay* x = nullptr;
+    XWindow w = 0;
+    if (has_window_manager(x, w)) {
+      SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      return;
+    }
+#if ONDRIVEX_HAS_X11
+    if (on) {
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    }
+    SDL_Rect r = windowed_;
+    if (on) SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &r);
+    XMoveResizeWindow(x, w, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+    XFlush(x);
+#endif
+  }
+
+  // Whether a window manager runs; where none does, the X connection and
+  // window to place the window with.
+  bool has_window_manager(XDisplay*& x, XWindow& w) const {
+#if ONDRIVEX_HAS_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+      // An EWMH window manager announces itself on the root window.
+      x = info.info.x11.display;
+      w = info.info.x11.window;
+      const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+      if (check == None) return false;
+      Atom type = None;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      const bool found =
+          XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type,
+                             &format, &items, &after, &data) == Success &&
+          type != None && items > 0;
+      if (data != nullptr) XFree(data);
+      return found;
+    }
+#endif
+    return true;  // elsewhere (Wayland) the compositor always answers
   }
 
   bool make_page_texture() {
@@ -268,6 +356,7 @@ class Window final : public machine::Display {
   bool has_last_ = false;
   bool close_requested_ = false;
   bool fullscreen_ = false;
+  SDL_Rect windowed_{0, 0, 0, 0};  // where the window was before a full screen of our own
 };
 
 }  // namespace
