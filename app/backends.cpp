@@ -71,15 +71,18 @@ class FirstThatOpens final : public machine::Display {
 bool always() { return true; }
 bool always_here(std::string&) { return true; }
 
-const std::array<Backend, 3> BACKENDS = {{
+const std::array<Backend, 4> BACKENDS = {{
     {"window", displays::window_built, displays::window_available,
      [](const Options& o) { return displays::make_window(o.window); }, true,
      "SDL2 was not found when it was built", "try --backend terminal"},
-    {"terminal", always, displays::terminal_available,
+    {"terminal", displays::terminal_built, displays::terminal_available,
      [](const Options&) { return displays::make_terminal(); }, true, "",
      "try --backend headless with --screenshot or --record"},
     {"headless", always, always_here, [](const Options&) { return displays::make_headless(); },
      false, "", ""},
+    {"web", displays::web_built, displays::web_available,
+     [](const Options&) { return displays::make_web(); }, true,
+     "it is the browser page's, built by scripts/web.sh", ""},
 }};
 
 }  // namespace

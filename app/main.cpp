@@ -4,8 +4,11 @@
 
 #include "app/backends.h"
 #include "app/options.h"
+#include "displays/displays.h"
 #include "machine/machine.h"
-#include "output/sinks.h"
+#ifndef __EMSCRIPTEN__
+#include "output/sinks.h"  // a page saves its picture itself
+#endif
 #include "scope/main_program.h"
 
 int main(int argc, char** argv) {
@@ -14,15 +17,19 @@ int main(int argc, char** argv) {
   m.fps = o.fps;
   m.keys = std::move(o.keys);
   m.frames = o.frames;
+#ifndef __EMSCRIPTEN__
   if (!o.screenshot.empty()) m.sinks.push_back(output::make_screenshot(o.screenshot));
   if (!o.record_dir.empty()) m.sinks.push_back(output::make_png_frames(o.record_dir));
+#endif
   app::Choice choice = app::choose_backend(o);
   m.advice = std::move(choice.advice);
   machine::Machine machine(std::move(choice.display), std::move(m));
-  return machine.run(
+  const int code = machine.run(
       [](machine::Graph& G, machine::Keyboard& K) {
         scope::ScopeState S;
         scope::MAIN_PROGRAM(S, G, K);
       },
       std::getenv("87"));
+  displays::web_ended(code);  // a page shows the end; elsewhere nothing
+  return code;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/backends.h"
+#include "displays/displays.h"
 
 namespace app {
 namespace {
@@ -65,6 +66,7 @@ above) or without a coprocessor, 74 when a PNG cannot be written.
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "ondrivex: %s (see ondrivex --help)\n", message.c_str());
+  displays::web_ended(EXIT_USAGE);  // a page shows the end; elsewhere nothing
   std::exit(EXIT_USAGE);
 }
 

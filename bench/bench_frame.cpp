@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/graph.h"
-#include "machine/keyboard.h"
 #include "displays/page_rgba.h"
 #include "displays/terminal/term_braille.h"
+#include "machine/graph.h"
+#include "machine/keyboard.h"
 #include "scope/main_program.h"
 
 namespace {

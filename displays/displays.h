@@ -19,6 +19,7 @@ std::unique_ptr<machine::Display> make_headless();
 // A display that cannot be opened, for the reason given.
 std::unique_ptr<machine::Display> make_unavailable(std::string why);
 
+bool terminal_built();
 std::unique_ptr<machine::Display> make_terminal();
 // Whether a terminal is there to draw on; false with the reason.
 bool terminal_available(std::string& why);
@@ -28,5 +29,12 @@ bool window_built();
 std::unique_ptr<machine::Display> make_window(const WindowOptions& options);
 // Whether a desktop is there to open a window on; false with the reason.
 bool window_available(std::string& why);
+
+// Whether this build is the browser page's (WebAssembly).
+bool web_built();
+bool web_available(std::string& why);
+std::unique_ptr<machine::Display> make_web();
+// Tells the page the program has ended, with its exit code.
+void web_ended(int code);
 
 }  // namespace displays

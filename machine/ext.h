@@ -20,6 +20,13 @@
 
 namespace machine {
 
+// std::bit_cast, which not every standard library we build with has yet.
+template <class To, class From>
+constexpr To bit_cast(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  return __builtin_bit_cast(To, from);
+}
+
 // The extended format in software: always built, so that the tests can hold
 // it against the hardware on x86.
 class SoftExt {
@@ -32,6 +39,26 @@ class SoftExt {
     const uint64_t mag = neg_ ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(i))
                               : static_cast<uint64_t>(i);
     set_finite(neg_, 63 - std::countl_zero(mag), mag << std::countl_zero(mag));
+  }
+  // A finite, non-zero double, exactly (every double's significand fits).
+  static constexpr SoftExt from_finite_double(double d) {
+    const auto bits = bit_cast<uint64_t>(d);
+    const auto biased = static_cast<int32_t>((bits >> 52) & 0x7FF);
+    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    if (biased == 0) {  // a subnormal: fraction x 2^-1074
+      const int lead = 63 - std::countl_zero(fraction);
+      return from_parts(bits >> 63 != 0, -1074 + lead, fraction << (63 - lead));
+    }
+    return from_parts(bits >> 63 != 0, biased - 1023, (uint64_t{1} << 63) | fraction << 11);
+  }
+  // The product of two Singles. It has at most 48 significant bits, so a
+  // double holds it exactly on every target: the program's most frequent
+  // multiplication, without the 128-bit one. (Zeros, infinities and NaNs
+  // take the unit's own rules.)
+  static constexpr SoftExt product(float a, float b) {
+    const double p = static_cast<double>(a) * static_cast<double>(b);
+    if (p == 0 || !(p - p == 0)) return mul(SoftExt(a), SoftExt(b));
+    return from_finite_double(p);
   }
   // (-1)^negative x significand x 2^(exponent - 63), the significand's top bit set.
   static constexpr SoftExt from_parts(bool negative, int32_t exponent, uint64_t significand) {
@@ -105,6 +132,10 @@ class SoftExt {
     int32_t unit;
   };
   static constexpr Rounded round(U128 m, int32_t e, int bits, int32_t emin);
+  // Shifts by a variable count in 64-bit halves: in WebAssembly a 128-bit
+  // shift is a library call.
+  static constexpr U128 shift_right(U128 x, int n);
+  static constexpr U128 shift_left(U128 x, int n);
   // A rounded magnitude as an extended value; infinity past the unit's range.
   static constexpr SoftExt pack(bool neg, Rounded r);
 
@@ -114,17 +145,53 @@ class SoftExt {
   Kind kind_ = Kind::ZERO;
 };
 
+constexpr SoftExt::U128 SoftExt::shift_right(U128 x, int n) {
+  const auto hi = static_cast<uint64_t>(x >> 64), lo = static_cast<uint64_t>(x);
+  if (n == 0) return x;
+  if (n >= 128) return 0;
+  if (n >= 64) return U128{hi >> (n - 64)};
+  return (U128{hi >> n} << 64) | ((lo >> n) | (hi << (64 - n)));
+}
+
+constexpr SoftExt::U128 SoftExt::shift_left(U128 x, int n) {
+  const auto hi = static_cast<uint64_t>(x >> 64), lo = static_cast<uint64_t>(x);
+  if (n == 0) return x;
+  if (n >= 128) return 0;
+  if (n >= 64) return U128{lo << (n - 64)} << 64;
+  return (U128{(hi << n) | (lo >> (64 - n))} << 64) | (lo << n);
+}
+
 constexpr SoftExt::Rounded SoftExt::round(U128 m, int32_t e, int bits, int32_t emin) {
   const int p = e >= emin ? bits : bits - static_cast<int>(emin - e);  // significant bits kept
   if (p < 0) return {0, 0};
-  const int drop = 128 - p;  // from 64 to 128
-  const U128 keep = drop == 128 ? U128{0} : m >> drop;
-  const U128 rest = drop == 128 ? m : m & ((U128{1} << drop) - 1);
-  const U128 half = U128{1} << (drop - 1);
-  const bool up = rest > half || (rest == half && (keep & 1) != 0);
-  const U128 k = keep + (up ? 1 : 0);
-  const int carry = k >> 64 != 0 ? 1 : 0;  // 2^64 after rounding up: one bit less
-  return {static_cast<uint64_t>(k >> carry), e - 127 + drop + carry};
+  const int drop = 128 - p;  // from 64 to 128, in 64-bit words
+  const auto hi = static_cast<uint64_t>(m >> 64), lo = static_cast<uint64_t>(m);
+  constexpr uint64_t TOP = uint64_t{1} << 63;
+  uint64_t keep = 0;
+  bool above = false, tie = false;  // the dropped bits against half a unit of the kept
+  if (drop == 128) {
+    above = hi > TOP || (hi == TOP && lo != 0);
+    tie = hi == TOP && lo == 0;
+  } else if (drop == 64) {
+    keep = hi;
+    above = lo > TOP;
+    tie = lo == TOP;
+  } else {
+    const int s = drop - 64;
+    keep = hi >> s;
+    const uint64_t rest = hi & ((uint64_t{1} << s) - 1), half = uint64_t{1} << (s - 1);
+    above = rest > half || (rest == half && lo != 0);
+    tie = rest == half && lo == 0;
+  }
+  int carry = 0;
+  if (above || (tie && (keep & 1) != 0)) {
+    ++keep;
+    if (keep == 0) {  // 2^64 after rounding up: one bit less
+      keep = TOP;
+      carry = 1;
+    }
+  }
+  return {keep, e - 127 + drop + carry};
 }
 
 constexpr SoftExt SoftExt::pack(bool neg, Rounded r) {
@@ -136,7 +203,7 @@ constexpr SoftExt SoftExt::pack(bool neg, Rounded r) {
 }
 
 constexpr SoftExt SoftExt::from_float(float f) {
-  const uint32_t bits = std::bit_cast<uint32_t>(f);
+  const uint32_t bits = bit_cast<uint32_t>(f);
   const bool neg = (bits >> 31) != 0;
   const int32_t biased = static_cast<int32_t>((bits >> 23) & 0xFF);
   const uint32_t fraction = bits & 0x7FFFFF;
@@ -176,8 +243,8 @@ constexpr SoftExt SoftExt::add(SoftExt a, SoftExt b) {
   if (d >= 127) {
     mb = 1;
   } else if (d > 0) {
-    const bool lost = (mb & ((U128{1} << d) - 1)) != 0;
-    mb = (mb >> d) | (lost ? 1 : 0);
+    const bool lost = shift_left(mb, 128 - static_cast<int>(d)) != 0;
+    mb = shift_right(mb, static_cast<int>(d)) | (lost ? 1 : 0);
   }
   U128 m = a.neg_ == b.neg_ ? ma + mb : ma - mb;
   if (m == 0) return special(Kind::ZERO, false);
@@ -185,7 +252,7 @@ constexpr SoftExt SoftExt::add(SoftExt a, SoftExt b) {
   // m = value / 2^(e - 125): bring its top bit to bit 127, keeping the sticky bit.
   const int lead = 127 - (m >> 64 != 0 ? std::countl_zero(static_cast<uint64_t>(m >> 64))
                                        : 64 + std::countl_zero(static_cast<uint64_t>(m)));
-  m <<= 127 - lead;
+  m = shift_left(m, 127 - lead);
   e += lead - 125;
   return pack(a.neg_, round(m, e, 64, EMIN));
 }
@@ -198,7 +265,12 @@ constexpr SoftExt SoftExt::mul(SoftExt a, SoftExt b) {
     return special(Kind::INF, neg);
   }
   if (a.kind_ == Kind::ZERO || b.kind_ == Kind::ZERO) return special(Kind::ZERO, neg);
-  U128 m = U128{a.sig_} * b.sig_;  // exact: value = m x 2^(ea + eb - 126)
+  // Exact: value = m x 2^(ea + eb - 126). Two short significands (Singles,
+  // small integers) multiply in 64 bits.
+  constexpr uint64_t LOW32 = 0xFFFFFFFFu;
+  U128 m = (a.sig_ & LOW32) == 0 && (b.sig_ & LOW32) == 0
+               ? U128{(a.sig_ >> 32) * (b.sig_ >> 32)} << 64
+               : U128{a.sig_} * b.sig_;
   int32_t e = a.exp_ + b.exp_ + 1;
   if ((m >> 127) == 0) {
     m <<= 1;
@@ -229,23 +301,22 @@ constexpr float SoftExt::to_single() const {
   const uint32_t sign = neg_ ? 0x80000000u : 0;
   switch (kind_) {
     case Kind::ZERO:
-      return std::bit_cast<float>(sign);
+      return bit_cast<float>(sign);
     case Kind::INF:
-      return std::bit_cast<float>(sign | 0x7F800000u);
+      return bit_cast<float>(sign | 0x7F800000u);
     case Kind::NAN_:  // the top of the significand, quieted
-      return std::bit_cast<float>(sign | 0x7FC00000u |
-                                  static_cast<uint32_t>(sig_ >> 40 & 0x7FFFFF));
+      return bit_cast<float>(sign | 0x7FC00000u | static_cast<uint32_t>(sig_ >> 40 & 0x7FFFFF));
     case Kind::FINITE:
       break;
   }
   const Rounded r = round(U128{sig_} << 64, exp_, 24, -126);
-  if (r.keep == 0) return std::bit_cast<float>(sign);
+  if (r.keep == 0) return bit_cast<float>(sign);
   const int lead = 63 - std::countl_zero(r.keep);
   const int32_t exponent = r.unit + lead;
-  if (exponent > 127) return std::bit_cast<float>(sign | 0x7F800000u);
-  if (exponent < -126) return std::bit_cast<float>(sign | static_cast<uint32_t>(r.keep));
+  if (exponent > 127) return bit_cast<float>(sign | 0x7F800000u);
+  if (exponent < -126) return bit_cast<float>(sign | static_cast<uint32_t>(r.keep));
   const uint32_t fraction = static_cast<uint32_t>((r.keep << (63 - lead)) >> 40 & 0x7FFFFF);
-  return std::bit_cast<float>(sign | static_cast<uint32_t>(exponent + 127) << 23 | fraction);
+  return bit_cast<float>(sign | static_cast<uint32_t>(exponent + 127) << 23 | fraction);
 }
 
 constexpr int32_t SoftExt::round_int32() const {
@@ -337,5 +408,9 @@ struct Single {
   constexpr Single(Ext e) : value(to_single(e)) {}  // the store rounds
   constexpr operator Ext() const { return Ext(value); }
 };
+
+#if ONDRIVEX_SOFT_EXT
+constexpr SoftExt operator*(Single a, Single b) { return SoftExt::product(a.value, b.value); }
+#endif
 
 }  // namespace machine

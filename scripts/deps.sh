@@ -2,17 +2,23 @@
 # Installs the Debian packages the build needs, only where they are missing.
 # Uses sudo when not root.
 #   scripts/deps.sh          what building and running the scope needs
+#   scripts/deps.sh --web    what building the browser page needs (emscripten),
+#                            and its tests (chromium, python3-websocket)
 #   scripts/deps.sh --test   and what every test needs: GoogleTest, the
 #                            terminal and desktop tools, clang for the fuzzers,
-#                            and the 64-bit ARM cross compiler with qemu-user
+#                            the 64-bit ARM cross compiler with qemu-user, and
+#                            the page's
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev)
+web=(emscripten chromium python3-websocket imagemagick)
 arm64=false
-if [[ "${1:-}" == "--test" ]]; then
+if [[ "${1:-}" == "--web" ]]; then
+  packages+=("${web[@]}")
+elif [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libbenchmark-dev tmux xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
              clang libclang-rt-14-dev
-             g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgtest-dev:arm64)
+             g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgtest-dev:arm64 "${web[@]}")
   arm64=true
 fi
 

@@ -4,6 +4,9 @@
 #   native    the normal build, every test (build/)
 #   soft      the same with the software extended unit on x86 (build-soft/)
 #   arm64     cross-built for 64-bit ARM, tests under qemu-user (build-arm64/)
+#   web       the browser page (build-web/): the WebAssembly unit tests under
+#             node (build-wasm/), the page in headless Chromium against the
+#             native pictures, and the frame's cost in both
 #   sanitize  address and undefined-behaviour sanitizers (build-asan/)
 #   fuzz      each libFuzzer target for a bounded time (build-fuzz/)
 #   scripts/test.sh [SUITE...]   (default: all of them)
@@ -11,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 suites=("$@")
-if ((${#suites[@]} == 0)); then suites=(native soft arm64 sanitize fuzz); fi
+if ((${#suites[@]} == 0)); then suites=(native soft arm64 web sanitize fuzz); fi
 bash scripts/deps.sh --test
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -33,10 +36,19 @@ for suite in "${suites[@]}"; do
     arm64)
       run_suite build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
         -DONDRIVEX_WINDOW=OFF -DONDRIVEX_BENCH=OFF ;;
+    web)
+      cmake -S . -B build -G Ninja >/dev/null
+      cmake --build build --target ondrivex
+      bash scripts/web.sh build-web
+      NODE_PATH=/usr/share/nodejs cmake --build build-wasm
+      ctest --test-dir build-wasm --output-on-failure
+      /usr/bin/python3 tests/web_chromium.py build-web "$PWD/build/ondrivex"
+      bash scripts/frame-cost.sh
+      ;;
     sanitize) run_suite build-asan -DONDRIVEX_SANITIZE=ON -DONDRIVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug ;;
     fuzz) bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" ;;
     *)
-      echo "scripts/test.sh: unknown suite '$suite' (native, soft, arm64, sanitize, fuzz)" >&2
+      echo "scripts/test.sh: unknown suite '$suite' (native, soft, arm64, web, sanitize, fuzz)" >&2
       exit 2
       ;;
   esac

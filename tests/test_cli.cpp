@@ -182,7 +182,7 @@ TEST_F(Cli, ExitCodesAndMessages) {
       {"--frames -3", "", 2, "", "--frames takes a whole number"},
       {"--frames 0", "", 2, "", "--frames"},
       {"--fps x", "", 2, "", "--fps takes a whole number"},
-      {"--backend paper", "", 2, "", "--backend takes window, terminal or headless"},
+      {"--backend paper", "", 2, "", "--backend takes window, terminal, headless or web"},
       {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
       {"--bogus", "", 2, "", "unknown option '--bogus'"},
       {"--frames", "", 2, "", "--frames needs a value"},

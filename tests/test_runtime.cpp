@@ -96,9 +96,9 @@ TEST(SinSingle, ArgumentsNearAMidpointFromTheTable) {
     uint32_t arg = 0, sine = 0;
     int wrong = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "%x %x %d", &arg, &sine, &wrong), 3) << line;
-    const float a = std::bit_cast<float>(arg);
-    EXPECT_EQ(std::bit_cast<uint32_t>(machine::SIN_SINGLE(a)), sine) << line;
-    EXPECT_EQ(std::bit_cast<uint32_t>(machine::sine_detail::sin_extended(a)), sine) << line;
+    const float a = machine::bit_cast<float>(arg);
+    EXPECT_EQ(machine::bit_cast<uint32_t>(machine::SIN_SINGLE(a)), sine) << line;
+    EXPECT_EQ(machine::bit_cast<uint32_t>(machine::sine_detail::sin_extended(a)), sine) << line;
     EXPECT_TRUE(machine::sine_detail::near_midpoint(machine::sine_detail::sin_double(a))) << line;
     ++rows;
     double_alone_wrong += wrong;

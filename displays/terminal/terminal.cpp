@@ -279,6 +279,8 @@ class Terminal final : public machine::Display {
 
 }  // namespace
 
+bool terminal_built() { return true; }
+
 std::unique_ptr<machine::Display> make_terminal() { return std::make_unique<Terminal>(); }
 
 bool terminal_available(std::string& why) {

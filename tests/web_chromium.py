@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""The page as a person uses it: Debian's headless Chromium, driven over its
+DevTools protocol, on the page served from 127.0.0.1 by a server this test
+starts and always stops. Scripted runs must give the native headless
+screenshots pixel for pixel; keys, buttons and the ends must act.
+
+    web_chromium.py PAGE_DIR ONDRIVEX
+"""
+import base64
+import functools
+import http.server
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+import websocket
+
+page_dir, native = sys.argv[1], sys.argv[2]
+work = tempfile.mkdtemp(prefix="ondrivex-web-")
+passed = failed = 0
+
+
+def check(name, ok, detail=""):
+    global passed, failed
+    if ok:
+        passed += 1
+    else:
+        failed += 1
+        print(f"FAILED: {name} {detail}")
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+handler = functools.partial(Quiet, directory=page_dir)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+
+browser = subprocess.Popen(
+    ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--remote-debugging-port=0",
+     f"--user-data-dir={work}/profile", "--window-size=1000,900", "about:blank"],
+    stderr=subprocess.PIPE, text=True)
+
+
+class Page:
+    """One tab, spoken to over the DevTools protocol."""
+
+    def __init__(self, ws_url):
+        self.ws = websocket.create_connection(ws_url, timeout=30)
+        self.next_id = 0
+
+    def send(self, method, **params):
+        self.next_id += 1
+        self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            reply = json.loads(self.ws.recv())
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise RuntimeError(f"{method}: {reply['error']}")
+                return reply.get("result", {})
+
+    def eval(self, expression, wait=False):
+        r = self.send("Runtime.evaluate", expression=expression, returnByValue=True,
+                      awaitPromise=wait)
+        return r.get("result", {}).get("value")
+
+    def until(self, expression, seconds=30):
+        end = time.time() + seconds
+        while time.time() < end:
+            value = self.eval(expression)
+            if value not in (None, False):
+                return value
+            time.sleep(0.05)
+        return None
+
+    def open(self, query=""):
+        self.send("Page.navigate", url="about:blank")  # nothing of the last run is left to read
+        self.until("document.readyState === 'complete' && !window.ondrivex")
+        self.send("Page.navigate", url=base + query)
+        self.until("window.ondrivex && (ondrivex.frame > 0 || ondrivex.exitCode !== null)")
+
+    def screenshot(self, path):
+        url = self.eval("ondrivex.screenshot()", wait=True)
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(url.split(",", 1)[1]))
+
+    def key(self, key, code, text="", modifiers=0):
+        for kind in ("keyDown", "keyUp"):
+            params = {"type": kind, "key": key, "code": code, "modifiers": modifiers}
+            if text and kind == "keyDown":
+                params["text"] = text
+            self.send("Input.dispatchKeyEvent", **params)
+
+    def click(self, selector):
+        box = self.eval(f"(() => {{ const r = document.querySelector({json.dumps(selector)})"
+                        ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        for kind in ("mousePressed", "mouseReleased"):
+            self.send("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1], button="left",
+                      clickCount=1)
+
+
+def differing_pixels(a, b):
+    r = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
+    try:
+        return int(float(r.stderr.split()[0]))
+    except (ValueError, IndexError):
+        return -1
+
+
+def green_pixels(path):
+    r = subprocess.run(["convert", path, "-fill", "black", "+opaque", "#55FF55", "-format",
+                        "%[fx:mean*w*h]", "info:"], capture_output=True, text=True)
+    return float(r.stdout or "-1")
+
+
+try:
+    port = None
+    for line in browser.stderr:
+        m = re.search(r"DevTools listening on ws://127\.0\.0\.1:(\d+)/", line)
+        if m:
+            port = m.group(1)
+            break
+    targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list"))
+    page = Page(next(t for t in targets if t["type"] == "page")["webSocketDebuggerUrl"])
+    page.send("Page.enable")
+
+    # 1. Scripted runs: the page's picture equals the native one, pixel for pixel.
+    plus35 = " ".join(["+"] * 35)
+    cases = [("", 2), ("wait:35", 37), ("/ / / / / / / / / / / / / / + + wait:3", 30),
+             ("down down down down right right right right right right . wait:10", 40),
+             (plus35 + " wait:2", 40), ("- wait:2", 5), ("ctrl-c up up left", 9)]
+    for n, (keys, frames) in enumerate(cases):
+        query = "?" + urllib.parse.urlencode({"keys": keys, "frames": frames, "fps": 0})
+        page.open(query)
+        page.until("window.ondrivex.exitCode !== null", 30)
+        check(f"scripted '{keys}' ends", page.eval("ondrivex.exitCode") == 0)
+        page.screenshot(f"{work}/web{n}.png")
+        subprocess.run([native, "--backend", "headless", "--keys", keys, "--frames", str(frames),
+                        "--screenshot", f"{work}/native{n}.png"], check=True)
+        d = differing_pixels(f"{work}/web{n}.png", f"{work}/native{n}.png")
+        check(f"scripted '{keys}' equals the native picture", d == 0, f"({d} pixels differ)")
+
+    # 2. Live keys, at the retrace's own pace: "-" makes the spot, Esc ends with 0.
+    page.open()
+    page.until("ondrivex.frame > 5")
+    page.key("-", "Minus", "-")
+    page.until("ondrivex.frame > 20")
+    page.screenshot(f"{work}/minus.png")
+    check("the - key collapses the trace", green_pixels(f"{work}/minus.png") == 0)
+    frame_a, t_a = page.eval("ondrivex.frame"), time.time()
+    time.sleep(1.0)
+    rate = (page.eval("ondrivex.frame") - frame_a) / (time.time() - t_a)
+    check("the retrace runs at about 70 Hz", 55 < rate < 85, f"({rate:.1f} frames a second)")
+    page.key("Escape", "Escape")
+    check("Esc ends with exit 0", page.until("ondrivex.exitCode === 0") is True)
+    check("the end is shown", page.eval("!document.getElementById('ended').hidden") is True)
+
+    # 3. The buttons type what the keys type.
+    page.open()
+    page.until("ondrivex.frame > 5")
+    page.click("button[data-key='-']")
+    page.until("ondrivex.frame > 20")
+    page.screenshot(f"{work}/button.png")
+    check("the frequency - button collapses the trace", green_pixels(f"{work}/button.png") == 0)
+    page.click("#power")
+    check("the power button ends with exit 0", page.until("ondrivex.exitCode === 0") is True)
+
+    # 4. The break and the missing coprocessor.
+    page.open()
+    page.until("ondrivex.frame > 3")
+    page.key("Pause", "Pause", modifiers=2)
+    check("Ctrl+Pause is the break: exit 255", page.until("ondrivex.exitCode === 255") is True)
+    check("the break writes ^C", page.eval("ondrivex.output") == "^C\n", page.eval("ondrivex.output"))
+    page.open("?87=N")
+    check("87=N: exit 255", page.until("ondrivex.exitCode === 255") is True)
+    check("87=N: the message", page.eval("ondrivex.output") == "Numeric co-processor required\n")
+
+    # 5. The picture is 4:3 on a phone held either way.
+    for w, h in ((390, 844), (844, 390), (1000, 900)):
+        page.send("Emulation.setDeviceMetricsOverride", width=w, height=h, deviceScaleFactor=2,
+                  mobile=w < 900)
+        page.open()
+        page.until("ondrivex.frame > 2")
+        cw, ch = page.eval("(() => { const r = document.getElementById('scope')"
+                           ".getBoundingClientRect(); return [r.width, r.height]; })()")
+        check(f"the picture is 4:3 at {w}x{h}", abs(cw * 3 - ch * 4) <= 4 and cw > 0, f"({cw}x{ch})")
+        if (w, h) == (1000, 900):
+            page.send("Page.captureScreenshot")  # the page as it looks, for the README
+finally:
+    browser.kill()
+    browser.wait()
+    server.shutdown()
+    shutil.rmtree(work, ignore_errors=True)
+
+print(f"web: {passed} passed, {failed} failed")
+sys.exit(1 if failed else 0)

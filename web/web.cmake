@@ -1,0 +1,44 @@
+# The browser page (bash scripts/web.sh): the program, the machine and the
+# web display in WebAssembly, with the page and its script beside it; and
+# for node, the unit tests that matter for exactness and the frame timing.
+# SSE2 intrinsics become WebAssembly SIMD (every current browser has it).
+set(ONDRIVEX_WEB_FLAGS -fexceptions -msimd128 -msse2)
+target_compile_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS})
+target_link_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS} -sALLOW_MEMORY_GROWTH=1)
+
+add_library(ondrivex_displays STATIC
+  displays/headless.cpp
+  displays/web/web.cpp
+  displays/terminal/terminal_unavailable.cpp
+  displays/window/window_unavailable.cpp)
+target_link_libraries(ondrivex_displays PUBLIC ondrivex_machine)
+
+add_executable(ondrivex app/main.cpp app/options.cpp app/backends.cpp)
+target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays)
+set_target_properties(ondrivex PROPERTIES SUFFIX ".html")
+target_link_options(ondrivex PRIVATE
+  -sASYNCIFY -sENVIRONMENT=web -sMINIFY_HTML=0 -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=ENV
+  --shell-file ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html)
+set_property(TARGET ondrivex APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html)
+
+# For node: the files are read from the disk, the .wasm sits inside the script.
+set(ONDRIVEX_NODE_FLAGS -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1 -sEXIT_RUNTIME=1)
+add_executable(frame_timing bench/frame_timing.cpp)
+target_link_libraries(frame_timing PRIVATE ondrivex_scope)
+target_link_options(frame_timing PRIVATE ${ONDRIVEX_NODE_FLAGS})
+
+include(CTest)
+if(BUILD_TESTING AND EXISTS /usr/src/googletest/CMakeLists.txt)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_executable(ondrivex_wasm_tests tests/test_ext.cpp tests/test_line.cpp tests/test_runtime.cpp
+                                     tests/test_trace.cpp tests/test_panel_keys.cpp)
+  target_link_libraries(ondrivex_wasm_tests PRIVATE ondrivex_scope gtest_main)
+  target_compile_definitions(ondrivex_wasm_tests PRIVATE
+    ONDRIVEX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  target_link_options(ondrivex_wasm_tests PRIVATE ${ONDRIVEX_NODE_FLAGS})
+  add_test(NAME wasm_unit_tests
+           COMMAND node --no-experimental-fetch $<TARGET_FILE:ondrivex_wasm_tests>)
+endif()
