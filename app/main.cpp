@@ -6,8 +6,10 @@
 #include "app/options.h"
 #include "displays/displays.h"
 #include "machine/machine.h"
-#ifndef __EMSCRIPTEN__
-#include "output/sinks.h"  // a page saves its picture itself
+#ifndef __EMSCRIPTEN__  // a page saves its picture itself, and writes no files
+#include "output/gif.h"
+#include "output/key_log_file.h"
+#include "output/sinks.h"
 #endif
 #include "scope/main_program.h"
 
@@ -19,7 +21,12 @@ int main(int argc, char** argv) {
   m.frames = o.frames;
 #ifndef __EMSCRIPTEN__
   if (!o.screenshot.empty()) m.sinks.push_back(output::make_screenshot(o.screenshot));
-  if (!o.record_dir.empty()) m.sinks.push_back(output::make_png_frames(o.record_dir));
+  if (!o.key_log.empty()) m.key_log = output::make_key_log(o.key_log);
+  if (o.record_dir.ends_with(".gif")) {
+    m.sinks.push_back(output::make_gif(o.record_dir, o.fps));
+  } else if (!o.record_dir.empty()) {
+    m.sinks.push_back(output::make_png_frames(o.record_dir));
+  }
 #endif
   app::Choice choice = app::choose_backend(o);
   m.advice = std::move(choice.advice);

@@ -48,6 +48,9 @@ Scripted runs (every backend):
   --frames N         end after N frames (exit 0)
   --screenshot FILE  write the visual page at the end as a 640x350 PNG
   --record DIR       write every shown frame as DIR/frame-NNNNNN.png
+  --record FILE.gif  write the run as an animated GIF, at its own speed
+  --log-keys FILE    write the keys read, as a key script that --keys-file
+                     replays exactly (the same picture at every frame)
   -h, --help, --version
   --                 ends the options
 
@@ -179,6 +182,9 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--record") {
       o.record_dir = take();
       if (o.record_dir.empty()) usage_error("--record needs a folder name");
+    } else if (arg == "--log-keys") {
+      o.key_log = take();
+      if (o.key_log.empty()) usage_error("--log-keys needs a file name");
     } else if (arg == "--scale") {
       o.window.scale = static_cast<int>(whole_number(arg, take(), 1, 8));
     } else if (arg == "--square-pixels") {

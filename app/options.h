@@ -20,7 +20,8 @@ struct Options {
   machine::KeyScript keys;
   uint64_t frames = 0;
   std::string screenshot;
-  std::string record_dir;
+  std::string record_dir;  // a folder of PNGs, or FILE.gif
+  std::string key_log;
 };
 
 // Parses the arguments; prints help or the version and exits 0, or a usage

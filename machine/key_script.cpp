@@ -23,6 +23,20 @@ Bad parse_token(std::string_view token, ScriptStep& step) {
     step = Keystroke{static_cast<uint8_t>(token[0]), 0};
     return Bad::NONE;
   }
+  if (token.starts_with("key:")) {  // any keystroke: key:CH:SCAN, both 0 to 255
+    unsigned ch = 0, scan = 0;
+    const std::string_view rest = token.substr(4);
+    const auto colon = rest.find(':');
+    if (colon == std::string_view::npos) return Bad::UNKNOWN;
+    const auto a = std::from_chars(rest.data(), rest.data() + colon, ch);
+    const auto b = std::from_chars(rest.data() + colon + 1, rest.data() + rest.size(), scan);
+    if (colon == 0 || a.ec != std::errc{} || a.ptr != rest.data() + colon || b.ec != std::errc{} ||
+        b.ptr != rest.data() + rest.size() || colon + 1 == rest.size() || ch > 255 || scan > 255) {
+      return Bad::UNKNOWN;
+    }
+    step = Keystroke{static_cast<uint8_t>(ch), static_cast<uint8_t>(scan)};
+    return Bad::NONE;
+  }
   if (token == "ctrl-break") {
     step = BreakKey{};
     return Bad::NONE;

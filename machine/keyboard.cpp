@@ -22,8 +22,13 @@ void Keyboard::press_break() {
 
 bool Keyboard::KEYPRESSED() const { return scan_pending_ || head_ != tail_; }
 
+void Keyboard::halt_on_break() {
+  if (reader_) reader_(nullptr);
+  HALT(255, "^C\n");
+}
+
 uint8_t Keyboard::READKEY() {
-  if (break_flag_) HALT(255, "^C\n");
+  if (break_flag_) halt_on_break();
   if (scan_pending_) {
     scan_pending_ = false;
     return pending_scan_;
@@ -31,10 +36,11 @@ uint8_t Keyboard::READKEY() {
   while (head_ == tail_) {
     if (!waiter_) throw std::logic_error("READKEY would wait forever: nothing can type a key");
     waiter_(*this);
-    if (break_flag_) HALT(255, "^C\n");
+    if (break_flag_) halt_on_break();
   }
   const Keystroke key = ring_[head_];
   head_ = (head_ + 1) % SLOTS;
+  if (reader_) reader_(&key);
   if (key.ch == 0) {
     scan_pending_ = true;
     pending_scan_ = key.scan;

@@ -37,6 +37,9 @@ class Keyboard {
   // Called while READKEY waits on an empty buffer: it should type something,
   // press the break or halt; it is called again until the buffer fills.
   void set_waiter(std::function<void(Keyboard&)> waiter) { waiter_ = std::move(waiter); }
+  // Called with each keystroke READKEY takes from the buffer, and with
+  // nullptr when the break ends the program at a read (a log of the run).
+  void set_reader(std::function<void(const Keystroke*)> reader) { reader_ = std::move(reader); }
 
   int waiting() const { return (tail_ - head_ + SLOTS) % SLOTS; }
   bool break_pressed() const { return break_flag_; }
@@ -50,6 +53,8 @@ class Keyboard {
   bool scan_pending_ = false;
   uint8_t pending_scan_ = 0;
   std::function<void(Keyboard&)> waiter_;
+  std::function<void(const Keystroke*)> reader_;
+  [[noreturn]] void halt_on_break();
 };
 
 }  // namespace machine

@@ -20,6 +20,11 @@ Machine::Machine(std::unique_ptr<Display> display, MachineOptions options)
       script_(std::move(options_.keys)),
       graph_(this) {
   keyboard_.set_waiter([this](Keyboard&) { wait_for_key(); });
+  if (options_.key_log) {
+    keyboard_.set_reader([this](const Keystroke* key) {
+      options_.key_log->read(shown_, key != nullptr ? std::optional(*key) : std::nullopt);
+    });
+  }
 }
 
 Machine::~Machine() { give_back(); }
@@ -61,6 +66,10 @@ int16_t Machine::enter(std::string& why) {
       HALT(EXIT_OUTPUT_FAILED);
     }
   }
+  if (std::string error; options_.key_log && !options_.key_log->start(error)) {
+    std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+    HALT(EXIT_OUTPUT_FAILED);
+  }
   return GROK;
 }
 
@@ -93,13 +102,19 @@ void Machine::record(const PageView& page) {
 }
 
 void Machine::end_at_frame_limit() {
-  if (options_.frames != 0 && shown_ >= options_.frames) HALT(0);
+  if (options_.frames != 0 && shown_ >= options_.frames) {
+    if (options_.key_log) options_.key_log->ended(shown_, true);
+    HALT(0);
+  }
 }
 
 void Machine::poll_input() {
   display_->poll(keyboard_);
   if (BreakSignals::take()) keyboard_.press_break();
-  if (display_->close_requested()) HALT(0);
+  if (display_->close_requested()) {
+    if (options_.key_log) options_.key_log->ended(shown_, false);
+    HALT(0);
+  }
 }
 
 void Machine::type_from_script() { script_.type_next(keyboard_); }
@@ -126,6 +141,10 @@ bool Machine::give_back() {
       std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
       ok = false;
     }
+  }
+  if (std::string error; options_.key_log && !options_.key_log->finish(error)) {
+    std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+    ok = false;
   }
   display_->close();
   return ok;

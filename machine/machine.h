@@ -13,6 +13,7 @@
 
 #include "machine/display.h"
 #include "machine/graph.h"
+#include "machine/key_log.h"
 #include "machine/key_script.h"
 #include "machine/keyboard.h"
 #include "machine/pacer.h"
@@ -25,7 +26,8 @@ struct MachineOptions {
   KeyScript keys;       // typed one step per frame
   uint64_t frames = 0;  // end after this many frames (exit 0); 0: no limit
   std::vector<std::unique_ptr<PageSink>> sinks;
-  std::string advice;  // added to the reason when the display cannot be opened
+  std::unique_ptr<KeyLog> key_log;  // the keys read, for a replay
+  std::string advice;               // added to the reason when the display cannot be opened
 };
 
 // Exit codes of the machine's own, besides the program's 0, 1 and 255.

@@ -6,25 +6,30 @@
 
 namespace machine::pc_keys {
 
+namespace {
+
+constexpr std::array<std::pair<std::string_view, Keystroke>, 16> NAMED = {{
+    {"esc", ESC},
+    {"enter", ENTER},
+    {"tab", TAB},
+    {"backspace", BACKSPACE},
+    {"space", SPACE},
+    {"up", UP},
+    {"down", DOWN},
+    {"left", LEFT},
+    {"right", RIGHT},
+    {"home", HOME},
+    {"end", END},
+    {"pgup", PGUP},
+    {"pgdn", PGDN},
+    {"ins", INS},
+    {"del", DEL},
+    {"ctrl-c", CTRL_C},
+}};
+
+}  // namespace
+
 std::optional<Keystroke> by_name(std::string_view name) {
-  static constexpr std::array<std::pair<std::string_view, Keystroke>, 16> NAMED = {{
-      {"esc", ESC},
-      {"enter", ENTER},
-      {"tab", TAB},
-      {"backspace", BACKSPACE},
-      {"space", SPACE},
-      {"up", UP},
-      {"down", DOWN},
-      {"left", LEFT},
-      {"right", RIGHT},
-      {"home", HOME},
-      {"end", END},
-      {"pgup", PGUP},
-      {"pgdn", PGDN},
-      {"ins", INS},
-      {"del", DEL},
-      {"ctrl-c", CTRL_C},
-  }};
   for (const auto& [n, key] : NAMED) {
     if (n == name) return key;
   }
@@ -37,6 +42,19 @@ std::optional<Keystroke> by_name(std::string_view name) {
     if (n >= 1 && n <= 12 && name[1] != '0') return function_key(n);
   }
   return std::nullopt;
+}
+
+std::string token_of(Keystroke key) {
+  for (const auto& [n, named] : NAMED) {
+    if (named == key) return std::string(n);
+  }
+  for (int n = 1; n <= 12; ++n) {
+    if (function_key(n) == key) return "f" + std::to_string(n);
+  }
+  if (key.ch == '#' && key.scan == 0) return "hash";
+  if (key.ch > ' ' && key.ch < 127 && key.scan == 0)
+    return std::string(1, static_cast<char>(key.ch));
+  return "key:" + std::to_string(key.ch) + ":" + std::to_string(key.scan);
 }
 
 }  // namespace machine::pc_keys

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "machine/keyboard.h"
@@ -43,5 +44,9 @@ constexpr Keystroke ctrl_letter(int n) {
 // A key by its name ("up", "f5", "esc", ...), as the key script and the
 // documentation spell them.
 std::optional<Keystroke> by_name(std::string_view name);
+
+// The key script's token for a keystroke: its name, its character, or
+// "key:CH:SCAN" for one that has neither.
+std::string token_of(Keystroke key);
 
 }  // namespace machine::pc_keys

@@ -10,7 +10,7 @@
 #                            the page's
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev)
+packages=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev)
 web=(emscripten chromium python3-websocket imagemagick)
 arm64=false
 if [[ "${1:-}" == "--web" ]]; then

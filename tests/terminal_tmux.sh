@@ -151,4 +151,18 @@ sleep 0.3
 check "tall: the bottom row names Esc" sh -c "tmux -L $sock capture-pane -p -t tall | tail -1 | grep -q 'Esc ends'"
 tm send-keys -t tall Escape
 
+# 12. A live session with --log-keys, keys typed at a person's pace (and a
+#     burst that waits in the type-ahead buffer), replays headless exactly.
+start live 100 30 --log-keys "$work/live.keys" --screenshot "$work/live.png"
+check "live: picture appears" wait_for_picture live
+for k in + Up Up Right; do tm send-keys -t live "$k"; sleep 0.15; done
+tm send-keys -t live / / / / + -
+sleep 0.3
+for k in . Down 0; do tm send-keys -t live "$k"; sleep 0.2; done
+tm send-keys -t live Escape
+check "live: ends" wait_for "$work/live.rc"
+(cd "$work" && "$bin" --backend headless --keys-file live.keys --screenshot replay.png; echo $? > replay.rc)
+check "live: the replay ends as the session did" [ "$(cat "$work/replay.rc")" = "$(cat "$work/live.rc")" ]
+check "live: the replay ends on the same picture" cmp -s "$work/live.png" "$work/replay.png"
+
 summary terminal

@@ -1,5 +1,6 @@
 // End-to-end runs of the real binary: exit codes, messages, and the pixels of
 // its screenshots against reference pictures of the same key scripts.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,7 +223,9 @@ TEST_F(Cli, OutputsAreCheckedFirstAndNeverLeftHalfWritten) {
   const char* full = "bash -c \"trap '' XFSZ; ulimit -f 1; exec \\\"\\$0\\\" \\\"\\$@\\\"\"";
   const struct {
     const char* args;
-  } cases[] = {{"--frames 3 --screenshot shot.png"}, {"--frames 3 --record rec"}};
+  } cases[] = {{"--frames 3 --screenshot shot.png"},
+               {"--frames 3 --record rec"},
+               {"--frames 30 --record run.gif"}};
   for (const auto& c : cases) {
     const Outcome r = run(std::string("--backend headless ") + c.args, "", full);
     EXPECT_EQ(r.code, 74) << c.args << ": " << r.err;
@@ -284,6 +287,96 @@ TEST_F(Cli, KeyScriptMemoryIsItsSize) {
   };
   const long plain = peak_kb(""), with_script = peak_kb("--keys-file big.keys");
   EXPECT_LT(with_script - plain, 12 * 1024 * 3 / 2) << "KB more for a 12 MiB script";
+}
+
+// A recorded GIF decoded frame by frame: each kept frame is the page of its
+// frame (the run's PNG recording), delays of at least 2 cs add up to the
+// run's time, and the last shown page is the last frame.
+TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
+  const std::string keys = "'+ wait:3 up / wait:4 . down'";
+  for (const int frames : {23, 24}) {  // the last frame kept as it comes, or moved up
+    ASSERT_EQ(run("--backend headless --keys " + keys + " --frames " + std::to_string(frames) +
+                  " --record run.gif")
+                  .code,
+              0);
+    ASSERT_EQ(run("--backend headless --keys " + keys + " --frames " + std::to_string(frames) +
+                  " --record pngs")
+                  .code,
+              0);
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName((dir / "run.gif").c_str(), &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_EQ(gif->SWidth, 640);
+    ASSERT_EQ(gif->SHeight, 350);
+    std::vector<uint8_t> canvas(640 * 350, 0);
+    int total_cs = 0;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const SavedImage& saved = gif->SavedImages[i];
+      const GifImageDesc& d = saved.ImageDesc;
+      for (int y = 0; y < d.Height; ++y) {
+        for (int x = 0; x < d.Width; ++x) {
+          canvas[(d.Top + y) * 640 + d.Left + x] = saved.RasterBits[y * d.Width + x];
+        }
+      }
+      GraphicsControlBlock gcb{};
+      DGifSavedExtensionToGCB(gif, i, &gcb);
+      EXPECT_GE(gcb.DelayTime, 2) << "frame " << i;
+      total_cs += gcb.DelayTime;
+      // At 70 Hz a frame is kept every 2.86 cs: frames 1, 3, 5, ..., and the last shown one.
+      const int shown = i + 1 == gif->ImageCount ? frames : 2 * i + 1;
+      char name[32];
+      std::snprintf(name, sizeof name, "frame-%06d.png", shown);
+      const auto want = image(dir / "pngs" / name);
+      int differing = 0;
+      for (int p = 0; p < 640 * 350; ++p) {
+        const GifColorType c = gif->SColorMap->Colors[canvas[p]];
+        differing += ((uint32_t{c.Red} << 16) | (c.Green << 8) | c.Blue) != want.pixels[p];
+      }
+      EXPECT_EQ(differing, 0) << "GIF frame " << i << " against shown frame " << shown;
+    }
+    EXPECT_EQ(gif->ImageCount, (frames + 1) / 2);
+    EXPECT_NEAR(total_cs, std::lround(frames * 100.0 / 70), 1) << frames << " frames";
+    DGifCloseFile(gif, &error);
+  }
+}
+
+TEST_F(Cli, GifRecordingMemoryStaysFlat) {
+  auto peak_kb = [&](int frames) {
+    const Outcome r =
+        run("--backend headless --frames " + std::to_string(frames) + " --record long.gif", "",
+            "/usr/bin/time -f %M -o " + (dir / "rss.txt").string());
+    EXPECT_EQ(r.code, 0) << r.err;
+    return std::stol(slurp(dir / "rss.txt"));
+  };
+  const long short_run = peak_kb(1'000), long_run = peak_kb(10'000);
+  EXPECT_LT(long_run - short_run, 512)
+      << short_run << " KB after 1,000 frames, " << long_run << " KB after 10,000";
+}
+
+// A run's key log replays it: the same last picture and the same end, for
+// every way a run ends.
+TEST_F(Cli, KeyLogReplaysTheRunExactly) {
+  const struct {
+    const char* run;
+    int code;
+  } cases[] = {
+      {"--keys '+ + up wait:5 / . down right' --frames 30", 0},
+      {"--keys '- wait:2 * * left esc'", 0},
+      {"--keys '0 0 wait:4 ctrl-c up ctrl-break' --frames 50", 255},
+      {"--keys 'f1 home ins del pgdn hash a Z ~'  --frames 15", 0},
+  };
+  for (const auto& c : cases) {
+    const Outcome live = run(std::string("--backend headless --log-keys run.keys --screenshot "
+                                         "live.png ") +
+                             c.run);
+    EXPECT_EQ(live.code, c.code) << c.run << ": " << live.err;
+    const Outcome replay = run("--backend headless --keys-file run.keys --screenshot replay.png");
+    EXPECT_EQ(replay.code, c.code) << c.run << ": " << replay.err << slurp(dir / "run.keys");
+    EXPECT_EQ(replay.out, live.out) << c.run;
+    EXPECT_EQ(slurp(dir / "replay.png"), slurp(dir / "live.png")) << c.run;
+  }
+  EXPECT_EQ(run("--backend headless --frames 2 --log-keys /nonexistent/k.keys").code, 74);
 }
 
 TEST_F(Cli, HelpAndVersion) {

@@ -68,6 +68,28 @@ TEST(KeyScript, KnowsWhetherItCanEndTheProgram) {
   EXPECT_TRUE(script_of("ctrl-break").can_end_the_program());
 }
 
+// A key log writes each keystroke as a token: every one of the 65,536
+// keystrokes must read back as itself.
+TEST(KeyScript, EveryKeystrokesTokenReadsBackAsIt) {
+  std::string text;
+  std::vector<ScriptStep> want;
+  for (int ch = 0; ch < 256; ++ch) {
+    for (int scan = 0; scan < 256; ++scan) {
+      const Keystroke k{static_cast<uint8_t>(ch), static_cast<uint8_t>(scan)};
+      text += pc_keys::token_of(k) + (scan % 16 == 15 ? "\n" : " ");
+      want.push_back(k);
+    }
+  }
+  EXPECT_EQ(parse_ok(text), want);
+  EXPECT_EQ(pc_keys::token_of(pc_keys::UP), "up");
+  EXPECT_EQ(pc_keys::token_of({'#', 0}), "hash");
+  EXPECT_EQ(pc_keys::token_of({1, 30}), "key:1:30");
+  for (const char* bad :
+       {"key:", "key:1", "key:1:", "key::2", "key:256:0", "key:1:2:3", "key:x:1"}) {
+    EXPECT_NE(error_of(bad).find("unknown key"), std::string::npos) << bad;
+  }
+}
+
 TEST(KeyScript, OneStepPerFrameAndWaitsSkipFrames) {
   KeyScript script = script_of("+ wait:2 - wait:0 up  # the end\n");
   Keyboard K;

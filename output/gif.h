@@ -1,0 +1,20 @@
+// An animated GIF of a run, in the page's own palette, so that every kept
+// frame is the exact visual page. It plays at the run's speed: a frame is
+// kept when it starts at least 2 cs (the shortest delay browsers honour)
+// after the last kept one, each with the delay that keeps the total on
+// time; the last shown page is always the last frame, and it loops. Each
+// frame stores only the rectangle that changed. Two pages of memory, however
+// long the run.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "machine/page_sink.h"
+
+namespace output {
+
+// `retrace_hz` is the run's rate (0, unpaced, records at 70 Hz).
+std::unique_ptr<machine::PageSink> make_gif(std::string path, double retrace_hz);
+
+}  // namespace output
