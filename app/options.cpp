@@ -38,6 +38,9 @@ Display:
                      the largest that fits the desktop when N does not
   --square-pixels    window: 1:1 pixels instead of the monitor's 4:3
   --fullscreen       window: start full screen (Alt+Enter toggles)
+  --phosphor MS      window: an afterglow fading with a time constant of MS
+                     milliseconds (1 to 2000; 0, the default, is the page alone);
+                     screenshots and recordings stay the exact page
 Scripted runs (every backend):
   --keys "TOKENS"    type one token per frame: a character (+ - * / 0 . a),
                      a key name (up down left right esc enter tab backspace
@@ -187,6 +190,8 @@ Options parse_options(int argc, char** argv) {
       if (o.key_log.empty()) usage_error("--log-keys needs a file name");
     } else if (arg == "--scale") {
       o.window.scale = static_cast<int>(whole_number(arg, take(), 1, 8));
+    } else if (arg == "--phosphor") {
+      o.window.phosphor_ms = static_cast<int>(whole_number(arg, take(), 0, 2000));
     } else if (arg == "--square-pixels") {
       no_value();
       o.window.square_pixels = true;

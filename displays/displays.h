@@ -13,6 +13,7 @@ struct WindowOptions {
   int scale = 0;               // page scale; 0 picks the largest that fits the desktop
   bool square_pixels = false;  // 1:1 pixels instead of the monitor's 4:3
   bool fullscreen = false;     // start full screen
+  int phosphor_ms = 0;         // the afterglow's time constant; 0: the page alone
 };
 
 std::unique_ptr<machine::Display> make_headless();

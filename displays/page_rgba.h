@@ -47,6 +47,8 @@ class PageToRgba {
       valid_ = true;
     }
     int first = PAGE_HEIGHT, last = 0;
+    left_ = PAGE_WIDTH;
+    right_ = 0;
     for (int group = 0; group < BLOCKS; group += 16) {
       const uint8_t* const now = page.used != nullptr ? page.used->data() + group : nullptr;
       uint8_t* const before = shadow_used_.data() + group;
@@ -77,12 +79,16 @@ class PageToRgba {
         std::memcpy(old, src, BLOCK_BYTES);
         first = std::min(first, y0);
         last = std::max(last, y0 + rows);
+        left_ = std::min(left_, x);
+        right_ = std::max(right_, x + STRIP_WIDTH);
       }
     }
     return first < last ? std::pair{first, last} : std::pair{0, 0};
   }
 
   const uint32_t* pixels() const { return rgba_.data(); }
+  // The columns [first, last) that changed in the last update.
+  std::pair<int, int> changed_columns() const { return {left_, right_}; }
   static constexpr int PITCH = PAGE_WIDTH * 4;
 
  private:
@@ -91,6 +97,7 @@ class PageToRgba {
   BlockMap shadow_used_{};                    // the blocks it may use
   uint32_t lut_[16] = {};
   bool valid_ = false;
+  int left_ = 0, right_ = 0;
 };
 
 }  // namespace displays

@@ -162,6 +162,21 @@ check "F12 on a full disk keeps running" [ ! -e "$work/f12full.rc" ]
 xdotool key Escape
 check "F12 run ends" ended f12full
 
+# 5d. At 1:1 the window shows just the page's three colours; with the
+#     afterglow, shades of the trace's green appear between the figures,
+#     while the screenshot of the same run stays the exact page.
+colours() { convert "$1" -format '%k' info:; }
+for glow in 0 500; do
+  start "glow$glow" --square-pixels --scale 1 --phosphor "$glow" --screenshot "glow$glow.png"
+  sleep 1
+  import -window "$win" "$work/glow$glow-window.png"
+  xdotool key Escape
+  ended "glow$glow"
+done
+check "no afterglow: the window shows 3 colours" [ "$(colours "$work/glow0-window.png")" = 3 ]
+check "--phosphor 500: shades of green in the window" [ "$(colours "$work/glow500-window.png")" -gt 10 ]
+check "--phosphor 500: the screenshot is the exact page" [ "$(colours "$work/glow500.png")" = 3 ]
+
 # 6. A resized window letterboxes the 4:3 picture.
 start rsz --keys "wait:1 ."
 xdotool windowsize "$win" 1000 500

@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 
 #include "displays/displays.h"
 #include "displays/page_rgba.h"
+#include "displays/window/prescale.h"
 #include "displays/window/window_keys.h"
 #include "output/png.h"
 
@@ -76,7 +78,10 @@ std::string unreachable_desktop(const std::string& detail) {
 
 class Window final : public machine::Display {
  public:
-  explicit Window(const WindowOptions& options) : options_(options) {}
+  explicit Window(const WindowOptions& options)
+      : options_(options),
+        phosphor_(options.phosphor_ms > 0 ? std::make_unique<Phosphor>(options.phosphor_ms)
+                                          : nullptr) {}
   ~Window() override { close(); }
 
   bool open(double retrace_hz, std::string& why) override {
@@ -120,7 +125,7 @@ class Window final : public machine::Display {
                                    SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
     if (renderer_ == nullptr)
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | vsync);
-    if (renderer_ == nullptr || !make_page_texture()) {
+    if (renderer_ == nullptr) {
       why = std::string("cannot draw in the window: ") + SDL_GetError();
       close();
       return false;
@@ -135,11 +140,18 @@ class Window final : public machine::Display {
     last_ = page;
     has_last_ = true;
     const auto [first, last] = rgba_.update(page);
-    if (first < last) {
-      const SDL_Rect rows = {0, first, PAGE_WIDTH, last - first};
-      SDL_UpdateTexture(page_texture_, &rows, rgba_.pixels() + first * PAGE_WIDTH,
-                        PageToRgba::PITCH);
+    const auto [left, right] = rgba_.changed_columns();
+    Dirty dirty{left, first, right, last};
+    if (phosphor_) {  // every pixel may be fading: the whole picture changes
+      const auto now = std::chrono::steady_clock::now();
+      const double dt_ms =
+          glowed_ ? std::chrono::duration<double, std::milli>(now - last_glow_).count() : 0.0;
+      last_glow_ = now;
+      glowed_ = true;
+      phosphor_->step(rgba_.pixels(), dt_ms);
+      dirty = {0, 0, PAGE_WIDTH, PAGE_HEIGHT};
     }
+    upload(dirty);
     draw();
   }
 
@@ -159,9 +171,8 @@ class Window final : public machine::Display {
           break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-          make_page_texture();
-          rgba_ = PageToRgba();
-          if (has_last_) present(last_);
+          texture_ready_ = false;  // made and filled anew at the next draw
+          if (has_last_) draw();
           break;
         case SDL_KEYDOWN: {
           const auto t =
@@ -189,11 +200,10 @@ class Window final : public machine::Display {
   bool close_requested() const override { return close_requested_; }
 
   void close() override {
-    if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-    if (page_texture_ != nullptr) SDL_DestroyTexture(page_texture_);
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    scaled_ = page_texture_ = nullptr;
+    texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
     if (video_) {
@@ -282,53 +292,60 @@ class Window final : public machine::Display {
     return true;  // elsewhere (Wayland) the compositor always answers
   }
 
-  bool make_page_texture() {
-    if (page_texture_ != nullptr) SDL_DestroyTexture(page_texture_);
-    if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-    scaled_ = nullptr;
-    page_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, PAGE_WIDTH, PAGE_HEIGHT);
-    if (page_texture_ == nullptr) return false;
-    SDL_SetTextureScaleMode(page_texture_, SDL_ScaleModeNearest);
-    return true;
-  }
-
-  // The page scaled by whole numbers (nearest neighbour), then once, linearly,
-  // to the picture's size; letterboxed in black.
-  void draw() {
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  // The picture's place in the window: the largest of its shape that fits.
+  SDL_Rect picture_rect(int ow, int oh) const {
     int pw = ow, ph = ow * aspect_h_ / aspect_w_;
     if (ph > oh) {
       ph = oh;
       pw = oh * aspect_w_ / aspect_h_;
     }
-    const SDL_Rect picture = {(ow - pw) / 2, (oh - ph) / 2, pw, ph};
-    // The largest whole-number scale that fits; the linear pass then only
-    // blends one row or column at each edge of a page pixel.
-    const int kx = std::max(1, pw / PAGE_WIDTH);
-    const int ky = std::max(1, ph / PAGE_HEIGHT);
-    SDL_Texture* source = page_texture_;
-    if (kx > 1 || ky > 1) {
-      if (scaled_ == nullptr || kx != kx_ || ky != ky_) {
-        if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-        scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    PAGE_WIDTH * kx, PAGE_HEIGHT * ky);
-        if (scaled_ != nullptr) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-        kx_ = kx;
-        ky_ = ky;
-      }
-      if (scaled_ != nullptr && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-        SDL_RenderCopy(renderer_, page_texture_, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer_, nullptr);
-        source = scaled_;
-      }
+    return {(ow - pw) / 2, (oh - ph) / 2, pw, ph};
+  }
+
+  // What the window shows of the page: the page itself, or its afterglow.
+  const uint32_t* shown_pixels() const { return phosphor_ ? phosphor_->pixels() : rgba_.pixels(); }
+
+  // Brings the texture up to the picture: the page prescaled by the largest
+  // whole numbers that fit (on the processor, only where it changed), so
+  // that the one linear scale of the draw blends just one row or column at
+  // each edge of a page pixel.
+  void upload(Dirty dirty) {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const SDL_Rect picture = picture_rect(ow, oh);
+    const int kx = std::max(1, picture.w / PAGE_WIDTH), ky = std::max(1, picture.h / PAGE_HEIGHT);
+    if (!texture_ready_ || kx != prescale_.kx() || ky != prescale_.ky()) {
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      prescale_.resize(kx, ky);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   prescale_.width(), prescale_.height());
+      if (texture_ == nullptr) return;
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+      texture_ready_ = true;
+      dirty = {0, 0, PAGE_WIDTH, PAGE_HEIGHT};
     }
-    if (pw != ow || ph != oh) {  // letterbox bars; a picture that fills the window covers all
+    if (dirty.empty()) return;
+    const Dirty scaled = prescale_.update(shown_pixels(), dirty);
+    const SDL_Rect rect = {scaled.x0, scaled.y0, scaled.x1 - scaled.x0, scaled.y1 - scaled.y0};
+    SDL_UpdateTexture(
+        texture_, &rect,
+        prescale_.pixels() + static_cast<size_t>(scaled.y0) * prescale_.width() + scaled.x0,
+        prescale_.width() * 4);
+  }
+
+  // One pass: the prescaled page, linearly, to the picture; letterboxed in black.
+  void draw() {
+    upload({});  // a resize may ask for another whole-number scale
+    if (texture_ == nullptr) return;
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const SDL_Rect picture = picture_rect(ow, oh);
+    if (picture.w != ow ||
+        picture.h != oh) {  // the bars; a picture that fills the window covers all
       SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
       SDL_RenderClear(renderer_);
     }
-    SDL_RenderCopy(renderer_, source, nullptr, &picture);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
     SDL_RenderPresent(renderer_);
   }
 
@@ -347,9 +364,12 @@ class Window final : public machine::Display {
   bool video_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* page_texture_ = nullptr;
-  SDL_Texture* scaled_ = nullptr;
-  int kx_ = 0, ky_ = 0;
+  SDL_Texture* texture_ = nullptr;  // the prescaled picture
+  bool texture_ready_ = false;
+  Prescale prescale_;
+  std::unique_ptr<Phosphor> phosphor_;  // with --phosphor MS
+  std::chrono::steady_clock::time_point last_glow_{};
+  bool glowed_ = false;
   int aspect_w_ = 4, aspect_h_ = 3;
   PageToRgba rgba_;
   PageView last_{};

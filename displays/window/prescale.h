@@ -1,0 +1,93 @@
+// The window's picture on the processor: the afterglow of a phosphor screen
+// (optional), and the whole-number nearest-neighbour prescale of the page,
+// so that the GPU draws the picture once, with one linear scale. Both work on
+// the page's 32-bit pixels (PageToRgba) and touch only what changed.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "machine/page.h"
+
+namespace displays {
+
+// Pixels 0xAARRGGBB, row by row, `width` wide; a rectangle [x0, x1) x [y0, y1).
+struct Dirty {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// The afterglow: each channel of each pixel fades towards black with a time
+// constant of `tau_ms`, by the real time between shown pages, so the trail is
+// the same at any frame rate; a pixel lit on the page shows at its full colour.
+class Phosphor {
+ public:
+  static constexpr int W = machine::PAGE_WIDTH, H = machine::PAGE_HEIGHT;
+  explicit Phosphor(double tau_ms) : tau_ms_(tau_ms), glow_(static_cast<size_t>(W) * H * 3, 0) {}
+
+  // One shown page, `dt_ms` after the last.
+  void step(const uint32_t* page, double dt_ms) {
+    const float keep = static_cast<float>(std::exp(-std::max(0.0, dt_ms) / tau_ms_));
+    out_.resize(static_cast<size_t>(W) * H);
+    for (size_t i = 0; i < out_.size(); ++i) {
+      float* g = &glow_[i * 3];
+      const uint32_t p = page[i];
+      const float now[3] = {static_cast<float>((p >> 16) & 0xFF),
+                            static_cast<float>((p >> 8) & 0xFF), static_cast<float>(p & 0xFF)};
+      uint32_t rgb = 0;
+      for (int c = 0; c < 3; ++c) {
+        g[c] = std::max(g[c] * keep, now[c]);
+        rgb = (rgb << 8) | static_cast<uint32_t>(g[c] + 0.5f);
+      }
+      out_[i] = 0xFF000000u | rgb;
+    }
+  }
+  const uint32_t* pixels() const { return out_.data(); }
+  // The brightness of one channel (0 to 255) of pixel (x, y): for tests.
+  float glow(int x, int y, int channel) const {
+    return glow_[(static_cast<size_t>(y) * W + x) * 3 + channel];
+  }
+
+ private:
+  double tau_ms_;
+  std::vector<float> glow_;  // per pixel and channel, 0 to 255
+  std::vector<uint32_t> out_;
+};
+
+// The page scaled by whole numbers kx and ky, nearest neighbour.
+class Prescale {
+ public:
+  void resize(int kx, int ky) {
+    kx_ = kx;
+    ky_ = ky;
+    pixels_.assign(static_cast<size_t>(width()) * height(), 0xFF000000u);
+  }
+  int width() const { return machine::PAGE_WIDTH * kx_; }
+  int height() const { return machine::PAGE_HEIGHT * ky_; }
+  int kx() const { return kx_; }
+  int ky() const { return ky_; }
+  const uint32_t* pixels() const { return pixels_.data(); }
+
+  // Scales the dirty part of `page` (PAGE_WIDTH wide); returns it scaled.
+  Dirty update(const uint32_t* page, Dirty d) {
+    const int w = width();
+    for (int y = d.y0; y < d.y1; ++y) {
+      uint32_t* row = &pixels_[static_cast<size_t>(y) * ky_ * w];
+      const uint32_t* src = page + static_cast<size_t>(y) * machine::PAGE_WIDTH;
+      for (int x = d.x0; x < d.x1; ++x) std::fill_n(row + x * kx_, kx_, src[x]);
+      for (int r = 1; r < ky_; ++r) {
+        std::copy(row + d.x0 * kx_, row + d.x1 * kx_,
+                  row + static_cast<size_t>(r) * w + d.x0 * kx_);
+      }
+    }
+    return {d.x0 * kx_, d.y0 * ky_, d.x1 * kx_, d.y1 * ky_};
+  }
+
+ private:
+  int kx_ = 1, ky_ = 1;
+  std::vector<uint32_t> pixels_;
+};
+
+}  // namespace displays
