@@ -18,7 +18,8 @@ if [[ "${1:-}" == "--web" ]]; then
 elif [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libbenchmark-dev tmux xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
              clang libclang-rt-14-dev
-             g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgtest-dev:arm64 "${web[@]}")
+             g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64
+             "${web[@]}")
   arm64=true
 fi
 
