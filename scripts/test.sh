@@ -18,6 +18,7 @@ if ((${#suites[@]} == 0)); then suites=(native soft arm64 web sanitize fuzz); fi
 bash scripts/deps.sh --test
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 jobs=$(nproc)
 
 run_suite() {  # DIR CMAKE-FLAGS...
