@@ -25,10 +25,7 @@ struct Backend {
 // under a terminal's picture.
 class FirstThatOpens final : public machine::Display {
  public:
-  struct Candidate {
-    std::string_view name;
-    std::unique_ptr<machine::Display> display;
-  };
+  using Candidate = std::unique_ptr<machine::Display>;
   explicit FirstThatOpens(std::vector<Candidate> candidates, std::string unavailable)
       : candidates_(std::move(candidates)), unavailable_(std::move(unavailable)) {}
   ~FirstThatOpens() override { close(); }
@@ -37,8 +34,8 @@ class FirstThatOpens final : public machine::Display {
     std::string tried;  // the reasons of those that could have opened but did not
     for (Candidate& c : candidates_) {
       std::string reason;
-      if (c.display->open(retrace_hz, reason)) {
-        chosen_ = c.display.get();
+      if (c->open(retrace_hz, reason)) {
+        chosen_ = c.get();
         skipped_ = tried;
         return true;
       }
@@ -122,7 +119,7 @@ Choice choose_backend(const Options& options) {
     if (!b.automatic || !b.built()) continue;
     std::string why;
     if (b.available(why)) {
-      candidates.push_back({b.name, b.make(options)});
+      candidates.push_back(b.make(options));
     } else {
       unavailable += (unavailable.empty() ? "" : " and ") + why;
     }

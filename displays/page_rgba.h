@@ -9,7 +9,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "machine/bytes16.h"
@@ -31,13 +30,19 @@ using machine::PAGE_WIDTH;
 using machine::PageView;
 using machine::STRIP_WIDTH;
 
+// A rectangle [x0, x1) x [y0, y1) of a picture.
+struct Dirty {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
 class PageToRgba {
  public:
   PageToRgba() : rgba_(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT, 0) {}
 
-  // Brings the picture up to the page; returns the rows that changed as
-  // [first, last), empty when nothing did.
-  std::pair<int, int> update(const PageView& page) {
+  // Brings the picture up to the page; returns the rectangle that changed
+  // (whole blocks), empty when nothing did.
+  Dirty update(const PageView& page) {
     uint32_t lut[16];
     for (int i = 0; i < 16; ++i) lut[i] = 0xFF000000u | (*page.palette)[i];
     if (!valid_ || std::memcmp(lut, lut_, sizeof lut) != 0) {
@@ -46,9 +51,7 @@ class PageToRgba {
       shadow_used_.fill(1);
       valid_ = true;
     }
-    int first = PAGE_HEIGHT, last = 0;
-    left_ = PAGE_WIDTH;
-    right_ = 0;
+    int first = PAGE_HEIGHT, last = 0, left = PAGE_WIDTH, right = 0;
     for (int group = 0; group < BLOCKS; group += 16) {
       const uint8_t* const now = page.used != nullptr ? page.used->data() + group : nullptr;
       uint8_t* const before = shadow_used_.data() + group;
@@ -79,16 +82,14 @@ class PageToRgba {
         std::memcpy(old, src, BLOCK_BYTES);
         first = std::min(first, y0);
         last = std::max(last, y0 + rows);
-        left_ = std::min(left_, x);
-        right_ = std::max(right_, x + STRIP_WIDTH);
+        left = std::min(left, x);
+        right = std::max(right, x + STRIP_WIDTH);
       }
     }
-    return first < last ? std::pair{first, last} : std::pair{0, 0};
+    return first < last ? Dirty{left, first, right, last} : Dirty{};
   }
 
   const uint32_t* pixels() const { return rgba_.data(); }
-  // The columns [first, last) that changed in the last update.
-  std::pair<int, int> changed_columns() const { return {left_, right_}; }
   static constexpr int PITCH = PAGE_WIDTH * 4;
 
  private:
@@ -97,7 +98,6 @@ class PageToRgba {
   BlockMap shadow_used_{};                    // the blocks it may use
   uint32_t lut_[16] = {};
   bool valid_ = false;
-  int left_ = 0, right_ = 0;
 };
 
 }  // namespace displays

@@ -27,7 +27,8 @@ TEST(PageToRgba, EqualsThePageAfterEveryFrame) {
               static_cast<int16_t>(coord(rng)), static_cast<int16_t>(coord(rng)));
     }
     std::copy(rgba.pixels(), rgba.pixels() + before.size(), before.begin());
-    const auto [first, last] = rgba.update(G->page(page));
+    const displays::Dirty changed = rgba.update(G->page(page));
+    const int first = changed.y0, last = changed.y1;
     const machine::PageView view = G->page(page);
     for (int y = 0; y < machine::PAGE_HEIGHT; ++y) {
       for (int x = 0; x < machine::PAGE_WIDTH; ++x) {

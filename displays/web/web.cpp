@@ -53,8 +53,8 @@ class Web final : public machine::Display {
   }
 
   void present(const PageView& page) override {
-    const auto [first, last] = rgba_.update(page);
-    page_present(rgba_.pixels(), first, last);
+    const Dirty changed = rgba_.update(page);
+    page_present(rgba_.pixels(), changed.y0, changed.y1);
     // Unpaced, nothing else gives the browser its loop back.
     if (Clock::now() - last_yield_ > MAX_BUSY) wait_until(Clock::now());
   }

@@ -9,15 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "displays/page_rgba.h"
 #include "machine/page.h"
 
 namespace displays {
-
-// Pixels 0xAARRGGBB, row by row, `width` wide; a rectangle [x0, x1) x [y0, y1).
-struct Dirty {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool empty() const { return x0 >= x1 || y0 >= y1; }
-};
 
 // The afterglow: each channel of each pixel fades towards black with a time
 // constant of `tau_ms`, by the real time between shown pages, so the trail is

@@ -139,9 +139,7 @@ class Window final : public machine::Display {
   void present(const PageView& page) override {
     last_ = page;
     has_last_ = true;
-    const auto [first, last] = rgba_.update(page);
-    const auto [left, right] = rgba_.changed_columns();
-    Dirty dirty{left, first, right, last};
+    Dirty dirty = rgba_.update(page);
     if (phosphor_) {  // every pixel may be fading: the whole picture changes
       const auto now = std::chrono::steady_clock::now();
       const double dt_ms =
