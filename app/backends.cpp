@@ -14,7 +14,7 @@ struct Backend {
   bool (*built)();
   // Whether it can open here; false with the reason.
   bool (*available)(std::string& why);
-  std::unique_ptr<machine::Display> (*make)(const Options& options);
+  std::unique_ptr<run::Display> (*make)(const Options& options);
   bool automatic;            // tried by the automatic choice, in the table's order
   std::string_view missing;  // why a build may lack it
   std::string_view advice;   // what to try when it cannot open
@@ -23,9 +23,9 @@ struct Backend {
 // The automatic choice: the first candidate that opens. Why the ones before
 // it did not is said once the display is given back, where it is not lost
 // under a terminal's picture.
-class FirstThatOpens final : public machine::Display {
+class FirstThatOpens final : public run::Display {
  public:
-  using Candidate = std::unique_ptr<machine::Display>;
+  using Candidate = std::unique_ptr<run::Display>;
   explicit FirstThatOpens(std::vector<Candidate> candidates, std::string unavailable)
       : candidates_(std::move(candidates)), unavailable_(std::move(unavailable)) {}
   ~FirstThatOpens() override { close(); }
@@ -45,8 +45,8 @@ class FirstThatOpens final : public machine::Display {
           (unavailable_.empty() || tried.empty() ? "" : " and ") + tried;
     return false;
   }
-  void present(const machine::PageView& page) override { chosen_->present(page); }
-  void poll(machine::Keyboard& keyboard) override { chosen_->poll(keyboard); }
+  void present(const pc::PageView& page) override { chosen_->present(page); }
+  void poll(pc::Keyboard& keyboard) override { chosen_->poll(keyboard); }
   bool has_live_input() const override { return chosen_ != nullptr && chosen_->has_live_input(); }
   bool close_requested() const override { return chosen_ != nullptr && chosen_->close_requested(); }
   void wait_until(Clock::time_point deadline) override { chosen_->wait_until(deadline); }
@@ -61,7 +61,7 @@ class FirstThatOpens final : public machine::Display {
  private:
   std::vector<Candidate> candidates_;
   std::string unavailable_;  // why the backends not tried were not
-  machine::Display* chosen_ = nullptr;
+  run::Display* chosen_ = nullptr;
   std::string skipped_;
 };
 

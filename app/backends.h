@@ -7,12 +7,12 @@
 #include <string>
 
 #include "app/options.h"
-#include "machine/display.h"
+#include "run/display.h"
 
 namespace app {
 
 struct Choice {
-  std::unique_ptr<machine::Display> display;
+  std::unique_ptr<run::Display> display;
   std::string advice;  // what to try instead, should the display not open
 };
 

@@ -123,9 +123,9 @@ std::string read_script_file(const std::string& path) {
   return text;
 }
 
-machine::KeyScript parse_script(std::string text, const std::string& where) {
+run::KeyScript parse_script(std::string text, const std::string& where) {
   std::string error;
-  auto script = machine::KeyScript::parse(std::move(text), error);
+  auto script = run::KeyScript::parse(std::move(text), error);
   if (!script) usage_error(where + error);
   return std::move(*script);
 }

@@ -1,5 +1,5 @@
 // The command line. The program itself takes no arguments; these only set
-// up the machine under it.
+// up the PC and the run under it.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "displays/displays.h"
-#include "machine/key_script.h"
+#include "run/key_script.h"
 
 namespace app {
 
@@ -17,7 +17,7 @@ struct Options {
   std::string backend;  // empty: the automatic choice
   double fps = 70.0;    // the retrace rate; headless runs unpaced (0) unless given
   displays::WindowOptions window;
-  machine::KeyScript keys;
+  run::KeyScript keys;
   uint64_t frames = 0;
   std::string screenshot;
   std::string record_dir;  // a folder of PNGs, or FILE.gif

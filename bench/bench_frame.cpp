@@ -8,14 +8,14 @@
 
 #include "displays/page_rgba.h"
 #include "displays/terminal/term_braille.h"
-#include "machine/graph.h"
-#include "machine/keyboard.h"
+#include "pc/graphics/graph.h"
+#include "pc/keyboard/keyboard.h"
 #include "scope/main_program.h"
 
 namespace {
 
 void BM_MemsetPage(benchmark::State& state) {
-  std::vector<uint8_t> page(machine::PAGE_WIDTH * machine::PAGE_HEIGHT, 10);
+  std::vector<uint8_t> page(pc::PAGE_WIDTH * pc::PAGE_HEIGHT, 10);
   for (auto _ : state) {
     std::memset(page.data(), 0, page.size());
     benchmark::DoNotOptimize(page.data());
@@ -27,9 +27,9 @@ BENCHMARK(BM_MemsetPage);
 // One frame of the loop on the in-memory device, which presents nothing:
 // clear, trace, graticule and caption (no key waits).
 void run_frames(benchmark::State& state, scope::ScopeState S) {
-  static machine::Graph G;
-  machine::Keyboard K;
-  int16_t gd = machine::VGA, gm = machine::VGAMED;
+  static pc::Graph G;
+  pc::Keyboard K;
+  int16_t gd = pc::VGA, gm = pc::VGAMED;
   G.INITGRAPH(gd, gm, "");
   for (auto _ : state) {
     scope::FRAME(S, G, K);
@@ -55,12 +55,12 @@ BENCHMARK(BM_FrameWorst);
 // Two consecutive frames of the turning figure, on the two pages of a device:
 // showing them in turn changes as much as the figure turning does.
 struct TwoFrames {
-  machine::Graph G;
+  pc::Graph G;
   TwoFrames() {
-    int16_t gd = machine::VGA, gm = machine::VGAMED;
+    int16_t gd = pc::VGA, gm = pc::VGAMED;
     G.INITGRAPH(gd, gm, "");
     scope::ScopeState S;
-    machine::Keyboard K;
+    pc::Keyboard K;
     S.PHASE = 1.0f;
     scope::FRAME(S, G, K);  // page 1
     scope::FRAME(S, G, K);  // page 0

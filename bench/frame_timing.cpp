@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/graph.h"
-#include "machine/keyboard.h"
+#include "pc/graphics/graph.h"
+#include "pc/keyboard/keyboard.h"
 #include "scope/main_program.h"
 
 int main(int argc, char** argv) {
@@ -21,9 +21,9 @@ int main(int argc, char** argv) {
     S.FREQ = std::ldexp(1.0f, 24);
     S.SX = S.SY = std::ldexp(1.0f, 27);
   }
-  static machine::Graph G;
-  machine::Keyboard K;
-  int16_t gd = machine::VGA, gm = machine::VGAMED;
+  static pc::Graph G;
+  pc::Keyboard K;
+  int16_t gd = pc::VGA, gm = pc::VGAMED;
   G.INITGRAPH(gd, gm, "");
   constexpr int FRAMES = 20000, RUNS = 15;
   std::vector<double> ns;
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < FRAMES; ++i) {
       scope::FRAME(S, G, K);
-      checksum += G.page(S.PAGE).pixels[machine::pixel_offset(419, 74)];
+      checksum += G.page(S.PAGE).pixels[pc::pixel_offset(419, 74)];
     }
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
     ns.push_back(took.count() / FRAMES);

@@ -1,11 +1,11 @@
-// The display backends, one folder or file each, all behind machine::Display.
+// The display backends, one folder or file each, all behind run::Display.
 // The entry's table of backends is the only caller.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "machine/display.h"
+#include "run/display.h"
 
 namespace displays {
 
@@ -16,25 +16,25 @@ struct WindowOptions {
   int phosphor_ms = 0;         // the afterglow's time constant; 0: the page alone
 };
 
-std::unique_ptr<machine::Display> make_headless();
+std::unique_ptr<run::Display> make_headless();
 // A display that cannot be opened, for the reason given.
-std::unique_ptr<machine::Display> make_unavailable(std::string why);
+std::unique_ptr<run::Display> make_unavailable(std::string why);
 
 bool terminal_built();
-std::unique_ptr<machine::Display> make_terminal();
+std::unique_ptr<run::Display> make_terminal();
 // Whether a terminal is there to draw on; false with the reason.
 bool terminal_available(std::string& why);
 
 // Whether this build has the window backend (SDL2 was found when it was built).
 bool window_built();
-std::unique_ptr<machine::Display> make_window(const WindowOptions& options);
+std::unique_ptr<run::Display> make_window(const WindowOptions& options);
 // Whether a desktop is there to open a window on; false with the reason.
 bool window_available(std::string& why);
 
 // Whether this build is the browser page's (WebAssembly).
 bool web_built();
 bool web_available(std::string& why);
-std::unique_ptr<machine::Display> make_web();
+std::unique_ptr<run::Display> make_web();
 // Tells the page the program has ended, with its exit code.
 void web_ended(int code);
 

@@ -8,10 +8,10 @@
 namespace displays {
 namespace {
 
-using machine::Keyboard;
-using machine::PageView;
+using pc::Keyboard;
+using pc::PageView;
 
-class Headless final : public machine::Display {
+class Headless final : public run::Display {
  public:
   bool open(double, std::string&) override { return true; }
   void present(const PageView&) override {}
@@ -22,7 +22,7 @@ class Headless final : public machine::Display {
 
 // The display that cannot be had: INITGRAPH fails with its reason, and the
 // program takes the path of graphics mode not entered.
-class Unavailable final : public machine::Display {
+class Unavailable final : public run::Display {
  public:
   explicit Unavailable(std::string why) : why_(std::move(why)) {}
   bool open(double, std::string& why) override {
@@ -40,9 +40,9 @@ class Unavailable final : public machine::Display {
 
 }  // namespace
 
-std::unique_ptr<machine::Display> make_headless() { return std::make_unique<Headless>(); }
+std::unique_ptr<run::Display> make_headless() { return std::make_unique<Headless>(); }
 
-std::unique_ptr<machine::Display> make_unavailable(std::string why) {
+std::unique_ptr<run::Display> make_unavailable(std::string why) {
   return std::make_unique<Unavailable>(std::move(why));
 }
 

@@ -11,24 +11,24 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/bytes16.h"
-#include "machine/graph.h"
+#include "pc/graphics/bytes16.h"
+#include "pc/graphics/graph.h"
 
 namespace displays {
 
-using machine::BLOCK_BYTES;
-using machine::BLOCK_ROWS;
-using machine::BlockMap;
-using machine::BLOCKS;
-using machine::BLOCKS_PER_STRIP;
-using machine::differing_bytes16;
-using machine::equal_bytes64;
-using machine::nonzero_bytes16;
-using machine::PAGE_BYTES;
-using machine::PAGE_HEIGHT;
-using machine::PAGE_WIDTH;
-using machine::PageView;
-using machine::STRIP_WIDTH;
+using pc::BLOCK_BYTES;
+using pc::BLOCK_ROWS;
+using pc::BlockMap;
+using pc::BLOCKS;
+using pc::BLOCKS_PER_STRIP;
+using pc::differing_bytes16;
+using pc::equal_bytes64;
+using pc::nonzero_bytes16;
+using pc::PAGE_BYTES;
+using pc::PAGE_HEIGHT;
+using pc::PAGE_WIDTH;
+using pc::PageView;
+using pc::STRIP_WIDTH;
 
 // A rectangle [x0, x1) x [y0, y1) of a picture.
 struct Dirty {

@@ -6,25 +6,25 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/key_script.h"
-#include "machine/runtime.h"
+#include "pc/runtime/runtime.h"
+#include "run/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string error;
-  auto parsed = machine::KeyScript::parse(std::string(text), error);
+  auto parsed = run::KeyScript::parse(std::string(text), error);
   if (!parsed) {
     if (!error.starts_with("line ")) std::abort();
     return 0;
   }
-  machine::KeyScript script = std::move(*parsed);
+  run::KeyScript script = std::move(*parsed);
   const auto steps = script.steps();
-  machine::Keyboard keyboard;
+  pc::Keyboard keyboard;
   for (size_t frame = 0; frame < steps.size() + 4 && !script.finished(); ++frame) {
     script.type_next(keyboard);
     try {
       while (keyboard.KEYPRESSED()) keyboard.READKEY();
-    } catch (const machine::Halt& halt) {
+    } catch (const pc::Halt& halt) {
       if (halt.code != 255 || !keyboard.break_pressed()) std::abort();  // only the break halts
       return 0;
     }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "line_reference.h"
-#include "machine/graph.h"
-#include "machine/line.h"
+#include "pc/graphics/graph.h"
+#include "pc/graphics/line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 10) return 0;
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int w = real ? 640 : 1 + data[8] % 40;
   const int h = real ? 350 : 1 + data[9] % 40;
   std::vector<std::pair<int, int>> got;
-  machine::draw_line(c[0], c[1], c[2], c[3], w, h, [&](int x, int y) {
+  pc::draw_line(c[0], c[1], c[2], c[3], w, h, [&](int x, int y) {
     if (x < 0 || x >= w || y < 0 || y >= h) std::abort();  // off the screen
     got.push_back({x, y});
   });
@@ -30,20 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (unique.size() != got.size()) std::abort();  // a pixel twice
   if (unique != test::reference_line(c[0], c[1], c[2], c[3], w, h)) std::abort();
   if (!real) return 0;
-  static machine::Graph G;
-  static std::vector<uint8_t> want(machine::PAGE_BYTES);
+  static pc::Graph G;
+  static std::vector<uint8_t> want(pc::PAGE_BYTES);
   if (!G.initialized()) {
-    int16_t gd = machine::VGA, gm = machine::VGAMED;
+    int16_t gd = pc::VGA, gm = pc::VGAMED;
     G.INITGRAPH(gd, gm, "");
   }
   G.SETACTIVEPAGE(0);
   G.CLEARDEVICE();
-  G.SETCOLOR(machine::WHITE);
+  G.SETCOLOR(pc::WHITE);
   G.LINE(c[0], c[1], c[2], c[3]);
-  std::fill(want.begin(), want.end(), machine::BLACK);
-  for (const auto& [x, y] : unique) want[machine::pixel_offset(x, y)] = machine::WHITE;
+  std::fill(want.begin(), want.end(), pc::BLACK);
+  for (const auto& [x, y] : unique) want[pc::pixel_offset(x, y)] = pc::WHITE;
   if (std::memcmp(G.page(0).pixels, want.data(), want.size()) != 0) std::abort();
-  for (int i = 0; i < machine::PAGE_BYTES; ++i) {
+  for (int i = 0; i < pc::PAGE_BYTES; ++i) {
     if (G.page(1).pixels[i] != 0) std::abort();  // past the page's end
   }
   return 0;

@@ -15,9 +15,9 @@
 namespace output {
 namespace {
 
-using machine::PAGE_HEIGHT;
-using machine::PAGE_WIDTH;
-using machine::PageView;
+using pc::PAGE_HEIGHT;
+using pc::PAGE_WIDTH;
+using pc::PageView;
 
 constexpr int MIN_DELAY_CS = 2;  // browsers show a shorter delay as 10 cs
 
@@ -26,14 +26,15 @@ int write_to_file(GifFileType* gif, const GifByteType* data, int size) {
   return static_cast<int>(std::fwrite(data, 1, static_cast<size_t>(size), f));
 }
 
-class Gif final : public machine::PageSink {
+class Gif final : public run::Recorder {
  public:
-  Gif(std::string path, double hz) : path_(std::move(path)), hz_(hz > 0 ? hz : 70.0) {}
+  explicit Gif(std::string path) : path_(std::move(path)) {}
   ~Gif() override {
     if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
   }
 
-  bool start(std::string& error) override {
+  bool start(const run::RunInfo& run, std::string& error) override {
+    hz_ = run.retrace_hz > 0 ? run.retrace_hz : 70.0;  // unpaced: the 70 Hz it would have had
     if (!file_.open(path_, error)) return false;
     int code = 0;
     gif_ = EGifOpen(file_.file(), write_to_file, &code);
@@ -41,7 +42,7 @@ class Gif final : public machine::PageSink {
     if (gif_ != nullptr) {
       std::array<GifColorType, 16> palette{};
       for (int i = 0; i < 16; ++i) {
-        const uint32_t rgb = machine::DEFAULT_PALETTE[i];
+        const uint32_t rgb = pc::DEFAULT_PALETTE[i];
         palette[i] = {static_cast<GifByteType>(rgb >> 16), static_cast<GifByteType>(rgb >> 8),
                       static_cast<GifByteType>(rgb)};
       }
@@ -74,7 +75,7 @@ class Gif final : public machine::PageSink {
     return true;
   }
 
-  bool finish(const PageView& last, std::string& error) override {
+  bool finish(const PageView& last, uint64_t, run::End, std::string& error) override {
     if (gif_ == nullptr) return true;
     if (has_pending_) {
       // The last shown page is always the last frame: when it came too soon
@@ -94,9 +95,9 @@ class Gif final : public machine::PageSink {
   static void copy(const PageView& page, std::vector<uint8_t>& out) {
     out.resize(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT);
     for (int y = 0; y < PAGE_HEIGHT; ++y) {
-      for (int x = 0; x < PAGE_WIDTH; x += machine::STRIP_WIDTH) {
+      for (int x = 0; x < PAGE_WIDTH; x += pc::STRIP_WIDTH) {
         std::memcpy(&out[static_cast<size_t>(y) * PAGE_WIDTH + x],
-                    page.pixels + machine::pixel_offset(x, y), machine::STRIP_WIDTH);
+                    page.pixels + pc::pixel_offset(x, y), pc::STRIP_WIDTH);
       }
     }
   }
@@ -156,7 +157,7 @@ class Gif final : public machine::PageSink {
   }
 
   std::string path_;
-  double hz_;
+  double hz_ = 70.0;
   AtomicFile file_;
   GifFileType* gif_ = nullptr;
   std::vector<uint8_t> shown_;    // what the GIF shows after the frames written so far
@@ -169,8 +170,8 @@ class Gif final : public machine::PageSink {
 
 }  // namespace
 
-std::unique_ptr<machine::PageSink> make_gif(std::string path, double retrace_hz) {
-  return std::make_unique<Gif>(std::move(path), retrace_hz);
+std::unique_ptr<run::Recorder> make_gif(std::string path) {
+  return std::make_unique<Gif>(std::move(path));
 }
 
 }  // namespace output

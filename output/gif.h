@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "machine/page_sink.h"
+#include "run/recorder.h"
 
 namespace output {
 
-// `retrace_hz` is the run's rate (0, unpaced, records at 70 Hz).
-std::unique_ptr<machine::PageSink> make_gif(std::string path, double retrace_hz);
+// At the run's rate; an unpaced run records at 70 Hz.
+std::unique_ptr<run::Recorder> make_gif(std::string path);
 
 }  // namespace output

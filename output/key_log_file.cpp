@@ -9,19 +9,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine/pc_keys.h"
+#include "pc/keyboard/pc_keys.h"
 
 namespace output {
 namespace {
 
-class KeyLogFile final : public machine::KeyLog {
+class KeyLogFile final : public run::Recorder {
  public:
   explicit KeyLogFile(std::string path) : path_(std::move(path)) {}
   ~KeyLogFile() override {
     if (file_ != nullptr) std::fclose(file_);
   }
 
-  bool start(std::string& error) override {
+  bool start(const run::RunInfo&, std::string& error) override {
     file_ = std::fopen(path_.c_str(), "w");
     if (file_ == nullptr) {
       error = "cannot write " + path_ + ": " + std::strerror(errno);
@@ -31,19 +31,20 @@ class KeyLogFile final : public machine::KeyLog {
     return true;
   }
 
-  void read(uint64_t frame, std::optional<machine::Keystroke> key) override {
-    token(frame, key ? machine::pc_keys::token_of(*key) : "ctrl-break");
+  bool key(uint64_t frame, std::optional<pc::Keystroke> key, std::string&) override {
+    token(frame, key ? pc::keys::token_of(*key) : "ctrl-break");
+    return true;
   }
 
-  void ended(uint64_t frame, bool by_frame_limit) override {
-    line(by_frame_limit ? "# the run ended with --frames " + std::to_string(frame) +
-                              "; this esc ends the replay in the same frame"
-                        : "# the window was closed; this esc ends the replay in the same frame");
-    token(frame, "esc");
-  }
-
-  bool finish(std::string& error) override {
+  bool finish(const pc::PageView&, uint64_t frame, run::End end, std::string& error) override {
     if (file_ == nullptr) return true;
+    if (end == run::End::FRAME_LIMIT || end == run::End::CLOSED) {
+      line(end == run::End::FRAME_LIMIT
+               ? "# the run ended with --frames " + std::to_string(frame) +
+                     "; this esc ends the replay in the same frame"
+               : "# the window was closed; this esc ends the replay in the same frame");
+      token(frame, "esc");
+    }
     const bool ok = ok_ && std::fclose(file_) == 0;
     file_ = nullptr;
     if (!ok) error = "cannot write " + path_ + ": " + std::strerror(errno != 0 ? errno : EIO);
@@ -71,7 +72,7 @@ class KeyLogFile final : public machine::KeyLog {
 
 }  // namespace
 
-std::unique_ptr<machine::KeyLog> make_key_log(std::string path) {
+std::unique_ptr<run::Recorder> make_key_log(std::string path) {
   return std::make_unique<KeyLogFile>(std::move(path));
 }
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "machine/key_log.h"
+#include "run/recorder.h"
 
 namespace output {
 
-std::unique_ptr<machine::KeyLog> make_key_log(std::string path);
+std::unique_ptr<run::Recorder> make_key_log(std::string path);
 
 }  // namespace output

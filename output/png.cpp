@@ -13,8 +13,8 @@
 namespace output {
 namespace {
 
-using machine::PAGE_HEIGHT;
-using machine::PAGE_WIDTH;
+using pc::PAGE_HEIGHT;
+using pc::PAGE_WIDTH;
 
 }  // namespace
 

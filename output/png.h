@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "machine/page.h"
+#include "pc/graphics/page.h"
 
 namespace output {
 
-using machine::PageView;
+using pc::PageView;
 
 // Writes the page; false with `error` set when the file cannot be written.
 bool write_png(const std::string& path, const PageView& page, std::string& error);

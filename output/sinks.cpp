@@ -13,13 +13,12 @@
 namespace output {
 namespace {
 
-class Screenshot final : public machine::PageSink {
+class Screenshot final : public run::Recorder {
  public:
   explicit Screenshot(std::string path) : path_(std::move(path)) {}
   // Found out at the start, not after a session's worth of frames.
-  bool start(std::string& error) override { return can_create(path_, error); }
-  bool frame(const PageView&, uint64_t, std::string&) override { return true; }
-  bool finish(const PageView& last, std::string& error) override {
+  bool start(const run::RunInfo&, std::string& error) override { return can_create(path_, error); }
+  bool finish(const PageView& last, uint64_t, run::End, std::string& error) override {
     return write_png(path_, last, error);
   }
 
@@ -27,10 +26,10 @@ class Screenshot final : public machine::PageSink {
   std::string path_;
 };
 
-class PngFrames final : public machine::PageSink {
+class PngFrames final : public run::Recorder {
  public:
   explicit PngFrames(std::string dir) : dir_(std::move(dir)) {}
-  bool start(std::string& error) override {
+  bool start(const run::RunInfo&, std::string& error) override {
     if (mkdir(dir_.c_str(), 0777) != 0 && errno != EEXIST) {
       error = "cannot make " + dir_ + ": " + std::strerror(errno);
       return false;
@@ -42,7 +41,7 @@ class PngFrames final : public machine::PageSink {
     std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(number));
     return write_png(dir_ + name, page, error);
   }
-  bool finish(const PageView&, std::string&) override { return true; }
+  bool finish(const PageView&, uint64_t, run::End, std::string&) override { return true; }
 
  private:
   std::string dir_;
@@ -50,11 +49,11 @@ class PngFrames final : public machine::PageSink {
 
 }  // namespace
 
-std::unique_ptr<machine::PageSink> make_screenshot(std::string path) {
+std::unique_ptr<run::Recorder> make_screenshot(std::string path) {
   return std::make_unique<Screenshot>(std::move(path));
 }
 
-std::unique_ptr<machine::PageSink> make_png_frames(std::string dir) {
+std::unique_ptr<run::Recorder> make_png_frames(std::string dir) {
   return std::make_unique<PngFrames>(std::move(dir));
 }
 

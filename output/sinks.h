@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "machine/page_sink.h"
+#include "run/recorder.h"
 
 namespace output {
 
 // The visual page at the end of the run, as a 640 x 350 PNG.
-std::unique_ptr<machine::PageSink> make_screenshot(std::string path);
+std::unique_ptr<run::Recorder> make_screenshot(std::string path);
 // Every shown page as DIR/frame-NNNNNN.png; the folder is made if missing.
-std::unique_ptr<machine::PageSink> make_png_frames(std::string dir);
+std::unique_ptr<run::Recorder> make_png_frames(std::string dir);
 
 }  // namespace output

@@ -3,8 +3,8 @@
 
 namespace scope {
 
-void DRAW_GRATICULE(const ScopeState& S, machine::Graph& G) {
-  G.SETCOLOR(machine::WHITE);
+void DRAW_GRATICULE(const ScopeState& S, pc::Graph& G) {
+  G.SETCOLOR(pc::WHITE);
   G.RECTANGLE(0, 0, S.MAXX, S.MAXY);
   G.LINE(0, S.CENTERY, S.MAXX, S.CENTERY);
   G.LINE(S.CENTERX, 0, S.CENTERX, S.MAXY);

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "machine/graph.h"
+#include "pc/graphics/graph.h"
 #include "scope/scope_state.h"
 
 namespace scope {
@@ -18,6 +18,6 @@ inline constexpr int16_t CAPTION_RIGHT = 625, CAPTION_BOTTOM = 343;
 inline constexpr int16_t TITLE_X = 337, TITLE_Y = 325;
 inline constexpr int16_t CREDIT_X = 377, CREDIT_Y = 333;
 
-void DRAW_GRATICULE(const ScopeState& S, machine::Graph& G);
+void DRAW_GRATICULE(const ScopeState& S, pc::Graph& G);
 
 }  // namespace scope

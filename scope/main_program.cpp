@@ -7,9 +7,9 @@
 
 namespace scope {
 
-void STARTUP(ScopeState& S, machine::Graph& G) {
-  S.GD = machine::VGA;
-  S.GM = machine::VGAMED;
+void STARTUP(ScopeState& S, pc::Graph& G) {
+  S.GD = pc::VGA;
+  S.GM = pc::VGAMED;
   G.INITGRAPH(S.GD, S.GM, DRIVER_PATH);
   S.MAXX = G.GETMAXX();
   S.MAXY = G.GETMAXY();
@@ -25,7 +25,7 @@ void STARTUP(ScopeState& S, machine::Graph& G) {
   S.SPEED = DEG5;
 }
 
-void FRAME(ScopeState& S, machine::Graph& G, machine::Keyboard& K) {
+void FRAME(ScopeState& S, pc::Graph& G, pc::Keyboard& K) {
   S.PAGE ^= 1;  // draw on the hidden page
   G.SETACTIVEPAGE(S.PAGE);
   G.CLEARDEVICE();
@@ -40,7 +40,7 @@ void FRAME(ScopeState& S, machine::Graph& G, machine::Keyboard& K) {
   S.PHASE = S.PHASE + S.SPEED;
 }
 
-void MAIN_PROGRAM(ScopeState& S, machine::Graph& G, machine::Keyboard& K) {
+void MAIN_PROGRAM(ScopeState& S, pc::Graph& G, pc::Keyboard& K) {
   STARTUP(S, G);
   do {
     FRAME(S, G, K);

@@ -2,17 +2,17 @@
 // the frame loop until Esc, drawing each frame on the hidden page and showing it.
 #pragma once
 
-#include "machine/graph.h"
-#include "machine/keyboard.h"
+#include "pc/graphics/graph.h"
+#include "pc/keyboard/keyboard.h"
 #include "scope/scope_state.h"
 
 namespace scope {
 
 // Start-up: INITGRAPH, the screen geometry, the initial settings.
-void STARTUP(ScopeState& S, machine::Graph& G);
+void STARTUP(ScopeState& S, pc::Graph& G);
 // One frame of the loop.
-void FRAME(ScopeState& S, machine::Graph& G, machine::Keyboard& K);
+void FRAME(ScopeState& S, pc::Graph& G, pc::Keyboard& K);
 // The whole program, start-up to CLOSEGRAPH.
-void MAIN_PROGRAM(ScopeState& S, machine::Graph& G, machine::Keyboard& K);
+void MAIN_PROGRAM(ScopeState& S, pc::Graph& G, pc::Keyboard& K);
 
 }  // namespace scope

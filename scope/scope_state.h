@@ -6,17 +6,17 @@
 
 #include <cstdint>
 
-#include "machine/ext.h"
+#include "pc/numbers/ext.h"
 
 namespace scope {
 
-using machine::Ext;
-using machine::Single;
+using pc::Ext;
+using pc::Single;
 
 // pi/180 (0.017453292519943295) and 5 pi/180 (0.08726646259971647), each
 // rounded to extended precision.
-inline constexpr Ext DEG = machine::ext_constant(false, -6, 0x8EFA351294E9C8AE);
-inline constexpr Ext DEG5 = machine::ext_constant(false, -4, 0xB2B8C2573A243ADA);
+inline constexpr Ext DEG = pc::ext_constant(false, -6, 0x8EFA351294E9C8AE);
+inline constexpr Ext DEG5 = pc::ext_constant(false, -4, 0xB2B8C2573A243ADA);
 
 // Scan codes of the arrow keys.
 inline constexpr uint8_t UP = 'H';

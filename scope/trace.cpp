@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "machine/ext.h"
-#include "machine/sine.h"
+#include "pc/numbers/ext.h"
+#include "pc/numbers/sine.h"
 
 namespace scope {
 namespace {
@@ -15,11 +15,11 @@ int16_t low16(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v &
 }  // namespace
 
 // Both channels are the sine of their argument, rounded to Single.
-Single FX(Single t) { return machine::SIN_SINGLE(t.value); }
-Single FY(Single t) { return machine::SIN_SINGLE(t.value); }
+Single FX(Single t) { return pc::SIN_SINGLE(t.value); }
+Single FY(Single t) { return pc::SIN_SINGLE(t.value); }
 
 void COMPUTE_POINT(ScopeState& S) {
-  using machine::ROUND;
+  using pc::ROUND;
   S.T = S.I * DEG;
   S.X = FX(S.T * S.FREQ);
   S.Y = FY(S.T * S.FREQ + S.PHASE);
@@ -27,7 +27,7 @@ void COMPUTE_POINT(ScopeState& S) {
   S.Y1 = low16(int64_t{S.CENTERY} - ROUND(S.SY * S.Y));
 }
 
-void DRAW_TRACE(ScopeState& S, machine::Graph& G) {
+void DRAW_TRACE(ScopeState& S, pc::Graph& G) {
   // The sweep's points first, then the lines through them. No point depends
   // on the drawing, and computed back to back their sines overlap in the
   // processor instead of each waiting behind the line before it. (Two arrays,
@@ -47,7 +47,7 @@ void DRAW_TRACE(ScopeState& S, machine::Graph& G) {
     xs[count] = S.X1;
     ys[count++] = S.Y1;
   }
-  G.SETCOLOR(machine::LIGHTGREEN);
+  G.SETCOLOR(pc::LIGHTGREEN);
   G.MOVETO(xs[0], ys[0]);
   for (size_t k = 1; k < count; ++k) G.LINETO(xs[k], ys[k]);
 }

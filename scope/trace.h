@@ -3,7 +3,7 @@
 // and the points are joined with straight lines in light green.
 #pragma once
 
-#include "machine/graph.h"
+#include "pc/graphics/graph.h"
 #include "scope/scope_state.h"
 
 namespace scope {
@@ -16,6 +16,6 @@ Single FY(Single t);
 void COMPUTE_POINT(ScopeState& S);
 
 // Draws one frame's trace.
-void DRAW_TRACE(ScopeState& S, machine::Graph& G);
+void DRAW_TRACE(ScopeState& S, pc::Graph& G);
 
 }  // namespace scope

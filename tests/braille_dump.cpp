@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "displays/terminal/term_braille.h"
-#include "machine/graph.h"
 #include "output/png.h"
+#include "pc/graphics/graph.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -16,25 +16,25 @@ int main(int argc, char** argv) {
   }
   output::RgbImage image;
   std::string error;
-  if (!output::read_png(argv[1], image, error) || image.width != machine::PAGE_WIDTH ||
-      image.height != machine::PAGE_HEIGHT) {
+  if (!output::read_png(argv[1], image, error) || image.width != pc::PAGE_WIDTH ||
+      image.height != pc::PAGE_HEIGHT) {
     std::fprintf(stderr, "braille_dump: %s\n",
                  error.empty() ? "not a 640x350 page" : error.c_str());
     return 1;
   }
-  std::vector<uint8_t> pixels(machine::PAGE_BYTES);
+  std::vector<uint8_t> pixels(pc::PAGE_BYTES);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
       for (uint8_t c = 0; c < 16; ++c) {
-        if (machine::DEFAULT_PALETTE[c] == image.pixels[y * image.width + x]) {
-          pixels[machine::pixel_offset(x, y)] = c;
+        if (pc::DEFAULT_PALETTE[c] == image.pixels[y * image.width + x]) {
+          pixels[pc::pixel_offset(x, y)] = c;
         }
       }
     }
   }
   displays::BrailleScreen screen;
   screen.resize(std::atoi(argv[2]), std::atoi(argv[3]));
-  for (const auto& line : screen.screen_text({pixels.data(), &machine::DEFAULT_PALETTE})) {
+  for (const auto& line : screen.screen_text({pixels.data(), &pc::DEFAULT_PALETTE})) {
     std::puts(line.c_str());
   }
   return 0;

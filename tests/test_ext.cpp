@@ -8,11 +8,11 @@
 #include <cstring>
 #include <random>
 
-#include "machine/ext.h"
+#include "pc/numbers/ext.h"
 
 namespace {
 
-using machine::SoftExt;
+using pc::SoftExt;
 
 struct Parts {
   bool neg;
@@ -54,7 +54,7 @@ uint64_t fnv(uint64_t h, uint64_t v) {
   for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
   return h;
 }
-uint32_t single_bits(float f) { return machine::bit_cast<uint32_t>(f); }
+uint32_t single_bits(float f) { return pc::bit_cast<uint32_t>(f); }
 
 // The soft unit's results over a fixed stream, as one hash: the same on
 // every target, and (on x86) the hardware's results give the same hash.
@@ -116,8 +116,8 @@ TEST(SoftExt, RoundingToSingleEqualsTheUnit) {
     const Parts a = in.near(centre, 16);
     ASSERT_EQ(single_bits(soft(a).to_single()), single_bits(static_cast<float>(hard(a)))) << i;
     // Sums of two Singles, the program's most common expression.
-    const float f = machine::bit_cast<float>(static_cast<uint32_t>(in.bits()));
-    const float g = machine::bit_cast<float>(static_cast<uint32_t>(in.bits()));
+    const float f = pc::bit_cast<float>(static_cast<uint32_t>(in.bits()));
+    const float g = pc::bit_cast<float>(static_cast<uint32_t>(in.bits()));
     if (std::isnan(f) || std::isnan(g)) continue;
     const long double hs = static_cast<long double>(f) + g;
     ASSERT_EQ(single_bits((SoftExt(f) + SoftExt(g)).to_single()),
@@ -151,7 +151,7 @@ TEST(SoftExt, RoundToInt32EqualsTheUnitsIntegerStore) {
 TEST(SoftExt, ConversionsAndComparisonsEqualTheUnit) {
   Operands in(4);
   for (int i = 0; i < 1'000'000; ++i) {
-    const float f = machine::bit_cast<float>(static_cast<uint32_t>(in.bits()));
+    const float f = pc::bit_cast<float>(static_cast<uint32_t>(in.bits()));
     const auto n = static_cast<int32_t>(in.bits());
     if (!std::isnan(f)) {
       ASSERT_EQ(bits_of(SoftExt(f)), bits_of(static_cast<long double>(f)));

@@ -4,27 +4,27 @@
 
 #include <map>
 
-#include "machine/font8x8.h"
+#include "pc/graphics/font8x8.h"
 #include "test_support.h"
 
 namespace {
 
-using machine::glyph_of;
+using pc::glyph_of;
 
 TEST(Font, EveryPrintableCharacterHasADistinctGlyph) {
-  std::map<machine::Glyph, int> seen;
+  std::map<pc::Glyph, int> seen;
   for (int ch = 33; ch <= 126; ++ch) {
     const auto& g = glyph_of(static_cast<uint8_t>(ch));
-    EXPECT_NE(g, machine::Glyph{}) << static_cast<char>(ch) << " is empty";
+    EXPECT_NE(g, pc::Glyph{}) << static_cast<char>(ch) << " is empty";
     const auto [it, fresh] = seen.emplace(g, ch);
     EXPECT_TRUE(fresh) << static_cast<char>(ch) << " looks like " << static_cast<char>(it->second);
   }
-  EXPECT_EQ(glyph_of(' '), machine::Glyph{});
+  EXPECT_EQ(glyph_of(' '), pc::Glyph{});
 }
 
 TEST(Font, CharactersOutsideTheTableAreEmptyCells) {
   for (const int ch : {0, 1, 27, 31, 127, 128, 200, 255}) {
-    EXPECT_EQ(glyph_of(static_cast<uint8_t>(ch)), machine::Glyph{}) << ch;
+    EXPECT_EQ(glyph_of(static_cast<uint8_t>(ch)), pc::Glyph{}) << ch;
   }
 }
 
@@ -54,7 +54,7 @@ TEST(Font, TextAtEveryAlignmentLightsExactlyItsGlyphs) {
   for (int ch = 32; ch <= 126; ++ch) all += static_cast<char>(ch);
   for (int x = 0; x < 16; ++x) {
     auto G = test::graph_in_graphics_mode();
-    G->SETCOLOR(machine::WHITE);
+    G->SETCOLOR(pc::WHITE);
     const int top = 40 + x;
     G->OUTTEXTXY(static_cast<int16_t>(x), static_cast<int16_t>(top), all.substr(0, 79));
     G->OUTTEXTXY(static_cast<int16_t>(x), static_cast<int16_t>(top + 10), all.substr(79));
@@ -68,7 +68,7 @@ TEST(Font, TextAtEveryAlignmentLightsExactlyItsGlyphs) {
         }
       }
     }
-    EXPECT_EQ(test::pixels_of(G->page(0), machine::WHITE), want) << "at x " << x;
+    EXPECT_EQ(test::pixels_of(G->page(0), pc::WHITE), want) << "at x " << x;
   }
 }
 

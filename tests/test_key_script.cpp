@@ -1,12 +1,13 @@
 // The --keys script: parsing, its errors, and one step per frame.
 #include <gtest/gtest.h>
 
-#include "machine/key_script.h"
-#include "machine/pc_keys.h"
+#include "pc/keyboard/pc_keys.h"
+#include "run/key_script.h"
 
 namespace {
 
-using namespace machine;
+using namespace pc;
+using namespace run;
 
 KeyScript script_of(std::string_view text) {
   std::string error;
@@ -30,9 +31,9 @@ TEST(KeyScript, ParsesCharactersNamesBreakAndWaits) {
                                             Keystroke{'0', 0},
                                             Keystroke{'.', 0},
                                             Keystroke{'a', 0},
-                                            pc_keys::UP,
-                                            pc_keys::function_key(12),
-                                            pc_keys::CTRL_C,
+                                            pc::keys::UP,
+                                            pc::keys::function_key(12),
+                                            pc::keys::CTRL_C,
                                             BreakKey{},
                                             Wait{3},
                                             Wait{0}};
@@ -76,14 +77,14 @@ TEST(KeyScript, EveryKeystrokesTokenReadsBackAsIt) {
   for (int ch = 0; ch < 256; ++ch) {
     for (int scan = 0; scan < 256; ++scan) {
       const Keystroke k{static_cast<uint8_t>(ch), static_cast<uint8_t>(scan)};
-      text += pc_keys::token_of(k) + (scan % 16 == 15 ? "\n" : " ");
+      text += pc::keys::token_of(k) + (scan % 16 == 15 ? "\n" : " ");
       want.push_back(k);
     }
   }
   EXPECT_EQ(parse_ok(text), want);
-  EXPECT_EQ(pc_keys::token_of(pc_keys::UP), "up");
-  EXPECT_EQ(pc_keys::token_of({'#', 0}), "hash");
-  EXPECT_EQ(pc_keys::token_of({1, 30}), "key:1:30");
+  EXPECT_EQ(pc::keys::token_of(pc::keys::UP), "up");
+  EXPECT_EQ(pc::keys::token_of({'#', 0}), "hash");
+  EXPECT_EQ(pc::keys::token_of({1, 30}), "key:1:30");
   for (const char* bad :
        {"key:", "key:1", "key:1:", "key::2", "key:256:0", "key:1:2:3", "key:x:1"}) {
     EXPECT_NE(error_of(bad).find("unknown key"), std::string::npos) << bad;

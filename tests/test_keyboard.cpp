@@ -1,14 +1,14 @@
 // The type-ahead buffer, KEYPRESSED and READKEY, and the break.
 #include <gtest/gtest.h>
 
-#include "machine/keyboard.h"
-#include "machine/pc_keys.h"
-#include "machine/runtime.h"
+#include "pc/keyboard/keyboard.h"
+#include "pc/keyboard/pc_keys.h"
+#include "pc/runtime/runtime.h"
 
 namespace {
 
-using machine::Keyboard;
-using machine::Keystroke;
+using pc::Keyboard;
+using pc::Keystroke;
 
 TEST(Keyboard, EmptyBufferHasNothingPressed) {
   Keyboard K;
@@ -27,7 +27,7 @@ TEST(Keyboard, CharactersComeOutInOrder) {
 
 TEST(Keyboard, ExtendedKeystrokeIsZeroThenScanCode) {
   Keyboard K;
-  K.type(machine::pc_keys::UP);
+  K.type(pc::keys::UP);
   EXPECT_EQ(K.READKEY(), 0);
   EXPECT_TRUE(K.KEYPRESSED()) << "the scan code is still to be read";
   EXPECT_EQ(K.waiting(), 0);
@@ -72,7 +72,7 @@ void expect_break_halt(Keyboard& K) {
   try {
     K.READKEY();
     FAIL() << "READKEY returned after a break";
-  } catch (const machine::Halt& h) {
+  } catch (const pc::Halt& h) {
     EXPECT_EQ(h.code, 255);
     EXPECT_EQ(h.stdout_text, "^C\n");
   }
@@ -106,7 +106,7 @@ TEST(Keyboard, BreakPressedWhileReadkeyWaits) {
 }
 
 TEST(KeyNames, PcKeystrokes) {
-  using machine::pc_keys::by_name;
+  using pc::keys::by_name;
   const struct {
     const char* name;
     Keystroke key;

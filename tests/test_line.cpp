@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "line_reference.h"
-#include "machine/line.h"
+#include "pc/graphics/line.h"
 #include "test_support.h"
 
 namespace {
@@ -18,7 +18,7 @@ using test::reference_line;
 
 std::vector<Pixel> drawn(int x0, int y0, int x1, int y1, int w, int h) {
   std::vector<Pixel> out;
-  machine::draw_line(x0, y0, x1, y1, w, h, [&](int x, int y) { out.push_back({x, y}); });
+  pc::draw_line(x0, y0, x1, y1, w, h, [&](int x, int y) { out.push_back({x, y}); });
   return out;
 }
 
@@ -82,15 +82,15 @@ TEST(LineRule, RandomLinesMatchReference) {
 // padding rows or page 1, all inside the object where no sanitizer looks).
 void expect_only_the_reference(int x0, int y0, int x1, int y1) {
   auto G = test::graph_in_graphics_mode();
-  G->SETCOLOR(machine::WHITE);
+  G->SETCOLOR(pc::WHITE);
   G->LINE(static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1),
           static_cast<int16_t>(y1));
-  std::vector<uint8_t> want(machine::PAGE_BYTES, machine::BLACK);
+  std::vector<uint8_t> want(pc::PAGE_BYTES, pc::BLACK);
   for (const auto& [x, y] : reference_line(x0, y0, x1, y1, 640, 350)) {
-    want[static_cast<size_t>(machine::pixel_offset(x, y))] = machine::WHITE;
+    want[static_cast<size_t>(pc::pixel_offset(x, y))] = pc::WHITE;
   }
-  const std::vector<uint8_t> page0(G->page(0).pixels, G->page(0).pixels + machine::PAGE_BYTES);
-  const std::vector<uint8_t> page1(G->page(1).pixels, G->page(1).pixels + machine::PAGE_BYTES);
+  const std::vector<uint8_t> page0(G->page(0).pixels, G->page(0).pixels + pc::PAGE_BYTES);
+  const std::vector<uint8_t> page1(G->page(1).pixels, G->page(1).pixels + pc::PAGE_BYTES);
   EXPECT_TRUE(page0 == want) << x0 << "," << y0 << " - " << x1 << "," << y1;
   EXPECT_TRUE(std::all_of(page1.begin(), page1.end(), [](uint8_t b) { return b == 0; }))
       << x0 << "," << y0 << " - " << x1 << "," << y1 << " reached page 1";
@@ -115,7 +115,7 @@ TEST(GraphLines, RowsAndColumnsClipLikeTheLineRule) {
 TEST(LineRule, CostIsBoundedByTheScreenNotTheLine) {
   // The whole 16-bit range in x: only the 640 columns on the screen are visited.
   int plotted = 0;
-  machine::draw_line(-32768, 174, 32767, 174, 640, 350, [&](int, int) { ++plotted; });
+  pc::draw_line(-32768, 174, 32767, 174, 640, 350, [&](int, int) { ++plotted; });
   EXPECT_EQ(plotted, 640);
 }
 

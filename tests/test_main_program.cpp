@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "machine/keyboard.h"
-#include "machine/pc_keys.h"
-#include "machine/runtime.h"
+#include "pc/keyboard/keyboard.h"
+#include "pc/keyboard/pc_keys.h"
+#include "pc/runtime/runtime.h"
 #include "scope/main_program.h"
 #include "test_support.h"
 
@@ -16,18 +16,18 @@ using scope::ScopeState;
 
 // A monitor that remembers which page was shown at each retrace, and types a
 // scripted key after each frame's SETVISUALPAGE (just before the key read).
-struct RecordingMonitor final : machine::Monitor {
-  int16_t enter_result = machine::GROK;
+struct RecordingMonitor final : pc::Monitor {
+  int16_t enter_result = pc::GROK;
   std::vector<int> shown;
   int left = 0;
-  machine::Graph* graph = nullptr;
-  machine::Keyboard* keyboard = nullptr;
-  std::vector<std::vector<machine::Keystroke>> keys_per_frame;
+  pc::Graph* graph = nullptr;
+  pc::Keyboard* keyboard = nullptr;
+  std::vector<std::vector<pc::Keystroke>> keys_per_frame;
   int16_t enter(std::string& why) override {
     why = "test";
     return enter_result;
   }
-  void show(const machine::PageView& page) override {
+  void show(const pc::PageView& page) override {
     shown.push_back(page.pixels == graph->page(0).pixels ? 0 : 1);
     const size_t frame = shown.size() - 1;
     if (frame < keys_per_frame.size()) {
@@ -39,8 +39,8 @@ struct RecordingMonitor final : machine::Monitor {
 
 struct Rig {
   RecordingMonitor monitor;
-  std::unique_ptr<machine::Graph> G = std::make_unique<machine::Graph>(&monitor);
-  machine::Keyboard K;
+  std::unique_ptr<pc::Graph> G = std::make_unique<pc::Graph>(&monitor);
+  pc::Keyboard K;
   ScopeState S;
   Rig() {
     monitor.graph = G.get();
@@ -51,7 +51,7 @@ struct Rig {
 // A second start-up after every setting has been changed draws the very
 // first frame of a fresh run: nothing a key or a frame changed survives it.
 TEST(Startup, ARestartDrawsWhatAFreshStartDraws) {
-  using namespace machine::pc_keys;
+  using namespace pc::keys;
   Rig fresh, used;
   used.monitor.keys_per_frame = {{UP}, {RIGHT}, {{'+', 0}}, {{'/', 0}}, {{'0', 0}}, {}};
   scope::STARTUP(used.S, *used.G);
@@ -62,7 +62,7 @@ TEST(Startup, ARestartDrawsWhatAFreshStartDraws) {
   scope::STARTUP(fresh.S, *fresh.G);
   scope::FRAME(fresh.S, *fresh.G, fresh.K);
   EXPECT_EQ(used.S.PAGE, 1) << "the first frame after start-up is on page 1";
-  EXPECT_TRUE(std::equal(used.G->page(1).pixels, used.G->page(1).pixels + machine::PAGE_BYTES,
+  EXPECT_TRUE(std::equal(used.G->page(1).pixels, used.G->page(1).pixels + pc::PAGE_BYTES,
                          fresh.G->page(1).pixels));
   EXPECT_EQ(used.S.PHASE, fresh.S.PHASE);
   EXPECT_EQ(used.S.SPEED, fresh.S.SPEED);
@@ -70,7 +70,7 @@ TEST(Startup, ARestartDrawsWhatAFreshStartDraws) {
 
 TEST(FrameLoop, PagesAlternateStartingWithPageOne) {
   Rig r;
-  r.monitor.keys_per_frame = {{}, {}, {}, {machine::pc_keys::ESC}};
+  r.monitor.keys_per_frame = {{}, {}, {}, {pc::keys::ESC}};
   scope::MAIN_PROGRAM(r.S, *r.G, r.K);
   EXPECT_EQ(r.monitor.shown, (std::vector<int>{1, 0, 1, 0}));
   EXPECT_EQ(r.monitor.left, 1) << "CLOSEGRAPH after the loop";
@@ -78,7 +78,7 @@ TEST(FrameLoop, PagesAlternateStartingWithPageOne) {
 
 TEST(FrameLoop, EscEndsAfterItsFrameWhichStillAdvancesThePhase) {
   Rig r;
-  r.monitor.keys_per_frame = {{machine::pc_keys::ESC}};
+  r.monitor.keys_per_frame = {{pc::keys::ESC}};
   scope::MAIN_PROGRAM(r.S, *r.G, r.K);
   EXPECT_EQ(r.monitor.shown.size(), 1u);
   EXPECT_EQ(r.S.PHASE, r.S.SPEED);
@@ -88,17 +88,16 @@ TEST(FrameLoop, EscEndsAfterItsFrameWhichStillAdvancesThePhase) {
 TEST(FrameLoop, PhaseAdvancesBySpeedEveryFrameInExtendedPrecision) {
   Rig r;
   r.monitor.keys_per_frame.resize(99);
-  r.monitor.keys_per_frame.push_back({machine::pc_keys::ESC});
+  r.monitor.keys_per_frame.push_back({pc::keys::ESC});
   scope::MAIN_PROGRAM(r.S, *r.G, r.K);
-  machine::Single phase = 0.0f;
+  pc::Single phase = 0.0f;
   for (int i = 0; i < 100; ++i) phase = phase + r.S.SPEED;
   EXPECT_EQ(r.S.PHASE, phase);
 }
 
 TEST(FrameLoop, OneKeyPerFrameTheRestWaitsInTheBuffer) {
   Rig r;
-  r.monitor.keys_per_frame = {
-      {{'+', 0}, {'+', 0}, machine::pc_keys::UP}, {}, {}, {}, {machine::pc_keys::ESC}};
+  r.monitor.keys_per_frame = {{{'+', 0}, {'+', 0}, pc::keys::UP}, {}, {}, {}, {pc::keys::ESC}};
   scope::STARTUP(r.S, *r.G);
   scope::FRAME(r.S, *r.G, r.K);
   EXPECT_EQ(r.S.FREQ, 2.0f);
@@ -117,22 +116,22 @@ TEST(FrameLoop, KeyTakesEffectInTheNextFramesDrawing) {
   r.monitor.keys_per_frame = {{{'-', 0}}};
   scope::STARTUP(r.S, *r.G);
   scope::FRAME(r.S, *r.G, r.K);  // drawn with FREQ 1, then "-" is read
-  EXPECT_GT(test::pixels_of(r.G->page(1), machine::LIGHTGREEN).size(), 1u);
+  EXPECT_GT(test::pixels_of(r.G->page(1), pc::LIGHTGREEN).size(), 1u);
   scope::FRAME(r.S, *r.G, r.K);  // FREQ 0: one spot, on the vertical axis, so white
-  EXPECT_EQ(test::pixels_of(r.G->page(0), machine::LIGHTGREEN).size(), 0u);
+  EXPECT_EQ(test::pixels_of(r.G->page(0), pc::LIGHTGREEN).size(), 0u);
 }
 
 TEST(FrameLoop, GraphicsNotEnteredEndsAtTheFirstSetactivepage) {
   Rig r;
-  r.monitor.enter_result = machine::GRFILENOTFOUND;
+  r.monitor.enter_result = pc::GRFILENOTFOUND;
   try {
     scope::MAIN_PROGRAM(r.S, *r.G, r.K);
     FAIL() << "no halt";
-  } catch (const machine::Halt& h) {
+  } catch (const pc::Halt& h) {
     EXPECT_EQ(h.code, 1);
     EXPECT_EQ(h.stdout_text, "Graphics error: Graphics not initialized (use INITGRAPH)\n");
   }
-  EXPECT_EQ(r.S.GD, machine::GRFILENOTFOUND) << "INITGRAPH stores its error in GD";
+  EXPECT_EQ(r.S.GD, pc::GRFILENOTFOUND) << "INITGRAPH stores its error in GD";
   EXPECT_TRUE(r.monitor.shown.empty());
 }
 
@@ -141,7 +140,7 @@ TEST(FrameLoop, BreakEndsWith255WithoutClosegraph) {
   r.monitor.keys_per_frame = {{}, {}};
   scope::STARTUP(r.S, *r.G);
   r.K.press_break();
-  EXPECT_THROW(scope::FRAME(r.S, *r.G, r.K), machine::Halt);
+  EXPECT_THROW(scope::FRAME(r.S, *r.G, r.K), pc::Halt);
   EXPECT_EQ(r.monitor.left, 0);
 }
 

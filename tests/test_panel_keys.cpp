@@ -90,7 +90,7 @@ TEST(PanelKeys, SinglePrecisionSaturatesOnItsOwn) {
     const char* what;
     float start;
     uint8_t ch, cl;
-    machine::Single ScopeState::*field;
+    pc::Single ScopeState::*field;
   } cases[] = {
       {"SX up at 2^27", std::ldexp(1.0f, 27), 0, 'M', &ScopeState::SX},
       {"SX down at -2^27", -std::ldexp(1.0f, 27), 0, 'K', &ScopeState::SX},

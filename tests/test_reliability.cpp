@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-#include "machine/keyboard.h"
+#include "pc/keyboard/keyboard.h"
 #include "scope/main_program.h"
 #include "scope/panel_keys.h"
 #include "test_support.h"
@@ -46,14 +46,13 @@ TEST(KeyStorm, AMillionRandomKeystrokesKeepTheSettingsSound) {
   // Frames drawn after it: only inside the page (the sanitizer build checks
   // every write), and every lit pixel lies in a block the next clear rewrites.
   auto G = test::graph_in_graphics_mode();
-  machine::Keyboard K;
+  pc::Keyboard K;
   for (int frame = 0; frame < 4; ++frame) {
     scope::FRAME(S, *G, K);
-    const machine::PageView page = G->page(S.PAGE);
-    for (int y = 0; y < machine::PAGE_HEIGHT; ++y) {
-      for (int x = 0; x < machine::PAGE_WIDTH; ++x) {
-        if (page.at(x, y) != 0 &&
-            !page.may_be_used(machine::pixel_offset(x, y) >> machine::BLOCK_SHIFT)) {
+    const pc::PageView page = G->page(S.PAGE);
+    for (int y = 0; y < pc::PAGE_HEIGHT; ++y) {
+      for (int x = 0; x < pc::PAGE_WIDTH; ++x) {
+        if (page.at(x, y) != 0 && !page.may_be_used(pc::pixel_offset(x, y) >> pc::BLOCK_SHIFT)) {
           FAIL() << "lit pixel " << x << "," << y << " outside the blocks the clear rewrites";
         }
       }
@@ -74,9 +73,9 @@ TEST(KeyStorm, ClearLeavesThePageExactlyBlackWhateverWasDrawn) {
     }
     G->OUTTEXTXY(static_cast<int16_t>(near(rng)), static_cast<int16_t>(near(rng)), "Ondrivex 0123");
     G->CLEARDEVICE();
-    const machine::PageView page = G->page(0);
-    const uint8_t* end = page.pixels + machine::PAGE_BYTES;
-    ASSERT_EQ(std::count(page.pixels, end, machine::BLACK), end - page.pixels) << "round " << round;
+    const pc::PageView page = G->page(0);
+    const uint8_t* end = page.pixels + pc::PAGE_BYTES;
+    ASSERT_EQ(std::count(page.pixels, end, pc::BLACK), end - page.pixels) << "round " << round;
   }
 }
 

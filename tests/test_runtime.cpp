@@ -10,15 +10,15 @@
 #include <random>
 #include <string>
 
-#include "machine/ext.h"
-#include "machine/runtime.h"
-#include "machine/sine.h"
+#include "pc/numbers/ext.h"
+#include "pc/numbers/sine.h"
+#include "pc/runtime/runtime.h"
 #include "scope/scope_state.h"
 
 namespace {
 
-using machine::Ext;
-using machine::ROUND;
+using pc::Ext;
+using pc::ROUND;
 
 TEST(Round, NearestWithTiesToEven) {
   const Ext MAX = Ext(2147483647), MIN = Ext(-2147483647 - 1);
@@ -58,24 +58,23 @@ TEST(Coprocessor, VariableEightySevenDecides) {
     bool present;
   } cases[] = {{"Y", true},  {"y", true}, {"yes", true}, {"Yes please", true}, {"N", false},
                {"n", false}, {"", false}, {"1", false},  {" Y", false}};
-  for (const auto& c : cases)
-    EXPECT_EQ(machine::coprocessor_present(c.value), c.present) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(pc::coprocessor_present(c.value), c.present) << c.value;
 }
 
 TEST(Coprocessor, UnsetProbesTheExtendedUnit) {
-  EXPECT_TRUE(machine::extended_precision_unit());
-  EXPECT_TRUE(machine::coprocessor_present(nullptr));
+  EXPECT_TRUE(pc::extended_precision_unit());
+  EXPECT_TRUE(pc::coprocessor_present(nullptr));
 }
 
 TEST(Coprocessor, AbsentHaltsWith255AndTheMessage) {
   try {
-    machine::RUNTIME_STARTUP("N");
+    pc::RUNTIME_STARTUP("N");
     FAIL() << "no halt";
-  } catch (const machine::Halt& h) {
+  } catch (const pc::Halt& h) {
     EXPECT_EQ(h.code, 255);
     EXPECT_EQ(h.stdout_text, "Numeric co-processor required\n");
   }
-  EXPECT_NO_THROW(machine::RUNTIME_STARTUP("y"));
+  EXPECT_NO_THROW(pc::RUNTIME_STARTUP("y"));
 }
 
 }  // namespace
@@ -96,10 +95,10 @@ TEST(SinSingle, ArgumentsNearAMidpointFromTheTable) {
     uint32_t arg = 0, sine = 0;
     int wrong = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "%x %x %d", &arg, &sine, &wrong), 3) << line;
-    const float a = machine::bit_cast<float>(arg);
-    EXPECT_EQ(machine::bit_cast<uint32_t>(machine::SIN_SINGLE(a)), sine) << line;
-    EXPECT_EQ(machine::bit_cast<uint32_t>(machine::sine_detail::sin_extended(a)), sine) << line;
-    EXPECT_TRUE(machine::sine_detail::near_midpoint(machine::sine_detail::sin_double(a))) << line;
+    const float a = pc::bit_cast<float>(arg);
+    EXPECT_EQ(pc::bit_cast<uint32_t>(pc::SIN_SINGLE(a)), sine) << line;
+    EXPECT_EQ(pc::bit_cast<uint32_t>(pc::sine_detail::sin_extended(a)), sine) << line;
+    EXPECT_TRUE(pc::sine_detail::near_midpoint(pc::sine_detail::sin_double(a))) << line;
     ++rows;
     double_alone_wrong += wrong;
   }
@@ -109,18 +108,18 @@ TEST(SinSingle, ArgumentsNearAMidpointFromTheTable) {
 
 TEST(SinSingle, EqualsTheExtendedSineRoundedToSingle) {
   auto check = [](float a) {
-    const float want = machine::sine_detail::sin_extended(a);
-    const float got = machine::SIN_SINGLE(a);
+    const float want = pc::sine_detail::sin_extended(a);
+    const float got = pc::SIN_SINGLE(a);
     return std::memcmp(&want, &got, sizeof want) == 0;
   };
   // Every argument the sweep can take at the start settings and after "+" up
   // to FREQ 1000, with and without a phase, and a wide random sample.
   for (int freq = 0; freq <= 1000; ++freq) {
     for (int i = 0; i <= 999; ++i) {
-      const machine::Single t = i * scope::DEG;
-      const machine::Single arg = t * machine::Single(static_cast<float>(freq));
+      const pc::Single t = i * scope::DEG;
+      const pc::Single arg = t * pc::Single(static_cast<float>(freq));
       ASSERT_TRUE(check(arg.value)) << arg.value;
-      ASSERT_TRUE(check(machine::Single(arg + machine::Single(1.0f)).value)) << arg.value;
+      ASSERT_TRUE(check(pc::Single(arg + pc::Single(1.0f)).value)) << arg.value;
     }
   }
   std::mt19937 rng(99);

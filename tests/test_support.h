@@ -7,26 +7,26 @@
 #include <set>
 #include <utility>
 
-#include "machine/ext.h"
-#include "machine/graph.h"
+#include "pc/graphics/graph.h"
+#include "pc/numbers/ext.h"
 
 namespace test {
 
 using Pixel = std::pair<int, int>;
 
 // A graphics device in graphics mode, with nothing below it.
-inline std::unique_ptr<machine::Graph> graph_in_graphics_mode() {
-  auto G = std::make_unique<machine::Graph>();
-  int16_t gd = machine::VGA, gm = machine::VGAMED;
+inline std::unique_ptr<pc::Graph> graph_in_graphics_mode() {
+  auto G = std::make_unique<pc::Graph>();
+  int16_t gd = pc::VGA, gm = pc::VGAMED;
   G->INITGRAPH(gd, gm, "");
   return G;
 }
 
 // The pixels of a page that have the given colour.
-inline std::set<Pixel> pixels_of(const machine::PageView& page, uint8_t color) {
+inline std::set<Pixel> pixels_of(const pc::PageView& page, uint8_t color) {
   std::set<Pixel> out;
-  for (int y = 0; y < machine::PAGE_HEIGHT; ++y) {
-    for (int x = 0; x < machine::PAGE_WIDTH; ++x) {
+  for (int y = 0; y < pc::PAGE_HEIGHT; ++y) {
+    for (int x = 0; x < pc::PAGE_WIDTH; ++x) {
       if (page.at(x, y) == color) out.insert({x, y});
     }
   }
@@ -35,7 +35,7 @@ inline std::set<Pixel> pixels_of(const machine::PageView& page, uint8_t color) {
 
 }  // namespace test
 
-namespace machine {
+namespace pc {
 // Singles print as their float in failure messages.
 inline void PrintTo(const Single& s, std::ostream* os) { *os << s.value; }
-}  // namespace machine
+}  // namespace pc

@@ -44,7 +44,7 @@ std::vector<unsigned> code_points(const std::string& s) {
 // Every lit pixel shows as a lit dot at every size, small ones included.
 TEST(BrailleScreen, OnePixelLinesNeverVanish) {
   auto G = test::graph_in_graphics_mode();
-  G->SETCOLOR(machine::LIGHTGREEN);
+  G->SETCOLOR(pc::LIGHTGREEN);
   G->LINE(0, 0, 639, 349);
   G->LINE(5, 200, 5, 210);
   G->LINE(100, 7, 500, 7);
@@ -54,7 +54,7 @@ TEST(BrailleScreen, OnePixelLinesNeverVanish) {
     const int dots_x = 2 * s.picture_cols(), dots_y = 4 * s.picture_rows();
     const auto lines = s.screen_text(G->page(0));
     const int left = (cols - s.picture_cols()) / 2, top = (rows - s.picture_rows()) / 2;
-    for (const auto& [x, y] : test::pixels_of(G->page(0), machine::LIGHTGREEN)) {
+    for (const auto& [x, y] : test::pixels_of(G->page(0), pc::LIGHTGREEN)) {
       // The dot over this pixel: the last whose first pixel is not past it.
       int dx = 0, dy = 0;
       while ((dx + 1) * 640 / dots_x <= x) ++dx;
@@ -73,9 +73,9 @@ TEST(BrailleScreen, OnePixelLinesNeverVanish) {
 
 TEST(BrailleScreen, CellTakesItsBrightestPixelsColour) {
   auto G = test::graph_in_graphics_mode();
-  G->SETCOLOR(machine::LIGHTGREEN);
+  G->SETCOLOR(pc::LIGHTGREEN);
   G->LINE(0, 100, 639, 100);
-  G->SETCOLOR(machine::WHITE);
+  G->SETCOLOR(pc::WHITE);
   G->LINE(0, 101, 639, 101);
   BrailleScreen s(TermColors::TRUECOLOR);
   s.resize(80, 24);
@@ -86,7 +86,7 @@ TEST(BrailleScreen, CellTakesItsBrightestPixelsColour) {
   BrailleScreen indexed(TermColors::INDEXED_256);
   indexed.resize(80, 24);
   G->CLEARDEVICE();
-  G->SETCOLOR(machine::LIGHTGREEN);
+  G->SETCOLOR(pc::LIGHTGREEN);
   G->LINE(0, 100, 639, 100);
   out.clear();
   indexed.encode(G->page(0), out);
@@ -100,7 +100,7 @@ TEST(BrailleScreen, ACellOfDotsOfTwoColoursTakesTheBrighterInEitherOrder) {
   // right), scanned in that order.
   const struct {
     uint8_t first, second;
-  } cases[] = {{machine::WHITE, machine::LIGHTGREEN}, {machine::LIGHTGREEN, machine::WHITE}};
+  } cases[] = {{pc::WHITE, pc::LIGHTGREEN}, {pc::LIGHTGREEN, pc::WHITE}};
   for (const auto& c : cases) {
     auto G = test::graph_in_graphics_mode();
     G->SETCOLOR(c.first);
@@ -119,7 +119,7 @@ TEST(BrailleScreen, ACellOfDotsOfTwoColoursTakesTheBrighterInEitherOrder) {
 
 TEST(BrailleScreen, PicturesAreWrittenAsTheirChanges) {
   auto G = test::graph_in_graphics_mode();
-  G->SETCOLOR(machine::WHITE);
+  G->SETCOLOR(pc::WHITE);
   G->RECTANGLE(0, 0, 639, 349);
   BrailleScreen s;
   s.resize(200, 60);

@@ -5,13 +5,13 @@
 #include <random>
 
 #include "displays/terminal/term_input.h"
-#include "machine/pc_keys.h"
+#include "pc/keyboard/pc_keys.h"
 
 namespace {
 
-using namespace machine;
+using namespace pc;
 using namespace displays;
-using pc_keys::function_key;
+using pc::keys::function_key;
 
 TermEvent K(Keystroke k) { return {TermEvent::KEY, k}; }
 TermEvent C(char c) { return {TermEvent::KEY, {static_cast<uint8_t>(c), 0}}; }
@@ -35,21 +35,21 @@ TEST(TermDecoder, SequencesToKeystrokes) {
   } cases[] = {
       {"printable",
        "+-*/0.a ",
-       {C('+'), C('-'), C('*'), C('/'), C('0'), C('.'), C('a'), K(pc_keys::SPACE)}},
+       {C('+'), C('-'), C('*'), C('/'), C('0'), C('.'), C('a'), K(pc::keys::SPACE)}},
       {"arrows CSI",
        "\x1b[A\x1b[B\x1b[C\x1b[D",
-       {K(pc_keys::UP), K(pc_keys::DOWN), K(pc_keys::RIGHT), K(pc_keys::LEFT)}},
+       {K(pc::keys::UP), K(pc::keys::DOWN), K(pc::keys::RIGHT), K(pc::keys::LEFT)}},
       {"arrows SS3",
        "\x1bOA\x1bOB\x1bOC\x1bOD",
-       {K(pc_keys::UP), K(pc_keys::DOWN), K(pc_keys::RIGHT), K(pc_keys::LEFT)}},
-      {"arrow with modifier", "\x1b[1;5A", {K(pc_keys::UP)}},
+       {K(pc::keys::UP), K(pc::keys::DOWN), K(pc::keys::RIGHT), K(pc::keys::LEFT)}},
+      {"arrow with modifier", "\x1b[1;5A", {K(pc::keys::UP)}},
       {"home end",
        "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
-       {K(pc_keys::HOME), K(pc_keys::END), K(pc_keys::HOME), K(pc_keys::END), K(pc_keys::HOME),
-        K(pc_keys::END), K(pc_keys::HOME), K(pc_keys::END)}},
+       {K(pc::keys::HOME), K(pc::keys::END), K(pc::keys::HOME), K(pc::keys::END), K(pc::keys::HOME),
+        K(pc::keys::END), K(pc::keys::HOME), K(pc::keys::END)}},
       {"ins del pgup pgdn",
        "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
-       {K(pc_keys::INS), K(pc_keys::DEL), K(pc_keys::PGUP), K(pc_keys::PGDN)}},
+       {K(pc::keys::INS), K(pc::keys::DEL), K(pc::keys::PGUP), K(pc::keys::PGDN)}},
       {"F1-F4 SS3",
        "\x1bOP\x1bOQ\x1bOR\x1bOS",
        {K(function_key(1)), K(function_key(2)), K(function_key(3)), K(function_key(4))}},
@@ -60,24 +60,24 @@ TEST(TermDecoder, SequencesToKeystrokes) {
       {"linux console F1", "\x1b[[A\x1b[[E", {K(function_key(1)), K(function_key(5))}},
       {"enter tab backspace",
        "\r\t\x7f\x08",
-       {K(pc_keys::ENTER), K(pc_keys::TAB), K(pc_keys::BACKSPACE), K(pc_keys::BACKSPACE)}},
-      {"ctrl-c is character 3", "\x03", {K(pc_keys::CTRL_C)}},
+       {K(pc::keys::ENTER), K(pc::keys::TAB), K(pc::keys::BACKSPACE), K(pc::keys::BACKSPACE)}},
+      {"ctrl-c is character 3", "\x03", {K(pc::keys::CTRL_C)}},
       {"ctrl letters", "\x01\x1a", {K({1, 30}), SUSP}},
       {"ctrl-backslash is the break", "\x1c", {BRK}},
-      {"lone esc", "\x1b", {K(pc_keys::ESC)}},
-      {"esc esc", "\x1b\x1b", {K(pc_keys::ESC), K(pc_keys::ESC)}},
+      {"lone esc", "\x1b", {K(pc::keys::ESC)}},
+      {"esc esc", "\x1b\x1b", {K(pc::keys::ESC), K(pc::keys::ESC)}},
       {"keypad application mode",
        "\x1bOk\x1bOm\x1bOj\x1bOo\x1bOp\x1bOn\x1bOM",
        {K({'+', 78}), K({'-', 74}), K({'*', 55}), K({'/', 53}), C('0'), K({'.', 83}),
-        K(pc_keys::ENTER)}},
+        K(pc::keys::ENTER)}},
       {"unknown CSI consumed", "\x1b[99~\x1b[Z\x1b[?1;2c+", {C('+')}},
       {"alt-key consumed", "\x1bx+", {C('+')}},
       {"UTF-8 consumed", "\xc3\xa9+\xe2\x82\xac-\xf0\x9f\x98\x80.", {C('+'), C('-'), C('.')}},
       {"stray continuation bytes", "\x80\xbf+", {C('+')}},
-      {"broken CSI then a key", "\x1b[1\x03", {K(pc_keys::CTRL_C)}},
+      {"broken CSI then a key", "\x1b[1\x03", {K(pc::keys::CTRL_C)}},
       {"huge parameter consumed",
        "\x1b[88888888888888888888~\x1b[99999999999;5A+",
-       {K(pc_keys::UP), C('+')}},
+       {K(pc::keys::UP), C('+')}},
       {"overlong CSI consumed", "\x1b[" + std::string(100, '1') + "A+", {C('+')}},
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.events) << c.name;
@@ -104,13 +104,13 @@ TEST(TermDecoder, EscAloneWaitsForTheTimeout) {
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(d.pending());
   d.idle(100 + TermDecoder::ESC_TIMEOUT_MS, out);
-  EXPECT_EQ(out, std::vector<TermEvent>{K(pc_keys::ESC)});
+  EXPECT_EQ(out, std::vector<TermEvent>{K(pc::keys::ESC)});
   EXPECT_FALSE(d.pending());
   // An Esc, then a '[' after the timeout: two keys, not a sequence.
   out.clear();
   d.feed("\x1b", 0, out);
   d.feed("[", 50, out);
-  EXPECT_EQ(out, (std::vector<TermEvent>{K(pc_keys::ESC), C('[')}));
+  EXPECT_EQ(out, (std::vector<TermEvent>{K(pc::keys::ESC), C('[')}));
 }
 
 TEST(TermDecoder, AnUnfinishedSequenceIsGivenUp) {

@@ -18,13 +18,13 @@ std::set<Pixel> polyline(const std::vector<Pixel>& points) {
   auto G = test::graph_in_graphics_mode();
   G->MOVETO(static_cast<int16_t>(points[0].first), static_cast<int16_t>(points[0].second));
   for (const auto& [x, y] : points) G->LINETO(static_cast<int16_t>(x), static_cast<int16_t>(y));
-  return test::pixels_of(G->page(0), machine::WHITE);
+  return test::pixels_of(G->page(0), pc::WHITE);
 }
 
 std::set<Pixel> traced(ScopeState& S) {
   auto G = test::graph_in_graphics_mode();
   scope::DRAW_TRACE(S, *G);
-  return test::pixels_of(G->page(0), machine::LIGHTGREEN);
+  return test::pixels_of(G->page(0), pc::LIGHTGREEN);
 }
 
 Pixel point_at(ScopeState S, int16_t degrees) {
@@ -38,7 +38,7 @@ TEST(ChannelFunctions, SineRoundedToSingle) {
     EXPECT_EQ(scope::FX(t), static_cast<float>(sinl(t)));
     EXPECT_EQ(scope::FY(t), static_cast<float>(sinl(t)));
   }
-  EXPECT_EQ(scope::FX(machine::Single(90 * scope::DEG)), 1.0f);
+  EXPECT_EQ(scope::FX(pc::Single(90 * scope::DEG)), 1.0f);
 }
 
 TEST(Sweep, StartSettingsGiveThe37PointsOfAStraightLine) {
@@ -162,7 +162,7 @@ TEST(Sweep, CoordinatesWrapRoundTheSigned16BitRange) {
   auto G = test::graph_in_graphics_mode();
   S.SX = 32449.0f;
   scope::DRAW_TRACE(S, *G);
-  EXPECT_FALSE(test::pixels_of(G->page(0), machine::LIGHTGREEN).empty());
+  EXPECT_FALSE(test::pixels_of(G->page(0), pc::LIGHTGREEN).empty());
 }
 
 }  // namespace

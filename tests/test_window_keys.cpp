@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "displays/window/window_keys.h"
-#include "machine/pc_keys.h"
+#include "pc/keyboard/pc_keys.h"
 
 namespace {
 
-using namespace machine;
+using namespace pc;
 using namespace displays;
 using window_keys::Action;
 
@@ -42,7 +42,7 @@ TEST(WindowKeys, NamedKeysTypeWhatTheKeyScriptsNamesType) {
     for (const uint16_t mod : {uint16_t{0}, uint16_t{KMOD_NUM}}) {
       const auto t = window_keys::key_down(c.sym, c.sc, mod);
       EXPECT_EQ(t.action, Action::KEY) << c.name;
-      EXPECT_EQ(t.key, *pc_keys::by_name(c.name)) << c.name << " num lock " << mod;
+      EXPECT_EQ(t.key, *pc::keys::by_name(c.name)) << c.name << " num lock " << mod;
     }
   }
 }
@@ -56,23 +56,23 @@ TEST(WindowKeys, ControlBreakFullScreenAndTheKeypad) {
     Action action;
     Keystroke key;
   } cases[] = {
-      {"ctrl-c", SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL, Action::KEY, pc_keys::CTRL_C},
+      {"ctrl-c", SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL, Action::KEY, pc::keys::CTRL_C},
       {"ctrl-a", SDLK_a, SDL_SCANCODE_A, KMOD_RCTRL, Action::KEY, {1, 30}},
       {"ctrl-z", SDLK_z, SDL_SCANCODE_Z, KMOD_LCTRL, Action::KEY, {26, 44}},
       {"ctrl+pause is the break", SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_LCTRL, Action::BREAK, {}},
       {"pause alone", SDLK_PAUSE, SDL_SCANCODE_PAUSE, 0, Action::NONE, {}},
       {"alt+enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, Action::TOGGLE_FULLSCREEN, {}},
       // Num Lock off: the keypad's navigation keys.
-      {"kp8 off", SDLK_KP_8, SDL_SCANCODE_KP_8, 0, Action::KEY, pc_keys::UP},
-      {"kp2 off", SDLK_KP_2, SDL_SCANCODE_KP_2, 0, Action::KEY, pc_keys::DOWN},
-      {"kp4 off", SDLK_KP_4, SDL_SCANCODE_KP_4, 0, Action::KEY, pc_keys::LEFT},
-      {"kp6 off", SDLK_KP_6, SDL_SCANCODE_KP_6, 0, Action::KEY, pc_keys::RIGHT},
-      {"kp7 off", SDLK_KP_7, SDL_SCANCODE_KP_7, 0, Action::KEY, pc_keys::HOME},
-      {"kp1 off", SDLK_KP_1, SDL_SCANCODE_KP_1, 0, Action::KEY, pc_keys::END},
-      {"kp9 off", SDLK_KP_9, SDL_SCANCODE_KP_9, 0, Action::KEY, pc_keys::PGUP},
-      {"kp3 off", SDLK_KP_3, SDL_SCANCODE_KP_3, 0, Action::KEY, pc_keys::PGDN},
-      {"kp0 off", SDLK_KP_0, SDL_SCANCODE_KP_0, 0, Action::KEY, pc_keys::INS},
-      {"kp. off", SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, 0, Action::KEY, pc_keys::DEL},
+      {"kp8 off", SDLK_KP_8, SDL_SCANCODE_KP_8, 0, Action::KEY, pc::keys::UP},
+      {"kp2 off", SDLK_KP_2, SDL_SCANCODE_KP_2, 0, Action::KEY, pc::keys::DOWN},
+      {"kp4 off", SDLK_KP_4, SDL_SCANCODE_KP_4, 0, Action::KEY, pc::keys::LEFT},
+      {"kp6 off", SDLK_KP_6, SDL_SCANCODE_KP_6, 0, Action::KEY, pc::keys::RIGHT},
+      {"kp7 off", SDLK_KP_7, SDL_SCANCODE_KP_7, 0, Action::KEY, pc::keys::HOME},
+      {"kp1 off", SDLK_KP_1, SDL_SCANCODE_KP_1, 0, Action::KEY, pc::keys::END},
+      {"kp9 off", SDLK_KP_9, SDL_SCANCODE_KP_9, 0, Action::KEY, pc::keys::PGUP},
+      {"kp3 off", SDLK_KP_3, SDL_SCANCODE_KP_3, 0, Action::KEY, pc::keys::PGDN},
+      {"kp0 off", SDLK_KP_0, SDL_SCANCODE_KP_0, 0, Action::KEY, pc::keys::INS},
+      {"kp. off", SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, 0, Action::KEY, pc::keys::DEL},
       {"kp5 off", SDLK_KP_5, SDL_SCANCODE_KP_5, 0, Action::NONE, {}},
       // Num Lock on, and keys with characters: their text input types them.
       {"kp8 on", SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NUM, Action::NONE, {}},
@@ -95,7 +95,7 @@ TEST(WindowKeys, TextInputTypesPrintableCharacters) {
   EXPECT_EQ(window_keys::text_input("+"), (std::vector<Keystroke>{{'+', 0}}));
   EXPECT_EQ(
       window_keys::text_input("-*/0. "),
-      (std::vector<Keystroke>{{'-', 0}, {'*', 0}, {'/', 0}, {'0', 0}, {'.', 0}, pc_keys::SPACE}));
+      (std::vector<Keystroke>{{'-', 0}, {'*', 0}, {'/', 0}, {'0', 0}, {'.', 0}, pc::keys::SPACE}));
   EXPECT_TRUE(window_keys::text_input("\xc3\xa9").empty()) << "no PC key for a non-ASCII character";
   EXPECT_TRUE(window_keys::text_input("").empty());
 }

@@ -12,7 +12,7 @@ namespace {
 
 using displays::Phosphor;
 using displays::Prescale;
-constexpr int W = machine::PAGE_WIDTH, H = machine::PAGE_HEIGHT;
+constexpr int W = pc::PAGE_WIDTH, H = pc::PAGE_HEIGHT;
 
 TEST(Prescale, EveryScaledPixelIsItsPagePixel) {
   std::vector<uint32_t> page(W * H);

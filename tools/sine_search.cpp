@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "machine/sine.h"
+#include "pc/numbers/sine.h"
 
 namespace {
 
-using namespace machine::sine_detail;
+using namespace pc::sine_detail;
 
 struct Found {
   uint32_t arg;

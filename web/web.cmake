@@ -1,4 +1,4 @@
-# The browser page (bash scripts/web.sh): the program, the machine and the
+# The browser page (bash scripts/web.sh): the program, the PC, the run and the
 # web display in WebAssembly, with the page and its script beside it; and
 # for node, the unit tests that matter for exactness and the frame timing.
 # SSE2 intrinsics become WebAssembly SIMD (every current browser has it).
@@ -6,14 +6,12 @@ set(ONDRIVEX_WEB_FLAGS -fexceptions -msimd128 -msse2)
 target_compile_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS})
 target_link_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS} -sALLOW_MEMORY_GROWTH=1)
 
-add_library(ondrivex_displays STATIC
-  displays/headless.cpp
-  displays/web/web.cpp
-  displays/terminal/terminal_unavailable.cpp
-  displays/window/window_unavailable.cpp)
-target_link_libraries(ondrivex_displays PUBLIC ondrivex_machine)
+ondrivex_layer(ondrivex_displays displays displays/headless.cpp displays/web/web.cpp
+               displays/terminal/terminal_unavailable.cpp displays/window/window_unavailable.cpp)
+target_link_libraries(ondrivex_displays PUBLIC ondrivex_run)
 
 add_executable(ondrivex app/main.cpp app/options.cpp app/backends.cpp)
+ondrivex_layer_headers(ondrivex app)
 target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays)
 set_target_properties(ondrivex PROPERTIES SUFFIX ".html")
 target_link_options(ondrivex PRIVATE

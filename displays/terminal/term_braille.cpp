@@ -7,8 +7,8 @@
 namespace displays {
 namespace {
 
-using machine::PAGE_HEIGHT;
-using machine::PAGE_WIDTH;
+using pc::PAGE_HEIGHT;
+using pc::PAGE_WIDTH;
 
 // Braille dot bits by dot position (column 0..1, row 0..3).
 constexpr uint8_t DOT_BIT[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "machine/graph.h"
+#include "pc/graphics/graph.h"
 
 namespace displays {
 
-using machine::PageView;
-using machine::Palette;
+using pc::PageView;
+using pc::Palette;
 
 enum class TermColors : uint8_t { INDEXED_256, TRUECOLOR };
 

@@ -1,12 +1,12 @@
 // The terminal's byte decoder.
 #include "displays/terminal/term_input.h"
 
-#include "machine/pc_keys.h"
+#include "pc/keyboard/pc_keys.h"
 
 namespace displays {
 namespace {
 
-using namespace machine::pc_keys;
+using namespace pc::keys;
 
 TermEvent key(Keystroke k) { return {TermEvent::KEY, k}; }
 

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/keyboard.h"
+#include "pc/keyboard/keyboard.h"
 
 namespace displays {
 
-using machine::Keystroke;
+using pc::Keystroke;
 
 struct TermEvent {
   enum Kind : uint8_t { KEY, BREAK, SUSPEND } kind;

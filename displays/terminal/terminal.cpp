@@ -27,8 +27,8 @@
 namespace displays {
 namespace {
 
-using machine::Keyboard;
-using machine::PageView;
+using pc::Keyboard;
+using pc::PageView;
 
 using Clock = std::chrono::steady_clock;
 constexpr auto MIN_PICTURE_INTERVAL = std::chrono::microseconds(1'000'000 / 30);
@@ -154,7 +154,7 @@ TermColors colors_from_environment() {
   return TermColors::INDEXED_256;
 }
 
-class Terminal final : public machine::Display {
+class Terminal final : public run::Display {
  public:
   Terminal() : screen_(colors_from_environment()) {}
   ~Terminal() override { close(); }
@@ -281,7 +281,7 @@ class Terminal final : public machine::Display {
 
 bool terminal_built() { return true; }
 
-std::unique_ptr<machine::Display> make_terminal() { return std::make_unique<Terminal>(); }
+std::unique_ptr<run::Display> make_terminal() { return std::make_unique<Terminal>(); }
 
 bool terminal_available(std::string& why) {
   if (!isatty(STDOUT_FILENO)) {

@@ -15,13 +15,13 @@
 
 #include "displays/displays.h"
 #include "displays/page_rgba.h"
-#include "machine/key_script.h"
+#include "run/key_script.h"
 
 namespace displays {
 namespace {
 
-using machine::Keyboard;
-using machine::PageView;
+using pc::Keyboard;
+using pc::PageView;
 
 // clang-format off
 EM_JS(void, page_open, (), { Module.ondrivex.open(); });
@@ -44,7 +44,7 @@ EM_JS(void, page_ended, (int code), { Module.ondrivex.ended(code); });
 using Clock = std::chrono::steady_clock;
 constexpr auto MAX_BUSY = std::chrono::milliseconds(8);
 
-class Web final : public machine::Display {
+class Web final : public run::Display {
  public:
   bool open(double, std::string&) override {
     page_open();
@@ -63,12 +63,12 @@ class Web final : public machine::Display {
     char* text = page_take_tokens();
     if (text == nullptr) return;
     std::string error;
-    const auto tokens = machine::KeyScript::parse(text, error);
+    const auto tokens = run::KeyScript::parse(text, error);
     free(text);
     if (!tokens) return;  // the page sends only tokens it knows
     for (const auto& step : tokens->steps()) {
-      if (const auto* key = std::get_if<machine::Keystroke>(&step)) keyboard.type(*key);
-      if (std::holds_alternative<machine::BreakKey>(step)) keyboard.press_break();
+      if (const auto* key = std::get_if<pc::Keystroke>(&step)) keyboard.type(*key);
+      if (std::holds_alternative<run::BreakKey>(step)) keyboard.press_break();
     }
   }
 
@@ -91,7 +91,7 @@ class Web final : public machine::Display {
 
 bool web_built() { return true; }
 bool web_available(std::string&) { return true; }
-std::unique_ptr<machine::Display> make_web() { return std::make_unique<Web>(); }
+std::unique_ptr<run::Display> make_web() { return std::make_unique<Web>(); }
 void web_ended(int code) { page_ended(code); }
 
 }  // namespace displays

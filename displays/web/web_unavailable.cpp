@@ -8,7 +8,7 @@ bool web_available(std::string& why) {
   why = "the web backend runs only in a browser page";
   return false;
 }
-std::unique_ptr<machine::Display> make_web() { return nullptr; }
+std::unique_ptr<run::Display> make_web() { return nullptr; }
 void web_ended(int) {}
 
 }  // namespace displays

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "displays/page_rgba.h"
-#include "machine/page.h"
+#include "pc/graphics/page.h"
 
 namespace displays {
 
@@ -19,7 +19,7 @@ namespace displays {
 // the same at any frame rate; a pixel lit on the page shows at its full colour.
 class Phosphor {
  public:
-  static constexpr int W = machine::PAGE_WIDTH, H = machine::PAGE_HEIGHT;
+  static constexpr int W = pc::PAGE_WIDTH, H = pc::PAGE_HEIGHT;
   explicit Phosphor(double tau_ms) : tau_ms_(tau_ms), glow_(static_cast<size_t>(W) * H * 3, 0) {}
 
   // One shown page, `dt_ms` after the last.
@@ -59,8 +59,8 @@ class Prescale {
     ky_ = ky;
     pixels_.assign(static_cast<size_t>(width()) * height(), 0xFF000000u);
   }
-  int width() const { return machine::PAGE_WIDTH * kx_; }
-  int height() const { return machine::PAGE_HEIGHT * ky_; }
+  int width() const { return pc::PAGE_WIDTH * kx_; }
+  int height() const { return pc::PAGE_HEIGHT * ky_; }
   int kx() const { return kx_; }
   int ky() const { return ky_; }
   const uint32_t* pixels() const { return pixels_.data(); }
@@ -70,7 +70,7 @@ class Prescale {
     const int w = width();
     for (int y = d.y0; y < d.y1; ++y) {
       uint32_t* row = &pixels_[static_cast<size_t>(y) * ky_ * w];
-      const uint32_t* src = page + static_cast<size_t>(y) * machine::PAGE_WIDTH;
+      const uint32_t* src = page + static_cast<size_t>(y) * pc::PAGE_WIDTH;
       for (int x = d.x0; x < d.x1; ++x) std::fill_n(row + x * kx_, kx_, src[x]);
       for (int r = 1; r < ky_; ++r) {
         std::copy(row + d.x0 * kx_, row + d.x1 * kx_,

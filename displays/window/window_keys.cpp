@@ -1,12 +1,12 @@
 // SDL key and text events to PC keystrokes.
 #include "displays/window/window_keys.h"
 
-#include "machine/pc_keys.h"
+#include "pc/keyboard/pc_keys.h"
 
 namespace displays::window_keys {
 namespace {
 
-using namespace machine::pc_keys;
+using namespace pc::keys;
 
 constexpr Translation key(Keystroke k) { return {Action::KEY, k}; }
 constexpr Translation none() { return {Action::NONE, {}}; }

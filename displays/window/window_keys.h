@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/keyboard.h"
+#include "pc/keyboard/keyboard.h"
 
 namespace displays::window_keys {
 
-using machine::Keystroke;
+using pc::Keystroke;
 
 enum class Action : uint8_t {
   NONE,               // wait for the text input of this press, or ignore it

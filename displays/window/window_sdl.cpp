@@ -28,11 +28,11 @@
 namespace displays {
 namespace {
 
-using machine::Keyboard;
-using machine::Keystroke;
-using machine::PAGE_HEIGHT;
-using machine::PAGE_WIDTH;
-using machine::PageView;
+using pc::Keyboard;
+using pc::Keystroke;
+using pc::PAGE_HEIGHT;
+using pc::PAGE_WIDTH;
+using pc::PageView;
 
 constexpr int MAX_DEFAULT_W = 1280, MAX_DEFAULT_H = 960;
 // The title says how to end, since nothing on the page does.
@@ -76,7 +76,7 @@ std::string unreachable_desktop(const std::string& detail) {
   return "cannot open the window (" + detail + ")";
 }
 
-class Window final : public machine::Display {
+class Window final : public run::Display {
  public:
   explicit Window(const WindowOptions& options)
       : options_(options),
@@ -387,7 +387,7 @@ bool window_available(std::string& why) {
   return false;
 }
 
-std::unique_ptr<machine::Display> make_window(const WindowOptions& options) {
+std::unique_ptr<run::Display> make_window(const WindowOptions& options) {
   return std::make_unique<Window>(options);
 }
 

@@ -10,6 +10,6 @@ bool window_available(std::string& why) {
   return false;
 }
 
-std::unique_ptr<machine::Display> make_window(const WindowOptions&) { return nullptr; }
+std::unique_ptr<run::Display> make_window(const WindowOptions&) { return nullptr; }
 
 }  // namespace displays

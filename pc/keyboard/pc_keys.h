@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "machine/keyboard.h"
+#include "pc/keyboard/keyboard.h"
 
-namespace machine::pc_keys {
+namespace pc::keys {
 
 inline constexpr Keystroke ESC{27, 1};
 inline constexpr Keystroke ENTER{13, 28};
@@ -49,4 +49,4 @@ std::optional<Keystroke> by_name(std::string_view name);
 // "key:CH:SCAN" for one that has neither.
 std::string token_of(Keystroke key);
 
-}  // namespace machine::pc_keys
+}  // namespace pc::keys

@@ -7,11 +7,11 @@
 #include <array>
 #include <cstdint>
 
-namespace machine {
+namespace pc {
 
 using Glyph = std::array<uint8_t, 8>;
 
 // The glyph of a character; a character outside 32..126 gets an empty cell.
 const Glyph& glyph_of(uint8_t ch);
 
-}  // namespace machine
+}  // namespace pc

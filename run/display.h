@@ -1,4 +1,4 @@
-// What a display backend is to the machine: it shows the visual page once a
+// What a display backend is to the run: it shows the visual page once a
 // retrace, types what the user typed into the keyboard buffer, and gives the
 // display back. Backends live in displays/; they convert and deliver, and
 // decide nothing about the scope.
@@ -7,10 +7,10 @@
 #include <chrono>
 #include <string>
 
-#include "machine/keyboard.h"
-#include "machine/page.h"
+#include "pc/graphics/page.h"
+#include "pc/keyboard/keyboard.h"
 
-namespace machine {
+namespace run {
 
 class Display {
  public:
@@ -21,9 +21,9 @@ class Display {
   // fact, not advice: the entry knows the other backends and says what to try).
   virtual bool open(double retrace_hz, std::string& why) = 0;
   // Shows the visual page; called once per retrace tick.
-  virtual void present(const PageView& page) = 0;
+  virtual void present(const pc::PageView& page) = 0;
   // Types what the user has typed since the last call; may press the break.
-  virtual void poll(Keyboard& keyboard) = 0;
+  virtual void poll(pc::Keyboard& keyboard) = 0;
   // False when nothing but the key script can ever type a key.
   virtual bool has_live_input() const = 0;
   // True once the user has closed the display: the program ends as after Esc.
@@ -35,4 +35,4 @@ class Display {
   virtual void close() = 0;
 };
 
-}  // namespace machine
+}  // namespace run

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace machine {
+namespace pc {
 
 float SIN_SINGLE(float a);
 
@@ -21,4 +21,4 @@ bool near_midpoint(double s);
 float sin_extended(float a);
 
 }  // namespace sine_detail
-}  // namespace machine
+}  // namespace pc

@@ -1,11 +1,11 @@
-// The runtime: coprocessor check, rounding and HALT.
-#include "machine/runtime.h"
+// The runtime: the coprocessor check and HALT.
+#include "pc/runtime/runtime.h"
 
 #include <cstdio>
 
-#include "machine/ext.h"
+#include "pc/numbers/ext.h"
 
-namespace machine {
+namespace pc {
 
 void HALT(int code, std::string stdout_text) { throw Halt{code, std::move(stdout_text)}; }
 
@@ -42,4 +42,4 @@ void RUNTIME_STARTUP(const char* value_of_87) {
   HALT(255, "Numeric co-processor required\n");
 }
 
-}  // namespace machine
+}  // namespace pc

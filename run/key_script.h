@@ -14,9 +14,9 @@
 #include <variant>
 #include <vector>
 
-#include "machine/keyboard.h"
+#include "pc/keyboard/keyboard.h"
 
-namespace machine {
+namespace run {
 
 struct BreakKey {
   friend bool operator==(const BreakKey&, const BreakKey&) = default;
@@ -25,7 +25,7 @@ struct Wait {
   uint32_t frames;
   friend bool operator==(const Wait&, const Wait&) = default;
 };
-using ScriptStep = std::variant<Keystroke, BreakKey, Wait>;
+using ScriptStep = std::variant<pc::Keystroke, BreakKey, Wait>;
 
 // The longest wait:N.
 inline constexpr uint32_t MAX_WAIT = 1'000'000'000;
@@ -37,7 +37,7 @@ class KeyScript {
   static std::optional<KeyScript> parse(std::string text, std::string& error);
 
   // The frame's step: types its key or presses the break, or waits.
-  void type_next(Keyboard& keyboard);
+  void type_next(pc::Keyboard& keyboard);
   bool finished() const { return next_ >= text_.size() && waiting_ == 0; }
   // Whether a step ends the program (Esc or the break), so that a run with
   // no other input still ends.
@@ -56,4 +56,4 @@ class KeyScript {
   bool can_end_ = false;
 };
 
-}  // namespace machine
+}  // namespace run

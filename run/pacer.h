@@ -7,7 +7,7 @@
 #include <chrono>
 #include <optional>
 
-namespace machine {
+namespace run {
 
 class Pacer {
  public:
@@ -33,4 +33,4 @@ class Pacer {
   Clock::time_point next_{};
 };
 
-}  // namespace machine
+}  // namespace run

@@ -1,11 +1,11 @@
 // The type-ahead buffer and the two reads the program makes of it.
-#include "machine/keyboard.h"
+#include "pc/keyboard/keyboard.h"
 
 #include <stdexcept>
 
-#include "machine/runtime.h"
+#include "pc/runtime/runtime.h"
 
-namespace machine {
+namespace pc {
 
 bool Keyboard::type(Keystroke key) {
   const int next = (tail_ + 1) % SLOTS;
@@ -48,4 +48,4 @@ uint8_t Keyboard::READKEY() {
   return key.ch;
 }
 
-}  // namespace machine
+}  // namespace pc

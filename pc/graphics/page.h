@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace machine {
+namespace pc {
 
 inline constexpr int PAGE_WIDTH = 640;
 inline constexpr int PAGE_HEIGHT = 350;
@@ -58,4 +58,4 @@ struct PageView {
   bool may_be_used(int block) const { return used == nullptr || (*used)[block] != 0; }
 };
 
-}  // namespace machine
+}  // namespace pc

@@ -1,10 +1,10 @@
 // Signal handlers that only raise a flag.
-#include "machine/break_signals.h"
+#include "run/break_signals.h"
 
 #include <csignal>
 #include <iterator>
 
-namespace machine {
+namespace run {
 namespace {
 
 volatile sig_atomic_t g_pending = 0;
@@ -35,4 +35,4 @@ bool BreakSignals::take() {
   return true;
 }
 
-}  // namespace machine
+}  // namespace run

@@ -1,10 +1,10 @@
 // Key names to keystrokes.
-#include "machine/pc_keys.h"
+#include "pc/keyboard/pc_keys.h"
 
 #include <array>
 #include <utility>
 
-namespace machine::pc_keys {
+namespace pc::keys {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::string token_of(Keystroke key) {
   return "key:" + std::to_string(key.ch) + ":" + std::to_string(key.scan);
 }
 
-}  // namespace machine::pc_keys
+}  // namespace pc::keys

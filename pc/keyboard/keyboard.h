@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace machine {
+namespace pc {
 
 // One keystroke as the PC keyboard BIOS stores it: the character (0 for a key
 // without one) and the key's scan code.
@@ -57,4 +57,4 @@ class Keyboard {
   [[noreturn]] void halt_on_break();
 };
 
-}  // namespace machine
+}  // namespace pc

@@ -1,9 +1,9 @@
 // The glyphs of the 8 x 8 font, drawn row by row: '#' is a lit pixel.
-#include "machine/font8x8.h"
+#include "pc/graphics/font8x8.h"
 
 #include <string_view>
 
-namespace machine {
+namespace pc {
 namespace {
 
 constexpr int FIRST = 32;
@@ -892,4 +892,4 @@ constexpr std::array<Glyph, 256> FONT = build();
 
 const Glyph& glyph_of(uint8_t ch) { return FONT[ch]; }
 
-}  // namespace machine
+}  // namespace pc

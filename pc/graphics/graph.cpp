@@ -1,16 +1,16 @@
 // The graphics layer's operations over two in-memory pages.
-#include "machine/graph.h"
+#include "pc/graphics/graph.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "machine/bytes16.h"
-#include "machine/font8x8.h"
-#include "machine/line.h"
-#include "machine/runtime.h"
+#include "pc/graphics/bytes16.h"
+#include "pc/graphics/font8x8.h"
+#include "pc/graphics/line.h"
+#include "pc/runtime/runtime.h"
 
-namespace machine {
+namespace pc {
 namespace {
 
 // Marks the block that holds byte `offset` of a page.
@@ -225,4 +225,4 @@ void Graph::OUTTEXTXY(int16_t x, int16_t y, std::string_view text) {
   }
 }
 
-}  // namespace machine
+}  // namespace pc

@@ -1,14 +1,14 @@
 // The sine of a Single: a double sine accepted where it lies clear of a
 // rounding midpoint, the extended sine where it does not, and a memo of
 // recent arguments.
-#include "machine/sine.h"
+#include "pc/numbers/sine.h"
 
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-namespace machine {
+namespace pc {
 namespace {
 
 // sin(a) in double for |a| < 2^23, within a few units in the last place of
@@ -108,4 +108,4 @@ float SIN_SINGLE(float a) {
   return e.value;
 }
 
-}  // namespace machine
+}  // namespace pc

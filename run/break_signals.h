@@ -1,10 +1,10 @@
 // The signals that ask a program to stop (SIGINT, SIGTERM, SIGHUP, SIGQUIT)
-// are the break on every display, as Ctrl-Break is: the machine presses it
+// are the break on every display, as Ctrl-Break is: the run presses it
 // at the next retrace, so the program ends with "^C" and 255 through its one
 // way out, and the display and the outputs are given back.
 #pragma once
 
-namespace machine {
+namespace run {
 
 class BreakSignals {
  public:
@@ -16,4 +16,4 @@ class BreakSignals {
   static bool take();
 };
 
-}  // namespace machine
+}  // namespace run

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "machine/page.h"
+#include "pc/graphics/page.h"
 
-namespace machine {
+namespace pc {
 
 inline constexpr int16_t VGA = 9;
 inline constexpr int16_t VGAMED = 1;
@@ -84,4 +84,4 @@ class Graph {
   std::array<BlockMap, PAGE_COUNT> used_{};
 };
 
-}  // namespace machine
+}  // namespace pc

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace machine {
+namespace pc {
 
 // Ends the program: unwinds to the entry, which gives the display back, writes
 // `stdout_text` (if any) to standard output and exits with `code`.
@@ -29,4 +29,4 @@ bool extended_precision_unit();
 // Runs the start-up check; without a coprocessor halts with exit code 255.
 void RUNTIME_STARTUP(const char* value_of_87);
 
-}  // namespace machine
+}  // namespace pc

@@ -1,11 +1,11 @@
 // Parsing and playing the key script.
-#include "machine/key_script.h"
+#include "run/key_script.h"
 
 #include <charconv>
 
-#include "machine/pc_keys.h"
+#include "pc/keyboard/pc_keys.h"
 
-namespace machine {
+namespace run {
 namespace {
 
 bool is_space(char c) {
@@ -16,11 +16,11 @@ enum class Bad { NONE, UNKNOWN, WAIT_TOO_LONG };
 
 Bad parse_token(std::string_view token, ScriptStep& step) {
   if (token == "hash") {
-    step = Keystroke{'#', 0};
+    step = pc::Keystroke{'#', 0};
     return Bad::NONE;
   }
   if (token.size() == 1 && token[0] > ' ' && token[0] < 127) {
-    step = Keystroke{static_cast<uint8_t>(token[0]), 0};
+    step = pc::Keystroke{static_cast<uint8_t>(token[0]), 0};
     return Bad::NONE;
   }
   if (token.starts_with("key:")) {  // any keystroke: key:CH:SCAN, both 0 to 255
@@ -34,7 +34,7 @@ Bad parse_token(std::string_view token, ScriptStep& step) {
         b.ptr != rest.data() + rest.size() || colon + 1 == rest.size() || ch > 255 || scan > 255) {
       return Bad::UNKNOWN;
     }
-    step = Keystroke{static_cast<uint8_t>(ch), static_cast<uint8_t>(scan)};
+    step = pc::Keystroke{static_cast<uint8_t>(ch), static_cast<uint8_t>(scan)};
     return Bad::NONE;
   }
   if (token == "ctrl-break") {
@@ -55,7 +55,7 @@ Bad parse_token(std::string_view token, ScriptStep& step) {
     step = Wait{static_cast<uint32_t>(n)};
     return Bad::NONE;
   }
-  if (const auto key = pc_keys::by_name(token)) {
+  if (const auto key = pc::keys::by_name(token)) {
     step = *key;
     return Bad::NONE;
   }
@@ -107,8 +107,8 @@ std::optional<KeyScript> KeyScript::parse(std::string text, std::string& error) 
                          "' (a character, a key name such as up or f1, ctrl-break, or wait:N)";
       return std::nullopt;
     }
-    const auto* key = std::get_if<Keystroke>(&step);
-    can_end = can_end || std::holds_alternative<BreakKey>(step) || (key && *key == pc_keys::ESC);
+    const auto* key = std::get_if<pc::Keystroke>(&step);
+    can_end = can_end || std::holds_alternative<BreakKey>(step) || (key && *key == pc::keys::ESC);
   }
   return KeyScript(std::move(text), can_end);
 }
@@ -131,11 +131,11 @@ std::vector<ScriptStep> KeyScript::steps() const {
   return out;
 }
 
-void KeyScript::type_next(Keyboard& keyboard) {
+void KeyScript::type_next(pc::Keyboard& keyboard) {
   while (waiting_ == 0) {
     const auto step = read(next_);
     if (!step) break;
-    if (const auto* key = std::get_if<Keystroke>(&*step)) {
+    if (const auto* key = std::get_if<pc::Keystroke>(&*step)) {
       keyboard.type(*key);
       return;
     }
@@ -148,4 +148,4 @@ void KeyScript::type_next(Keyboard& keyboard) {
   if (waiting_ > 0) --waiting_;
 }
 
-}  // namespace machine
+}  // namespace run

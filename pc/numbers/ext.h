@@ -18,7 +18,7 @@
 #define ONDRIVEX_SOFT_EXT 1
 #endif
 
-namespace machine {
+namespace pc {
 
 // std::bit_cast, which not every standard library we build with has yet.
 template <class To, class From>
@@ -413,4 +413,4 @@ struct Single {
 constexpr SoftExt operator*(Single a, Single b) { return SoftExt::product(a.value, b.value); }
 #endif
 
-}  // namespace machine
+}  // namespace pc

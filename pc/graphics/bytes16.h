@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace machine {
+namespace pc {
 
 // Bit i is set where p[i] is not 0.
 inline unsigned nonzero_bytes16(const uint8_t* p) {
@@ -54,4 +54,4 @@ inline bool equal_bytes64(const uint8_t* a, const uint8_t* b) {
 #endif
 }
 
-}  // namespace machine
+}  // namespace pc

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace machine {
+namespace pc {
 
 // Calls plot(x, y) for every pixel of the line inside [0, width) x [0, height),
 // in order of increasing major coordinate.
@@ -138,4 +138,4 @@ void draw_line(int x0, int y0, int x1, int y1, int width, int height, Plot&& plo
   walk(m0, n0, dm, dn, m_lo, m_hi, n_size, x_major, plot);
 }
 
-}  // namespace machine
+}  // namespace pc

@@ -1,0 +1,49 @@
+// What takes a run besides the display: a screenshot of the last page, every
+// page as PNG files or a GIF, a log of the keys read. Files are output/'s
+// business; the run only says when, and every recorder fails the same way:
+// false with the reason, and the run ends with 74.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "pc/graphics/page.h"
+#include "pc/keyboard/keyboard.h"
+
+namespace run {
+
+// How a run ended, as its recorders are told at the end.
+enum class End {
+  PROGRAM,      // the program ended itself (Esc), or halted (no coprocessor)
+  FRAME_LIMIT,  // --frames N
+  CLOSED,       // the user closed the display
+  BREAK,        // the break ended the program at a key read
+  FAILED,       // an output or the display failed
+};
+
+// What a recorder knows of the run before its first frame.
+struct RunInfo {
+  double retrace_hz = 70.0;  // the pages' rate; 0: unpaced
+};
+
+class Recorder {
+ public:
+  virtual ~Recorder() = default;
+  // Before the first frame; false with `error` to stop the run before it starts.
+  virtual bool start(const RunInfo& run, std::string& error) = 0;
+  // Every shown page, numbered from 1.
+  virtual bool frame(const pc::PageView& page, uint64_t number, std::string& error) {
+    (void)page, (void)number, (void)error;
+    return true;
+  }
+  // A keystroke READKEY took in frame `frame`, or the break (nullopt) that ended the program there.
+  virtual bool key(uint64_t frame, std::optional<pc::Keystroke> key, std::string& error) {
+    (void)frame, (void)key, (void)error;
+    return true;
+  }
+  // The end, however the run ended: the visual page, the frames shown and why it ended.
+  virtual bool finish(const pc::PageView& last, uint64_t frames, End end, std::string& error) = 0;
+};
+
+}  // namespace run
