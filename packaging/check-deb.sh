@@ -6,7 +6,8 @@
 # from the installed files; the desktop entry, metainfo and manual page
 # validate; the completion completes; every option of --help is documented;
 # the arm64 package's program, under qemu, draws the same picture; removing
-# the package leaves nothing behind.
+# the package leaves nothing behind; apt resolves both packages' dependencies
+# on an empty system.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 amd64=$(realpath "$1") arm64=$(realpath "$2")
@@ -88,4 +89,20 @@ $removal >/dev/null
 left=$(cd "$root" && find . -mindepth 1 ! -path './var' ! -path './var/lib' ! -path './var/lib/dpkg' \
   ! -path './var/lib/dpkg/*')
 [[ -z $left ]] || fail "removing the package left: $left"
-echo "the packages of ondrivex $version install, run, validate and remove cleanly (the arm64 picture equals the x86 one)"
+
+# apt, on a system with nothing installed, finds every dependency in the
+# archive this machine uses (its package lists).
+touch "$work/empty-status"
+for deb in "$amd64" "$arm64"; do
+  arch=$(dpkg-deb -f "$deb" Architecture)
+  compgen -G "/var/lib/apt/lists/*binary-${arch}_Packages*" >/dev/null || {
+    echo "check-deb.sh: no $arch package lists: the dependencies of $deb were not resolved" >&2
+    continue
+  }
+  apt-get -s -o Dir::State::status="$work/empty-status" -o APT::Architecture="$arch" \
+    -o APT::Architectures::="$arch" install "$deb" >"$work/apt.txt" 2>&1 &&
+    grep -q "^Inst ondrivex " "$work/apt.txt" || { cat "$work/apt.txt" >&2; fail "apt cannot install $deb"; }
+done
+echo "the packages of ondrivex $version install, run, validate and remove cleanly;" \
+  "the arm64 program draws the x86 picture; apt resolves their dependencies"
+

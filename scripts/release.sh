@@ -55,6 +55,11 @@ echo "the tarball builds: $("$src/build/ondrivex" --version)"
 echo "== web"
 rm -rf build-release/web
 bash scripts/web.sh "build-release/web/ondrivex-web-$version"
+# From any sub-path of any host: the page names its files relative to itself.
+if grep -nE '(src|href)="/|url\(/' "build-release/web/ondrivex-web-$version/index.html"; then
+  echo "release.sh: the page names a file by an absolute path" >&2
+  exit 1
+fi
 (cd build-release/web && zip -qrX "../../dist/ondrivex-web-$version.zip" "ondrivex-web-$version")
 
 echo "== dist/"
