@@ -10,15 +10,15 @@
 #                            the page's
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev)
+packages=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev libncurses-dev)
 web=(emscripten chromium python3-websocket imagemagick)
 arm64=false
 if [[ "${1:-}" == "--web" ]]; then
   packages+=("${web[@]}")
 elif [[ "${1:-}" == "--test" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev tmux xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
+  packages+=(libgtest-dev libbenchmark-dev tmux xterm xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
              clang libclang-rt-14-dev
-             g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64
+             g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64 libncurses-dev:arm64
              "${web[@]}")
   arm64=true
 fi
