@@ -62,23 +62,7 @@ int g_held = -1;       // that file
 int g_saved_err = -1;  // the real standard error while held
 volatile sig_atomic_t g_holding = 0;
 
-void write_all(const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(g_tty, data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      struct pollfd p = {g_tty, POLLOUT, 0};
-      ::poll(&p, 1, 100);
-    } else {
-      return;  // the terminal is gone (a hang-up): nothing more can be shown
-    }
-  }
-}
-
+// Async-signal-safe: only write(2) and poll(2).
 void write_fd(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
@@ -87,11 +71,16 @@ void write_fd(int fd, const char* data, size_t size) {
       size -= static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      struct pollfd p = {fd, POLLOUT, 0};
+      ::poll(&p, 1, 100);
     } else {
-      return;
+      return;  // the terminal is gone (a hang-up): nothing more can be shown
     }
   }
 }
+
+void write_all(const char* data, size_t size) { write_fd(g_tty, data, size); }
 
 void hold_stderr() {
   if (g_holding || !isatty(STDERR_FILENO)) return;
