@@ -182,6 +182,7 @@ rules = {
     'colour': colour_sgr(data),
     'no-colour': not colour_sgr(data),
     '256': re.search(rb'\x1b\[38;5;\d+m', data) is not None,
+    '24bit': re.search(rb'\x1b\[38;2;\d+;\d+;\d+m', data) is not None,
     'no-256': re.search(rb'\x1b\[[0-9;]*[34]8;[25];', data) is None and
               re.search(rb'\x1b\[[0-9;]*(9[0-7]|10[0-7])m', data) is None,
     'braille': re.search(rb'\xe2[\xa0-\xa3]', data) is not None,
@@ -199,27 +200,37 @@ if bad:
 PY
 }
 
-kind() {  # kind NAME SYMBOLS "ENV..." "OPTIONS..." RULE...
+# Ends with Esc (exit 0), or with SIGTERM when END=term (the break, exit 255).
+kind() {  # [END=term] kind NAME SYMBOLS "ENV..." "OPTIONS..." RULE...
   local name=$1 symbols=$2 env=$3 options=$4
   shift 4
   tm new-session -d -s "$name" -x 100 -y 30 \
-    "stty -g > $work/$name.before; while [ ! -e $work/$name.go ]; do sleep 0.05; done; env -u COLORTERM -u NO_COLOR -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 $env $bin --backend terminal $options --keys 'wait:1 .' > $work/$name.out 2> $work/$name.err; echo \$? > $work/$name.rc; stty -g > $work/$name.after; sleep 60"
+    "stty -g > $work/$name.before; while [ ! -e $work/$name.go ]; do sleep 0.05; done; env -u COLORTERM -u NO_COLOR -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 $env sh -c 'echo \$\$ > $work/$name.pid; exec \"\$0\" \"\$@\"' $bin --backend terminal $options --keys 'wait:1 .' > $work/$name.out 2> $work/$name.err; echo \$? > $work/$name.rc; stty -g > $work/$name.after; sleep 60"
   tm pipe-pane -t "$name" -o "cat > $work/$name.bytes"
   touch "$work/$name.go"
   "$dump" "$work/five.png" 100 30 "$symbols" > "$work/$name.expected"
   check "$name: the picture in $symbols" same_text "$name" "$work/$name.expected"
-  check "$name: lit cells as in the figure" [ "$(grep -o '[^ ]' "$work/$name.pane" | wc -l)" -ge \
+  check "$name: lit cells as in the figure" [ "$(LC_ALL=C.UTF-8 grep -o '[^ ]' "$work/$name.pane" | wc -l)" -eq \
     "$("$dump" "$work/five.png" 100 30 "$symbols" --lit)" ]
-  tm send-keys -t "$name" Escape
-  check "$name: ends" wait_for "$work/$name.rc"
-  check "$name: exit 0" [ "$(cat "$work/$name.rc")" = 0 ]
+  if [[ ${END:-esc} == term ]]; then
+    kill -TERM "$(cat "$work/$name.pid")"
+    check "$name: ends on SIGTERM" wait_for "$work/$name.rc"
+    check "$name: exit 255" [ "$(cat "$work/$name.rc")" = 255 ]
+  else
+    tm send-keys -t "$name" Escape
+    check "$name: ends" wait_for "$work/$name.rc"
+    check "$name: exit 0" [ "$(cat "$work/$name.rc")" = 0 ]
+  fi
   check "$name: terminal restored" restored "$name"
+  check "$name: the screen left as it was found (empty)" \
+    sh -c "! tmux -L $sock capture-pane -p -t $name | grep -q '[^ ]'"
   check "$name: bytes: $*" bytes_check "$work/$name.bytes" "$@"
 }
 kind k256 braille "TERM=xterm-256color" "" colour 256 braille
+kind k24 braille "TERM=xterm-256color COLORTERM=truecolor" "" colour 24bit braille
 kind k8 braille "TERM=xterm" "" colour no-256 braille
-kind kvt100 braille "TERM=vt100" "" no-colour vt100 braille
-kind klinux blocks "TERM=linux" "" colour no-256 no-braille blocks
+END=term kind kvt100 braille "TERM=vt100" "" no-colour vt100 braille
+END=term kind klinux blocks "TERM=linux" "" colour no-256 no-braille blocks
 kind kascii ascii "TERM=xterm-256color LC_ALL=C" "" ascii
 kind knocolor braille "TERM=xterm-256color NO_COLOR=1" "" no-colour braille
 # The choice overridden: blocks and 8 colours on a terminal of 256.
