@@ -20,7 +20,7 @@
 namespace app {
 namespace {
 
-constexpr const char* HELP = R"(Usage: ondrivex [OPTION]...
+constexpr const char* HELP = R"help(Usage: ondrivex [OPTION]...
 An oscilloscope in X-Y mode: two sine channels of one sweep angle draw a
 turning ellipse. The keys are the front panel; Esc ends.
 
@@ -33,15 +33,16 @@ Display:
   --backend NAME     window, terminal or headless (default: the window where
                      a display is available, else the terminal); this build
                      has @BACKENDS@
-  --fps N            retrace rate in frames per second (default 70; 0 runs
-                     unpaced; headless runs unpaced unless given)
-  --scale N          window: 640N x 480N (640N x 350N with --square-pixels);
-                     the largest that fits the desktop when N does not
+  --fps N            retrace rate in frames per second, 0 to 1000 (default
+                     70; 0 runs unpaced; headless runs unpaced unless given)
+  --scale N          window: 640N x 480N (640N x 350N with --square-pixels),
+                     N from 1 to 8 (the largest that fits the desktop when N
+                     does not)
   --square-pixels    window: 1:1 pixels instead of the monitor's 4:3
   --fullscreen       window: start full screen (Alt+Enter toggles)
   --phosphor MS      window: an afterglow fading with a time constant of MS
-                     milliseconds (1 to 2000; 0, the default, is the page alone);
-                     screenshots and recordings stay the exact page
+                     milliseconds, 0 to 2000 (0, the default, is the page
+                     alone); screenshots and recordings stay the exact page
   --symbols KIND     terminal: draw with braille, blocks (the half blocks of
                      the Linux console) or ascii, instead of the choice by
                      locale and TERM
@@ -51,9 +52,9 @@ Scripted runs (every backend):
   --keys "TOKENS"    type one token per frame: a character (+ - * / 0 . a),
                      a key name (up down left right esc enter tab backspace
                      space home end pgup pgdn ins del f1..f12 ctrl-c),
-                     ctrl-break, or wait:N (type nothing for N frames)
-  --keys-file FILE   the same, read from a file (or - for standard input);
+                     ctrl-break, or wait:N (type nothing for N frames);
                      # starts a comment to the end of its line
+  --keys-file FILE   the same, read from a file (or - for standard input)
   --frames N         end after N frames (exit 0)
   --screenshot FILE  write the visual page at the end as a 640x350 PNG
   --record DIR       write every shown frame as DIR/frame-NNNNNN.png
@@ -76,11 +77,14 @@ Environment:
                      coprocessor as present; any other value as absent, and
                      the program ends with "Numeric co-processor required"
 
-Exit codes: 0 after Esc or --frames, 1 when graphics mode cannot be entered,
-2 for a usage error, 255 after the break (Ctrl-Break, or one of the signals
-above) or without a coprocessor, 74 when an output cannot be written (a
-screenshot, a recording, a key log, or this text).
-)";
+Exit codes: 0 after Esc or --frames; 1 when graphics mode cannot be entered
+(the reason is on standard error, and standard output has the program's own
+"Graphics error: Graphics not initialized (use INITGRAPH)", which it writes
+when its first drawing finds graphics mode was not entered); 2 for a usage
+error; 255 after the break (Ctrl-Break, or one of the signals above) or
+without a coprocessor; 74 when an output cannot be written (a screenshot, a
+recording as PNGs or a GIF, a key log, or this text).
+)help";
 
 // Standard output, flushed: a full disk or a closed descriptor is exit 74.
 [[noreturn]] void print_and_exit(const std::string& text, const char* what) {
