@@ -1,16 +1,38 @@
 #!/usr/bin/env bash
 # Builds the page offline with Debian's emscripten:
 #   scripts/web.sh [DIR]          DIR/index.html, DIR/ondrivex.js, DIR/ondrivex.wasm (default build-web/)
-#   scripts/web.sh --serve [DIR]  and serves DIR on http://127.0.0.1:8000/
+#   scripts/web.sh --serve [PORT] [DIR]
+#                                 and serves DIR on http://127.0.0.1:PORT/
+#                                 (default 8000; 0 takes a free port and says
+#                                 which); a port already taken is refused
+#                                 before the build, naming another to try
 # (bash scripts/deps.sh --web installs what it needs.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 serve=false
+port=8000
 if [[ "${1:-}" == "--serve" ]]; then
   serve=true
   shift
+  if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+    port=$((10#$1))
+    shift
+    if ((port > 65535)); then
+      echo "scripts/web.sh: --serve takes a port from 0 to 65535, not $port" >&2
+      exit 2
+    fi
+  fi
 fi
 out=${1:-build-web}
+if $serve && ((port != 0)); then
+  # Refused now rather than after the build: python's own error is a traceback.
+  if ! python3 -c 'import socket,sys; s=socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1])))' "$port" 2>/dev/null; then
+    echo "scripts/web.sh: port $port on 127.0.0.1 is taken (another server, or a page still being served);" \
+      "stop that one, or give another port: bash scripts/web.sh --serve $((port == 65535 ? 8001 : port + 1))" \
+      "(0 takes a free one)" >&2
+    exit 1
+  fi
+fi
 export NODE_PATH=/usr/share/nodejs  # Debian's emscripten finds its JavaScript tools there
 emcmake cmake -S . -B build-wasm -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-wasm --target ondrivex
@@ -19,6 +41,8 @@ cp build-wasm/ondrivex.js build-wasm/ondrivex.wasm "$out"/
 cp build-wasm/ondrivex.html "$out"/index.html
 echo "the page is in $out/ ($(cat "$out"/index.html "$out"/ondrivex.js "$out"/ondrivex.wasm | gzip -9 | wc -c) bytes gzipped)"
 if $serve; then
-  echo "serving on http://127.0.0.1:8000/ (Ctrl-C stops)"
-  exec python3 -m http.server 8000 --bind 127.0.0.1 --directory "$out"
+  # python prints the port it serves on ("Serving HTTP on 127.0.0.1 port N"),
+  # which is how a free port (0) is told.
+  if ((port != 0)); then echo "serving on http://127.0.0.1:$port/ (Ctrl-C stops)"; fi
+  exec python3 -u -m http.server "$port" --bind 127.0.0.1 --directory "$out"
 fi
