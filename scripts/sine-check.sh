@@ -3,7 +3,9 @@
 # cores, so not a CI step): the extended sine rounded to Single against a
 # correctly rounded reference (libquadmath's sinq), and that every argument
 # where the double sine alone would round wrong goes to the extended sine.
-# Rewrites the tests' table of arguments near a rounding midpoint. x86 only.
+# Rewrites tests/data/sine_near_midpoint.txt, the tests' table of arguments
+# near a rounding midpoint, with what it finds (git diff shows any change).
+# x86 only.
 #   scripts/sine-check.sh [THREADS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
