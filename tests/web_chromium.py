@@ -400,7 +400,7 @@ try:
     bad = [("?frames=0&keys=up", "frames must be a whole number from 1 to 1000000000000, not \u20180\u2019",
             "?keys=up"),
            ("?fps=x", "fps must be a whole number from 0 to 1000", "index.html"),
-           ("?frames=9&keys=+++", "keys: there is no key \u2018+++\u2019", "?frames=9")]
+           ("?frames=9&keys=+++", "keys has no key \u2018+++\u2019: a key is a character", "?frames=9")]
     for query, words, rest in bad:
         page.open(query)
         check(f"{query}: exit 2", page.until("ondrivex.exitCode === 2") is True)
