@@ -344,11 +344,13 @@ try:
     page.until("ondrivex.frame > 3")
     focused = "document.activeElement.id || document.activeElement.getAttribute('aria-label')"
     check("the screen has the focus", page.eval(focused) == "scope")
+    check("no ring on the picture at the start", page.eval("getComputedStyle(scope).outlineStyle") == "none")
     page.key("Tab", "Tab", vk=9)
     check("Tab moves to the panel", page.eval(focused) == "help-open", page.eval(focused))
     check("the focus shows", page.eval("getComputedStyle(document.activeElement).outlineStyle") == "solid")
     page.key("Tab", "Tab", modifiers=8, vk=9)
     check("Shift+Tab moves back to the screen", page.eval(focused) == "scope", page.eval(focused))
+    check("the screen's focus shows", page.eval("getComputedStyle(document.activeElement).outlineStyle") == "solid")
     page.eval("document.querySelector(\"button[data-key='-']\").focus()")
     page.key("Enter", "Enter", "\r", vk=13)
     page.until("ondrivex.frame > 20")
@@ -361,7 +363,11 @@ try:
     page.key("ArrowUp", "ArrowUp", vk=38)
     check("the function keys reach the browser", page.eval("window.kept") == "F1 F3 F6 F7 F10 ",
           page.eval("window.kept"))
+    page.send("Emulation.setEmulatedMedia", features=[{"name": "prefers-reduced-motion", "value": "reduce"}])
     page.send("Page.reload")  # F6, F10 may have moved the focus out of the page
+    check("reduced motion: the help says how to still the figure",
+          page.until("document.readyState === 'complete' && !document.getElementById('help-motion').hidden") is True)
+    page.send("Emulation.setEmulatedMedia", features=[])
     page.eval("document.querySelector('#help-open').click()")
     check("? opens the keys", page.eval("document.getElementById('help').open") is True)
     if shots:
@@ -431,6 +437,13 @@ try:
         if shots:
             snap(page, "no-start")
         page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+    script = page.send("Page.addScriptToEvaluateOnNewDocument",
+                       source="WebAssembly.instantiate = () => new Promise(() => {})")["identifier"]
+    page.send("Page.navigate", url=base)  # a slow start
+    check("until the first frame the page says it is starting",
+          page.until("!document.getElementById('loading').hidden && document.getElementById('loading')"
+                     ".textContent.startsWith('Starting the scope')") is True)
+    page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
     page.send("Emulation.setScriptExecutionDisabled", value=True)
     page.send("Page.navigate", url=base)
     time.sleep(0.5)
