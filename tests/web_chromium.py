@@ -470,6 +470,13 @@ try:
                   " b.textContent = n; b.setAttribute('aria-label', n); document.getElementById('picture').append(b); }")
         check(f"{size}: the panel has room for three more buttons", page.eval(LAYOUT, wait=True) == [], page.eval(LAYOUT, wait=True))
         page.eval("for (const b of [...document.querySelectorAll('#picture button')].slice(-3)) b.remove()")
+        if mobile and w < h:
+            page.tap("#full")
+            check(f"{size}: full screen is the whole page",
+                  page.until("document.fullscreenElement === document.documentElement", 5) is True)
+            check(f"{size}: full screen keeps the panel", page.eval(LAYOUT, wait=True) == [],
+                  page.eval(LAYOUT, wait=True))
+            page.eval("document.exitFullscreen()", wait=True)
         x, y, cw, ch = [round(v * scale) for v in page.eval(
             "(() => { const r = document.getElementById('scope').getBoundingClientRect();"
             " return [r.x, r.y, r.width, r.height]; })()")]
