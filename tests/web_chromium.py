@@ -468,15 +468,9 @@ try:
         check(f"{size}: the panel fits", page.eval(LAYOUT, wait=True) == [], page.eval(LAYOUT, wait=True))
         page.eval("for (const n of ['Record', 'Share', 'Sound']) { const b = document.createElement('button');"
                   " b.textContent = n; b.setAttribute('aria-label', n); document.getElementById('picture').append(b); }")
-        check(f"{size}: the panel has room for three more buttons", page.eval(LAYOUT, wait=True) == [], page.eval(LAYOUT, wait=True))
+        check(f"{size}: the panel has room for three more buttons", page.eval(LAYOUT, wait=True) == [],
+              page.eval(LAYOUT, wait=True))
         page.eval("for (const b of [...document.querySelectorAll('#picture button')].slice(-3)) b.remove()")
-        if mobile and w < h:
-            page.tap("#full")
-            check(f"{size}: full screen is the whole page",
-                  page.until("document.fullscreenElement === document.documentElement", 5) is True)
-            check(f"{size}: full screen keeps the panel", page.eval(LAYOUT, wait=True) == [],
-                  page.eval(LAYOUT, wait=True))
-            page.eval("document.exitFullscreen()", wait=True)
         x, y, cw, ch = [round(v * scale) for v in page.eval(
             "(() => { const r = document.getElementById('scope').getBoundingClientRect();"
             " return [r.x, r.y, r.width, r.height]; })()")]
@@ -486,6 +480,13 @@ try:
         down = brightest(shot, x + cw // 10, y + ch // 20, 1, ch * 9 // 10)
         check(f"{size}: the vertical line is sharp", across >= 240, f"({across})")
         check(f"{size}: the horizontal line is sharp", down >= 240, f"({down})")
+        if mobile and w < h:
+            page.tap("#full")
+            check(f"{size}: full screen is the whole page",
+                  page.until("document.fullscreenElement === document.documentElement", 5) is True)
+            check(f"{size}: full screen keeps the panel", page.eval(LAYOUT, wait=True) == [],
+                  page.eval(LAYOUT, wait=True))
+            page.eval("document.exitFullscreen()", wait=True)
     page.view(1280, 800, 1, False)
     page.send("Emulation.setCPUThrottlingRate", rate=4)
     page.open()
