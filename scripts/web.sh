@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the page offline with Debian's emscripten:
-#   scripts/web.sh [DIR]          DIR/index.html, DIR/ondrivex.js, DIR/ondrivex.wasm (default build-web/)
+#   scripts/web.sh [DIR]          DIR/index.html, the whole page in one file (default build-web/)
 #   scripts/web.sh --serve [PORT] [DIR]
 #                                 and serves DIR on http://127.0.0.1:PORT/
 #                                 (default 8000; 0 takes a free port and says
@@ -37,9 +37,9 @@ export NODE_PATH=/usr/share/nodejs  # Debian's emscripten finds its JavaScript t
 emcmake cmake -S . -B build-wasm -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-wasm --target ondrivex
 mkdir -p "$out"
-cp build-wasm/ondrivex.js build-wasm/ondrivex.wasm "$out"/
+rm -f "$out"/ondrivex.js "$out"/ondrivex.wasm  # an older build's, no longer read
 cp build-wasm/ondrivex.html "$out"/index.html
-echo "the page is in $out/ ($(cat "$out"/index.html "$out"/ondrivex.js "$out"/ondrivex.wasm | gzip -9 | wc -c) bytes gzipped)"
+echo "the page is $out/index.html ($(wc -c <"$out"/index.html) bytes, $(gzip -9 <"$out"/index.html | wc -c) gzipped)"
 if $serve; then
   # python prints the port it serves on ("Serving HTTP on 127.0.0.1 port N"),
   # which is how a free port (0) is told.
