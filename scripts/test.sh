@@ -7,7 +7,7 @@
 #   web       the browser page (build-web/): the WebAssembly unit tests under
 #             node (build-wasm/), the page in headless Chromium against the
 #             native pictures, and the frame's cost in both
-#   sanitize  address and undefined-behaviour sanitizers (build-asan/)
+#   sanitize  address and undefined-behaviour sanitizers, built with Clang (build-asan/)
 #   fuzz      each libFuzzer target for a bounded time (build-fuzz/)
 #   scripts/test.sh [SUITE...]   (default: all of them)
 set -euo pipefail
@@ -46,7 +46,9 @@ for suite in "${suites[@]}"; do
       /usr/bin/python3 tests/web_chromium.py build-web "$PWD/build/ondrivex"
       bash scripts/frame-cost.sh
       ;;
-    sanitize) run_suite build-asan -DONDRIVEX_SANITIZE=ON -DONDRIVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug ;;
+    sanitize)  # with Clang, so that both compilers build and pass every test
+      run_suite build-asan -DCMAKE_CXX_COMPILER=clang++ -DONDRIVEX_SANITIZE=ON -DONDRIVEX_BENCH=OFF \
+        -DCMAKE_BUILD_TYPE=Debug ;;
     fuzz) bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" ;;
     *)
       echo "scripts/test.sh: unknown suite '$suite' (native, soft, arm64, web, sanitize, fuzz)" >&2
