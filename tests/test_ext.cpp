@@ -4,6 +4,7 @@
 // integers. The same stream's results hash to one value on every target.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -281,6 +282,48 @@ TEST(SoftExt, RoundToInt32EqualsTheUnitsIntegerStore) {
   for (const float f : {0.5f, 1.5f, 2.5f, -2.5f, -0.5f, 2147483520.0f, -2147483648.0f,
                         2147483648.0f, INFINITY, -INFINITY, NAN}) {
     EXPECT_EQ(SoftExt(f).round_int32(), hard_round(f)) << f;
+  }
+}
+
+// A Single from the stream: its significand's top 24 bits, exponent `exp`.
+float single_near(Operands& in, int32_t exp, int spread) {
+  Parts p = in.near(exp, spread);
+  p.sig = p.sig >> 40 << 40;
+  return soft(p).to_single();
+}
+
+// The product of two Singles as the software unit keeps it: stored, rounded
+// to an integer and added to a Single, against the x87 doing the same.
+TEST(SingleProduct, EqualsTheUnit) {
+  Operands in(6);
+  for (int i = 0; i < 1'000'000; ++i) {
+    // Products from 2^-160 to 2^140 (Single's subnormals and overflow),
+    // around 2^31 and the halves below it, and in the middle.
+    const int32_t target = i % 4 == 0   ? static_cast<int32_t>(in.bits() % 300) - 160
+                           : i % 4 == 1 ? 31
+                           : i % 4 == 2 ? static_cast<int32_t>(in.bits() % 34) - 2
+                                        : 0;
+    const int32_t ea = static_cast<int32_t>(in.bits() % 61) - 30;
+    const float f = single_near(in, ea, 0), g = single_near(in, target - ea, 1);
+    const long double hp = opaque(static_cast<long double>(f) * g);
+    const pc::SingleProduct p(f, g);
+    ASSERT_EQ(single_bits(p.to_single()), single_bits(static_cast<float>(hp))) << f << " x " << g;
+    ASSERT_EQ(p.round_int32(), hard_round(hp)) << f << " x " << g;
+    // Plus a Single 0 to 70 binary places apart, or minus the stored product
+    // (an exact zero, or what is left).
+    float c = i % 8 == 0 ? -static_cast<float>(hp) : single_near(in, target, 70);
+    if (i % 16 == 8) c = -c;
+    ASSERT_EQ(bits_of(p.plus(c)), bits_of(hp + opaque(c))) << f << " x " << g << " + " << c;
+  }
+  const float inf = INFINITY;
+  for (const auto& [f, g, c] :
+       {std::array{inf, 0.0f, 1.0f}, std::array{inf, -1.0f, inf}, std::array{-0.0f, 5.0f, -0.0f},
+        std::array{-0.0f, 5.0f, 0.0f}, std::array{0x1p100f, 0x1p100f, 1.0f}}) {
+    const long double hp = opaque(static_cast<long double>(f) * g);
+    const pc::SingleProduct p(f, g);
+    EXPECT_EQ(single_bits(p.to_single()), single_bits(static_cast<float>(hp))) << f << " x " << g;
+    EXPECT_EQ(p.round_int32(), hard_round(hp)) << f << " x " << g;
+    EXPECT_EQ(bits_of(p.plus(c)), bits_of(hp + opaque(c))) << f << " x " << g << " + " << c;
   }
 }
 
