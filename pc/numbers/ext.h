@@ -142,6 +142,8 @@ class SoftExt {
   // Everything but two finite operands: zeros, infinities and NaNs.
   static constexpr SoftExt add_special(SoftExt a, SoftExt b);
   static constexpr SoftExt mul_special(SoftExt a, SoftExt b);
+  // The stores for everything outside Single's normal range and the 32-bit
+  // integers' (zeros, infinities, NaNs, the very large and very small).
   constexpr float to_single_rare() const;
   constexpr int32_t round_int32_rare() const;
   // Shifts by a variable count in 64-bit halves: in WebAssembly a 128-bit
