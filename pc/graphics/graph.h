@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/graphics/page.h"
 
@@ -38,6 +39,8 @@ class Monitor {
 
 class Graph {
  public:
+  static constexpr size_t MAX_PATH_POINTS = size_t{1} << 16;
+
   explicit Graph(Monitor* monitor = nullptr) : monitor_(monitor) {}
 
   void INITGRAPH(int16_t& driver, int16_t& mode, std::string_view path);
@@ -64,11 +67,15 @@ class Graph {
   bool initialized() const { return initialized_; }
   int16_t GETX() const { return cp_x_; }
   int16_t GETY() const { return cp_y_; }
-  PageView page(uint16_t n) const { return {pages_[n].data(), &DEFAULT_PALETTE, &used_[n]}; }
+  PageView page(uint16_t n) const {
+    return {pages_[n].data(), &DEFAULT_PALETTE, &used_[n], paths_[n]};
+  }
   PageView visual() const { return page(visual_); }
 
  private:
   void draw(int x0, int y0, int x1, int y1);
+  // Adds the current position's move or line to (x, y) to the active page's path.
+  void trace(int16_t x, int16_t y, bool drawn);
   void require_graphics() const;
 
   Monitor* monitor_;
@@ -82,6 +89,9 @@ class Graph {
   // Per page, the blocks that may hold something other than the background:
   // a clear rewrites only those, so it costs what the frame drew.
   std::array<BlockMap, PAGE_COUNT> used_{};
+  // Per page, the path the current position took since the page was cleared
+  // (at most MAX_PATH_POINTS points; a page never cleared stops growing).
+  std::array<std::vector<PathPoint>, PAGE_COUNT> paths_{};
 };
 
 }  // namespace pc

@@ -1,0 +1,123 @@
+// The WAV file of a run, written as the run goes.
+#include "output/wav.h"
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "output/atomic_file.h"
+#include "sound/signal.h"
+
+namespace output {
+namespace {
+
+constexpr uint32_t HEADER_BYTES = 44;
+constexpr uint32_t FRAME_BYTES = 4;  // a stereo pair of 16-bit samples
+// The RIFF sizes are 32 bits: the data may not pass this.
+constexpr uint64_t MAX_DATA_BYTES =
+    (uint64_t{0xFFFFFFFF} - HEADER_BYTES) / FRAME_BYTES * FRAME_BYTES;
+
+void put16(uint8_t*& p, uint32_t v) {
+  *p++ = static_cast<uint8_t>(v);
+  *p++ = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t*& p, uint32_t v) {
+  put16(p, v & 0xFFFF);
+  put16(p, v >> 16);
+}
+
+// The canonical 44-byte header of PCM data of `data_bytes`.
+std::array<uint8_t, HEADER_BYTES> header(uint32_t data_bytes) {
+  std::array<uint8_t, HEADER_BYTES> h{};
+  uint8_t* p = h.data();
+  std::memcpy(p, "RIFF", 4), p += 4;
+  put32(p, 36 + data_bytes);
+  std::memcpy(p, "WAVEfmt ", 8), p += 8;
+  put32(p, 16);  // the format chunk's size
+  put16(p, 1);   // PCM
+  put16(p, 2);   // channels
+  put32(p, sound::RATE);
+  put32(p, sound::RATE * FRAME_BYTES);  // bytes a second
+  put16(p, FRAME_BYTES);
+  put16(p, 16);  // bits a sample
+  std::memcpy(p, "data", 4), p += 4;
+  put32(p, data_bytes);
+  return h;
+}
+
+class Wav final : public run::Recorder {
+ public:
+  explicit Wav(std::string path) : path_(std::move(path)), signal_(0) {}
+
+  bool start(const run::RunInfo& run, std::string& error) override {
+    signal_ = sound::Signal(static_cast<int>(std::lround(run.retrace_hz)));
+    if (!file_.open(path_, error)) return false;
+    const auto h = header(0);
+    if (std::fwrite(h.data(), 1, h.size(), file_.file()) != h.size()) return fail(error);
+    return true;
+  }
+
+  bool frame(const pc::PageView& page, uint64_t, std::string& error) override {
+    if (file_.file() == nullptr) return true;  // already ended at the size limit
+    samples_.clear();
+    signal_.frame(page.path, samples_);
+    if (data_bytes_ + samples_.size() * FRAME_BYTES > MAX_DATA_BYTES) {
+      error = "cannot write " + path_ + ": a WAV file holds at most " +
+              std::to_string(MAX_DATA_BYTES / FRAME_BYTES / sound::RATE / 60) +
+              " minutes of sound; it ends there";
+      std::string ignored;
+      finish_file(ignored);
+      return false;
+    }
+    bytes_.resize(samples_.size() * FRAME_BYTES);
+    uint8_t* p = bytes_.data();
+    for (const sound::Sample& s : samples_) {
+      put16(p, static_cast<uint16_t>(s.left));
+      put16(p, static_cast<uint16_t>(s.right));
+    }
+    if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_.file()) != bytes_.size()) {
+      return fail(error);
+    }
+    data_bytes_ += bytes_.size();
+    return true;
+  }
+
+  bool finish(const pc::PageView&, uint64_t, run::End, std::string& error) override {
+    if (file_.file() == nullptr) return true;
+    return finish_file(error);
+  }
+
+ private:
+  // The sizes into the header, and the file into place.
+  bool finish_file(std::string& error) {
+    const auto h = header(static_cast<uint32_t>(data_bytes_));
+    if (std::fseek(file_.file(), 0, SEEK_SET) != 0 ||
+        std::fwrite(h.data(), 1, h.size(), file_.file()) != h.size()) {
+      return fail(error);
+    }
+    return file_.commit(error);
+  }
+
+  bool fail(std::string& error) {
+    error = "cannot write " + path_ + ": " + std::strerror(errno);
+    file_.abandon();
+    return false;
+  }
+
+  std::string path_;
+  sound::Signal signal_;
+  AtomicFile file_;
+  uint64_t data_bytes_ = 0;
+  std::vector<sound::Sample> samples_;
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<run::Recorder> make_wav(std::string path) {
+  return std::make_unique<Wav>(std::move(path));
+}
+
+}  // namespace output
