@@ -13,12 +13,11 @@
 #include <string_view>
 
 #include "app/backends.h"
+#include "app/version.h"
 #include "displays/displays.h"
 
 namespace app {
 namespace {
-
-constexpr const char* VERSION = "ondrivex 0.1.0";
 
 constexpr const char* HELP = R"(Usage: ondrivex [OPTION]...
 An oscilloscope in X-Y mode: two sine channels of one sweep angle draw a
@@ -31,7 +30,8 @@ turning ellipse. The keys are the front panel; Esc ends.
 
 Display:
   --backend NAME     window, terminal or headless (default: the window where
-                     a display is available, else the terminal)
+                     a display is available, else the terminal); this build
+                     has @BACKENDS@
   --fps N            retrace rate in frames per second (default 70; 0 runs
                      unpaced; headless runs unpaced unless given)
   --scale N          window: 640N x 480N (640N x 350N with --square-pixels);
@@ -71,8 +71,21 @@ Environment:
 
 Exit codes: 0 after Esc or --frames, 1 when graphics mode cannot be entered,
 2 for a usage error, 255 after the break (Ctrl-Break, or one of the signals
-above) or without a coprocessor, 74 when a PNG cannot be written.
+above) or without a coprocessor, 74 when an output cannot be written (a
+screenshot, a recording, a key log, or this text).
 )";
+
+// Standard output, flushed: a full disk or a closed descriptor is exit 74.
+[[noreturn]] void print_and_exit(const std::string& text, const char* what) {
+  errno = 0;
+  const bool ok = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  if (!ok) {
+    std::fprintf(stderr, "ondrivex: cannot write the %s: %s\n", what,
+                 std::strerror(errno != 0 ? errno : EIO));
+    std::exit(74);
+  }
+  std::exit(0);
+}
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "ondrivex: %s (see ondrivex --help)\n", message.c_str());
@@ -162,12 +175,12 @@ Options parse_options(int argc, char** argv) {
     }
     if (arg == "--help" || arg == "-h") {
       no_value();
-      std::fputs(HELP, stdout);
-      std::exit(0);
+      std::string help = HELP;
+      help.replace(help.find("@BACKENDS@"), 10, built_backend_names());
+      print_and_exit(help, "help");
     } else if (arg == "--version") {
       no_value();
-      std::puts(VERSION);
-      std::exit(0);
+      print_and_exit(ONDRIVEX_VERSION_LINE "\n", "version");
     } else if (arg == "--backend") {
       o.backend = take();
       if (!is_backend(o.backend)) {
