@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -334,9 +335,10 @@ TEST_F(SoundRun, FailuresAreSaidAndLeaveNoHalfFile) {
 
 #if ONDRIVEX_HAS_WINDOW
 // The window's sound through SDL's disk audio driver (a file, at the device's
-// pace): whole walks of the pages' paths, one after another, each the walk
-// the WAV holds for some frame, in the order they were shown; never silence
-// between. At 50 Hz every walk is 960 samples, so they compare as they are.
+// pace): after the silence before the first page, whole walks of the
+// pages' paths, one after another, each the walk the WAV holds for some
+// frame, in the order they were shown; never silence between. At 50 Hz every walk is 960 samples,
+// so they compare as they are.
 TEST_F(SoundRun, TheWindowPlaysTheSameSignalLive) {
   const int code = run("--backend window --sound --fps 50 --frames 50 --wav run.wav",
                        "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=live.raw");
@@ -345,15 +347,26 @@ TEST_F(SoundRun, TheWindowPlaysTheSameSignalLive) {
   const std::vector<Sample> live = samples(slurp(dir / "live.raw"));
   ASSERT_EQ(frames.size(), 50u * 960u);
   ASSERT_GE(live.size(), 20u * 960u) << "most of a second of sound";
+  // The device runs from its opening, silent until the first page comes:
+  // the first walk starts somewhere in the last 960 samples of silence.
+  auto same = [&](size_t at, size_t f) {
+    const size_t n = std::min<size_t>(960, live.size() - at);
+    return std::equal(live.begin() + at, live.begin() + at + n, frames.begin() + f * 960);
+  };
+  const size_t sound_from = static_cast<size_t>(std::find_if(live.begin(), live.end(),
+                                                             [](const Sample& s) {
+                                                               return s != Sample{0, 0};
+                                                             }) -
+                                                live.begin());
+  ASSERT_LT(sound_from, live.size()) << "nothing but silence";
+  size_t start = sound_from >= 960 ? sound_from - 960 : 0;
+  while (start <= sound_from && !same(start, 0)) ++start;
+  ASSERT_LE(start, sound_from) << "the sound does not start with the first page's walk";
   size_t frame = 0;
   int walks = 0, repeats = 0;
-  for (size_t at = 0; at < live.size(); at += 960, ++walks) {
-    const size_t n = std::min<size_t>(960, live.size() - at);
-    auto same = [&](size_t f) {
-      return std::equal(live.begin() + at, live.begin() + at + n, frames.begin() + f * 960);
-    };
+  for (size_t at = start; at < live.size(); at += 960, ++walks) {
     size_t f = frame;
-    while (f < 50 && !same(f)) ++f;
+    while (f < 50 && !same(at, f)) ++f;
     ASSERT_LT(f, 50u) << "walk " << walks << " is no frame's at or after frame " << frame + 1;
     repeats += f == frame && walks > 0 ? 1 : 0;
     frame = f;
