@@ -13,6 +13,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -196,6 +197,42 @@ try:
         check(f"the picture is 4:3 at {w}x{h}", abs(cw * 3 - ch * 4) <= 4 and cw > 0, f"({cw}x{ch})")
         if (w, h) == (1000, 900):
             page.send("Page.captureScreenshot")  # the page as it looks, for the README
+
+    # 6. The Sound button plays, after the press, the walks the native WAV holds: at 50 Hz
+    # every walk is 960 samples, each one some frame's, in order, with no silence between.
+    page.send("Emulation.clearDeviceMetricsOverride")
+    page.open("?fps=50")
+    page.until("ondrivex.frame > 3")
+    check("no sound before the press", page.eval("ondrivex.soundState()") == "off (off)")
+    page.click("#sound")
+    check("the press starts the sound", page.until("ondrivex.soundState() === 'running'", 10) is True,
+          page.eval("ondrivex.soundState()"))
+    page.eval("ondrivex.tapSound()")
+    page.until("ondrivex.soundTap.length >= 2 * 960 * 40", 20)
+    tap = page.eval("ondrivex.soundTap.slice(0, 2 * 960 * 40)")
+    shown = page.eval("ondrivex.frame")
+    page.click("#power")
+    frames = shown + 5
+    subprocess.run([native, "--backend", "headless", "--fps", "50", "--frames", str(frames),
+                    "--wav", f"{work}/native50.wav"], check=True)
+    with open(f"{work}/native50.wav", "rb") as f:
+        data = f.read()[44:]
+    wav = struct.unpack(f"<{len(data) // 2}h", data)
+    walk = 2 * 960
+    walks = [tuple(wav[k * walk:(k + 1) * walk]) for k in range(frames)]
+    frame, matched, repeats = 0, 0, 0
+    for at in range(0, len(tap) - walk + 1, walk):
+        chunk = tuple(tap[at:at + walk])
+        f = frame
+        while f < frames and walks[f] != chunk:
+            f += 1
+        if f == frames:
+            break
+        repeats += 1 if f == frame and matched > 0 else 0
+        frame, matched = f, matched + 1
+    print(f"web sound: {matched} walks of 960 matched, {repeats} repeated")
+    check("the page plays the native walks, in order, without gaps", matched == len(tap) // walk,
+          f"({matched} of {len(tap) // walk} walks matched, {repeats} repeated)")
 finally:
     browser.kill()
     browser.wait()
