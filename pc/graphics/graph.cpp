@@ -55,7 +55,7 @@ void Graph::INITGRAPH(int16_t& driver, int16_t& mode, std::string_view /*path*/)
   initialized_ = true;
   for (auto& p : pages_) p.fill(BLACK);
   for (auto& u : used_) u.fill({});
-  for (auto& path : paths_) path.clear();
+  path_sizes_.fill(0);
   active_ = visual_ = 0;
   color_ = WHITE;
   cp_x_ = cp_y_ = 0;
@@ -91,7 +91,7 @@ void Graph::CLEARDEVICE() {
     }
     std::memset(used + group, 0, 16);
   }
-  paths_[active_].clear();
+  path_sizes_[active_] = 0;
   cp_x_ = cp_y_ = 0;
 }
 
@@ -141,26 +141,28 @@ void Graph::draw(int x0, int y0, int x1, int y1) {
   });
 }
 
-void Graph::trace(int16_t x, int16_t y, bool drawn) {
-  if (!initialized_) return;
-  std::vector<PathPoint>& path = paths_[active_];
-  if (drawn && path.empty()) path.push_back({cp_x_, cp_y_, false});  // where the line starts
-  if (!drawn && !path.empty() && !path.back().drawn) {
-    path.back() = {x, y, false};  // moves in a row are one jump
-  } else if (path.size() < MAX_PATH_POINTS) {
-    path.push_back({x, y, drawn});
-  }
-}
-
 void Graph::MOVETO(int16_t x, int16_t y) {
-  trace(x, y, false);
+  if (initialized_) {
+    size_t& n = path_sizes_[active_];
+    PathPoint* const path = paths_[active_].data();
+    if (n > 0 && !path[n - 1].drawn) {
+      path[n - 1] = {x, y, false};  // moves in a row are one jump
+    } else if (n < MAX_PATH_POINTS) {
+      path[n++] = {x, y, false};
+    }
+  }
   cp_x_ = x;
   cp_y_ = y;
 }
 
 void Graph::LINETO(int16_t x, int16_t y) {
   draw(cp_x_, cp_y_, x, y);
-  trace(x, y, true);
+  if (initialized_) {
+    size_t& n = path_sizes_[active_];
+    PathPoint* const path = paths_[active_].data();
+    if (n == 0) path[n++] = {cp_x_, cp_y_, false};  // where the line starts
+    if (n < MAX_PATH_POINTS) path[n++] = {x, y, true};
+  }
   cp_x_ = x;
   cp_y_ = y;
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "pc/graphics/page.h"
 
@@ -39,7 +38,8 @@ class Monitor {
 
 class Graph {
  public:
-  static constexpr size_t MAX_PATH_POINTS = size_t{1} << 16;
+  // A page's path holds this many points (a sweep of 361 draws 362).
+  static constexpr size_t MAX_PATH_POINTS = 4096;
 
   explicit Graph(Monitor* monitor = nullptr) : monitor_(monitor) {}
 
@@ -68,14 +68,12 @@ class Graph {
   int16_t GETX() const { return cp_x_; }
   int16_t GETY() const { return cp_y_; }
   PageView page(uint16_t n) const {
-    return {pages_[n].data(), &DEFAULT_PALETTE, &used_[n], paths_[n]};
+    return {pages_[n].data(), &DEFAULT_PALETTE, &used_[n], Path(paths_[n].data(), path_sizes_[n])};
   }
   PageView visual() const { return page(visual_); }
 
  private:
   void draw(int x0, int y0, int x1, int y1);
-  // Adds the current position's move or line to (x, y) to the active page's path.
-  void trace(int16_t x, int16_t y, bool drawn);
   void require_graphics() const;
 
   Monitor* monitor_;
@@ -90,8 +88,9 @@ class Graph {
   // a clear rewrites only those, so it costs what the frame drew.
   std::array<BlockMap, PAGE_COUNT> used_{};
   // Per page, the path the current position took since the page was cleared
-  // (at most MAX_PATH_POINTS points; a page never cleared stops growing).
-  std::array<std::vector<PathPoint>, PAGE_COUNT> paths_{};
+  // (a page never cleared stops growing at MAX_PATH_POINTS).
+  std::array<std::array<PathPoint, MAX_PATH_POINTS>, PAGE_COUNT> paths_{};
+  std::array<size_t, PAGE_COUNT> path_sizes_{};
 };
 
 }  // namespace pc
