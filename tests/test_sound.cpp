@@ -262,7 +262,8 @@ TEST_F(SoundRun, TheWindowPlaysTheSameSignalLive) {
     frame = f;
   }
   EXPECT_GE(frame, 40u) << "the sound followed the run to its end";
-  std::printf("live: %d walks, %d repeated\n", walks, repeats);
+  std::printf("live: %d walks, %d repeated, the last one frame %zu's of 50\n", walks, repeats,
+              frame + 1);
 }
 
 // No audio device, or one that cannot be opened (as a busy one): said once,
