@@ -73,7 +73,7 @@ const std::array<Backend, 4> BACKENDS = {{
      [](const Options& o) { return displays::make_window(o.window); }, true,
      "SDL2 was not found when it was built", "try --backend terminal"},
     {"terminal", displays::terminal_built, displays::terminal_available,
-     [](const Options&) { return displays::make_terminal(); }, true, "",
+     [](const Options& o) { return displays::make_terminal(o.terminal); }, true, "",
      "try --backend headless with --screenshot or --record"},
     {"headless", always, always_here, [](const Options&) { return displays::make_headless(); },
      false, "", ""},

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "app/backends.h"
@@ -42,6 +43,11 @@ Display:
                      milliseconds (1 to 2000; 0, the default, is the page alone);
                      screenshots and recordings stay the exact page
   --sound            window: play the trace as stereo sound (left X, right Y)
+  --symbols KIND     terminal: draw with braille, blocks (the half blocks of
+                     the Linux console) or ascii, instead of the choice by
+                     locale and TERM
+  --colors N         terminal: 24bit, 256, 16, 8 or none, instead of the
+                     choice by TERM's terminfo entry, COLORTERM and NO_COLOR
 Scripted runs (every backend):
   --keys "TOKENS"    type one token per frame: a character (+ - * / 0 . a),
                      a key name (up down left right esc enter tab backspace
@@ -65,6 +71,11 @@ A headless run needs --frames, or a key script with esc or ctrl-break.
 SIGINT, SIGTERM, SIGHUP and SIGQUIT are the break on every backend.
 
 Environment:
+  TERM, COLORTERM    terminal: its abilities (terminfo) and 24-bit colour
+                     (truecolor or 24bit); an unknown TERM is drawn as a
+                     vt100; a UTF-8 locale gives braille (half blocks on
+                     TERM=linux), any other plain ASCII
+  NO_COLOR           terminal: set to anything, no colour
   87                 as on the PC: a value starting with Y or y takes the
                      coprocessor as present; any other value as absent, and
                      the program ends with "Numeric co-processor required"
@@ -101,6 +112,16 @@ uint64_t whole_number(std::string_view option, std::string_view text, uint64_t l
                 std::to_string(hi) + ", not '" + std::string(text) + "'");
   }
   return n;
+}
+
+std::string one_of(std::string_view option, std::string_view text,
+                   std::initializer_list<std::string_view> names) {
+  std::string list;
+  for (std::string_view name : names) {
+    if (text == name) return std::string(text);
+    list += std::string(list.empty() ? "" : ", ") + std::string(name);
+  }
+  usage_error(std::string(option) + " takes one of " + list + ", not '" + std::string(text) + "'");
 }
 
 // The longest key script read from a file: hours of keystrokes, one a frame.
@@ -215,6 +236,10 @@ Options parse_options(int argc, char** argv) {
       o.window.scale = static_cast<int>(whole_number(arg, take(), 1, 8));
     } else if (arg == "--phosphor") {
       o.window.phosphor_ms = static_cast<int>(whole_number(arg, take(), 0, 2000));
+    } else if (arg == "--symbols") {
+      o.terminal.symbols = one_of(arg, take(), {"braille", "blocks", "ascii"});
+    } else if (arg == "--colors") {
+      o.terminal.colors = one_of(arg, take(), {"24bit", "256", "16", "8", "none"});
     } else if (arg == "--square-pixels") {
       no_value();
       o.window.square_pixels = true;

@@ -184,6 +184,8 @@ TEST_F(Cli, ExitCodesAndMessages) {
       {"--frames 0", "", 2, "", "--frames"},
       {"--fps x", "", 2, "", "--fps takes a whole number"},
       {"--backend paper", "", 2, "", "--backend takes window, terminal, headless or web"},
+      {"--symbols dots", "", 2, "", "--symbols takes one of braille, blocks, ascii, not 'dots'"},
+      {"--colors 9", "", 2, "", "--colors takes one of 24bit, 256, 16, 8, none, not '9'"},
       {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
       {"--bogus", "", 2, "", "unknown option '--bogus'"},
       {"--frames", "", 2, "", "--frames needs a value"},

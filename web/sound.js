@@ -50,7 +50,7 @@ registerProcessor("beam", Beam);`;
   let context = null, node = null, on = false;
   api.soundTap = [];  // what the worklet played, once tapSound() is called: for tests
   api.tapSound = () => { if (node) node.port.postMessage("tap"); };
-  api.soundState = () => (context ? context.state : "off") + (on ? "" : " (off)");
+  api.soundState = () => (on && context ? context.state : "off");
 
   async function start() {
     context = new AudioContext({ sampleRate: 48000, latencyHint: "interactive" });
@@ -62,10 +62,7 @@ registerProcessor("beam", Beam);`;
     node.connect(context.destination);
   }
 
-  function label() {
-    button.textContent = on ? "off" : "on";
-    button.setAttribute("aria-pressed", String(on));
-  }
+  function label() { button.setAttribute("aria-pressed", String(on)); }
   button.addEventListener("click", async () => {
     on = !on;
     label();
@@ -75,8 +72,9 @@ registerProcessor("beam", Beam);`;
     } catch (e) {
       on = false;
       label();
-      console.warn("no sound: " + e);
-      Module.printErr("no sound (" + e.message + "); the picture goes on");
+      // Said where the page says things; the picture goes on.
+      const say = document.getElementById("say");
+      if (say) say.textContent = "No sound: " + (e.message || e) + ". The picture goes on.";
     }
   });
   label();
