@@ -83,7 +83,7 @@ Environment:
 Exit codes: 0 after Esc or --frames, 1 when graphics mode cannot be entered,
 2 for a usage error, 255 after the break (Ctrl-Break, or one of the signals
 above) or without a coprocessor, 74 when an output cannot be written (a
-screenshot, a recording, a key log, or this text).
+screenshot, a recording, a key log, a WAV, or this text).
 )";
 
 // Standard output, flushed: a full disk or a closed descriptor is exit 74.
