@@ -507,7 +507,8 @@ try:
     check("the sound button shows it is on",
           page.eval("document.getElementById('sound').getAttribute('aria-pressed')") == "true")
     page.eval("ondrivex.tapSound()")
-    page.until("ondrivex.soundTap.length >= 2 * 960 * 40", 20)
+    check("the worklet plays 40 walks", page.until("ondrivex.soundTap.length >= 2 * 960 * 40", 20) is True,
+          f"({page.eval('ondrivex.soundTap.length')} samples, {page.eval('ondrivex.frame')} frames)")
     tap = page.eval("ondrivex.soundTap.slice(0, 2 * 960 * 40)")
     frames = page.eval("ondrivex.frame") + 5
     page.click("#power")

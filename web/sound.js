@@ -49,8 +49,10 @@ registerProcessor("beam", Beam);`;
 
   let context = null, node = null, on = false;
   api.soundTap = [];  // what the worklet played, once tapSound() is called: for tests
-  api.tapSound = () => { if (node) node.port.postMessage("tap"); };
-  api.soundState = () => (on && context ? context.state : "off");
+  let tap = false;
+  api.tapSound = () => { tap = true; if (node) node.port.postMessage("tap"); };
+  // "off", "starting" (until the worklet is in place), then the context's state.
+  api.soundState = () => (!on ? "off" : node ? context.state : "starting");
 
   async function start() {
     context = new AudioContext({ sampleRate: 48000, latencyHint: "interactive" });
@@ -59,6 +61,7 @@ registerProcessor("beam", Beam);`;
     URL.revokeObjectURL(url);
     node = new AudioWorkletNode(context, "beam", { numberOfInputs: 0, outputChannelCount: [2] });
     node.port.onmessage = (e) => { for (const v of e.data) api.soundTap.push(v); };
+    if (tap) node.port.postMessage("tap");
     node.connect(context.destination);
   }
 
