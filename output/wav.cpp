@@ -1,9 +1,11 @@
 // The WAV file of a run, written as the run goes.
 #include "output/wav.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -15,9 +17,6 @@ namespace {
 
 constexpr uint32_t HEADER_BYTES = 44;
 constexpr uint32_t FRAME_BYTES = 4;  // a stereo pair of 16-bit samples
-// The RIFF sizes are 32 bits: the data may not pass this.
-constexpr uint64_t MAX_DATA_BYTES =
-    (uint64_t{0xFFFFFFFF} - HEADER_BYTES) / FRAME_BYTES * FRAME_BYTES;
 
 void put16(uint8_t*& p, uint32_t v) {
   *p++ = static_cast<uint8_t>(v);
@@ -49,7 +48,8 @@ std::array<uint8_t, HEADER_BYTES> header(uint32_t data_bytes) {
 
 class Wav final : public run::Recorder {
  public:
-  explicit Wav(std::string path) : path_(std::move(path)), signal_(0) {}
+  Wav(std::string path, uint64_t max_samples)
+      : path_(std::move(path)), max_bytes_(max_samples * FRAME_BYTES), signal_(0) {}
 
   bool start(const run::RunInfo& run, std::string& error) override {
     signal_ = sound::Signal(static_cast<int>(std::lround(run.retrace_hz)));
@@ -63,10 +63,9 @@ class Wav final : public run::Recorder {
     if (file_.file() == nullptr) return true;  // already ended at the size limit
     samples_.clear();
     signal_.frame(page.path, samples_);
-    if (data_bytes_ + samples_.size() * FRAME_BYTES > MAX_DATA_BYTES) {
+    if (data_bytes_ + samples_.size() * FRAME_BYTES > max_bytes_) {
       error = "cannot write " + path_ + ": a WAV file holds at most " +
-              std::to_string(MAX_DATA_BYTES / FRAME_BYTES / sound::RATE / 60) +
-              " minutes of sound; it ends there";
+              duration(max_bytes_ / FRAME_BYTES) + " of sound; it ends there";
       std::string ignored;
       finish_file(ignored);
       return false;
@@ -106,7 +105,18 @@ class Wav final : public run::Recorder {
     return false;
   }
 
+  // "372 minutes", or "0.0417 seconds" for less than a minute.
+  static std::string duration(uint64_t samples) {
+    if (samples >= uint64_t{60} * sound::RATE) {
+      return std::to_string(samples / sound::RATE / 60) + " minutes";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g seconds", static_cast<double>(samples) / sound::RATE);
+    return text;
+  }
+
   std::string path_;
+  uint64_t max_bytes_;
   sound::Signal signal_;
   AtomicFile file_;
   uint64_t data_bytes_ = 0;
@@ -116,8 +126,8 @@ class Wav final : public run::Recorder {
 
 }  // namespace
 
-std::unique_ptr<run::Recorder> make_wav(std::string path) {
-  return std::make_unique<Wav>(std::move(path));
+std::unique_ptr<run::Recorder> make_wav(std::string path, uint64_t max_samples) {
+  return std::make_unique<Wav>(std::move(path), std::min(max_samples, WAV_MAX_SAMPLES));
 }
 
 }  // namespace output

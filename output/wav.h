@@ -4,6 +4,7 @@
 // hours); a longer run fails there, with the file written so far kept.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,7 +12,11 @@
 
 namespace output {
 
-// At the run's rate; an unpaced run is heard at 70 Hz.
-std::unique_ptr<run::Recorder> make_wav(std::string path);
+// The most sample pairs a WAV holds: its sizes are 32 bits.
+inline constexpr uint64_t WAV_MAX_SAMPLES = (uint64_t{0xFFFFFFFF} - 44) / 4;
+
+// At the run's rate; an unpaced run is heard at 70 Hz. A run longer than
+// `max_samples` ends where the next frame would pass it (tests make it small).
+std::unique_ptr<run::Recorder> make_wav(std::string path, uint64_t max_samples = WAV_MAX_SAMPLES);
 
 }  // namespace output

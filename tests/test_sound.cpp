@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "output/png.h"
+#include "output/wav.h"
 #include "sound/signal.h"
 #include "test_support.h"
 
@@ -221,6 +222,24 @@ TEST_F(SoundRun, FailuresAreSaidAndLeaveNoHalfFile) {
   // An old file is replaced whole.
   ASSERT_EQ(run("--backend headless --frames 7 --wav old.wav"), 0) << err();
   EXPECT_EQ(wav(dir / "old.wav").size(), 4800u);
+}
+
+TEST_F(SoundRun, AWavEndsAtItsSizeWithItsSoundKept) {
+  // A WAV of at most 2000 sample pairs: the third 70 Hz frame would pass it.
+  const std::string path = (dir / "short.wav").string();
+  auto recorder = output::make_wav(path, 2000);
+  std::string error;
+  ASSERT_TRUE(recorder->start(run::RunInfo{70.0}, error)) << error;
+  auto G = test::graph_in_graphics_mode();
+  G->MOVETO(0, 0);
+  G->LINETO(639, 349);
+  EXPECT_TRUE(recorder->frame(G->page(0), 1, error)) << error;
+  EXPECT_TRUE(recorder->frame(G->page(0), 2, error)) << error;
+  EXPECT_FALSE(recorder->frame(G->page(0), 3, error));
+  EXPECT_EQ(error, "cannot write " + path +
+                       ": a WAV file holds at most 0.0417 seconds of sound; it ends there");
+  EXPECT_TRUE(recorder->finish(G->page(0), 3, run::End::FAILED, error)) << error;
+  EXPECT_EQ(wav(path).size(), 1371u) << "the two frames before the limit";
 }
 
 #if ONDRIVEX_HAS_WINDOW
