@@ -512,6 +512,8 @@ try:
     tap = page.eval("ondrivex.soundTap.slice(0, 2 * 960 * 40)")
     frames = page.eval("ondrivex.frame") + 5
     page.click("#power")
+    check("the end ends the sound", page.until("ondrivex.soundState() === 'off'", 5) is True,
+          page.eval("ondrivex.soundState()"))
     subprocess.run([native, "--backend", "headless", "--fps", "50", "--frames", str(frames),
                     "--wav", f"{work}/native50.wav"], check=True)
     with open(f"{work}/native50.wav", "rb") as f:

@@ -82,6 +82,18 @@ registerProcessor("beam", Beam);`;
   });
   label();
 
+  // The program's end ends the sound: the last walk would repeat for ever.
+  function stop() {
+    on = false;
+    label();
+    button.disabled = true;
+    if (context && context.state !== "closed") context.close().catch(() => {});
+  }
+  for (const name of ["close", "ended"]) {
+    const page = Module.ondrivex[name];
+    Module.ondrivex[name] = (...args) => { stop(); return page(...args); };
+  }
+
   Module.ondrivex.soundOn = () => on && node !== null;
   // One walk: `count` stereo pairs of 16-bit samples at `ptr`.
   Module.ondrivex.sound = (ptr, count) => {
