@@ -66,8 +66,7 @@ class Wav final : public run::Recorder {
     if (data_bytes_ + samples_.size() * FRAME_BYTES > max_bytes_) {
       error = "cannot write " + path_ + ": a WAV file holds at most " +
               duration(max_bytes_ / FRAME_BYTES) + " of sound; it ends there";
-      std::string ignored;
-      finish_file(ignored);
+      if (std::string why; !finish_file(why)) error += "; " + why;
       return false;
     }
     bytes_.resize(samples_.size() * FRAME_BYTES);
