@@ -10,6 +10,7 @@
 #include "output/gif.h"
 #include "output/key_log_file.h"
 #include "output/sinks.h"
+#include "output/wav.h"
 #endif
 #include "scope/main_program.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     m.recorders.push_back(output::make_png_frames(o.record_dir));
   }
   if (!o.key_log.empty()) m.recorders.push_back(output::make_key_log(o.key_log));
+  if (!o.wav.empty()) m.recorders.push_back(output::make_wav(o.wav));
 #endif
   app::Choice choice = app::choose_backend(o);
   m.advice = std::move(choice.advice);

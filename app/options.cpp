@@ -42,6 +42,7 @@ Display:
   --phosphor MS      window: an afterglow fading with a time constant of MS
                      milliseconds (1 to 2000; 0, the default, is the page alone);
                      screenshots and recordings stay the exact page
+  --sound            window: play the trace as stereo sound (left X, right Y)
   --symbols KIND     terminal: draw with braille, blocks (the half blocks of
                      the Linux console) or ascii, instead of the choice by
                      locale and TERM
@@ -60,6 +61,9 @@ Scripted runs (every backend):
   --record FILE.gif  write the run as an animated GIF, at its own speed
   --log-keys FILE    write the keys read, as a key script that --keys-file
                      replays exactly (the same picture at every frame)
+  --wav FILE         write the trace as sound: a 16-bit stereo 48 kHz WAV,
+                     left X, right Y, the frame's trace walked once a frame
+                     (an unpaced run is heard at 70 frames a second)
   -h, --help, --version
   --                 ends the options
 
@@ -79,7 +83,7 @@ Environment:
 Exit codes: 0 after Esc or --frames, 1 when graphics mode cannot be entered,
 2 for a usage error, 255 after the break (Ctrl-Break, or one of the signals
 above) or without a coprocessor, 74 when an output cannot be written (a
-screenshot, a recording, a key log, or this text).
+screenshot, a recording, a key log, a WAV, or this text).
 )";
 
 // Standard output, flushed: a full disk or a closed descriptor is exit 74.
@@ -222,6 +226,12 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--log-keys") {
       o.key_log = take();
       if (o.key_log.empty()) usage_error("--log-keys needs a file name");
+    } else if (arg == "--wav") {
+      o.wav = take();
+      if (o.wav.empty()) usage_error("--wav needs a file name");
+    } else if (arg == "--sound") {
+      no_value();
+      o.window.sound = true;
     } else if (arg == "--scale") {
       o.window.scale = static_cast<int>(whole_number(arg, take(), 1, 8));
     } else if (arg == "--phosphor") {
@@ -244,6 +254,9 @@ Options parse_options(int argc, char** argv) {
     usage_error(
         "a headless run with no --frames and no esc or ctrl-break in its key script would never "
         "end; add --frames N or end the script with esc");
+  }
+  if (o.window.sound && (o.backend == "terminal" || o.backend == "headless")) {
+    usage_error("--sound plays in the window only; --wav FILE writes the sound on any backend");
   }
   if (!fps_given && o.backend == "headless") o.fps = 0;
   return o;

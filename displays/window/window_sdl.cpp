@@ -7,7 +7,8 @@
 //     window ends the program as Esc does), close
 //   limitations: vsync only where the display refreshes at least as fast as
 //     the retrace clock (70 Hz); below that, frames are paced by the clock alone
-//   configuration: --scale N, --square-pixels, --fullscreen
+//   configuration: --scale N, --square-pixels, --fullscreen, --phosphor MS,
+//     --sound (the trace as sound on the audio device: live_sound.h)
 //   dependencies: SDL2 (libsdl2-dev)
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -21,6 +22,7 @@
 
 #include "displays/displays.h"
 #include "displays/page_rgba.h"
+#include "displays/window/live_sound.h"
 #include "displays/window/prescale.h"
 #include "displays/window/window_keys.h"
 #include "output/png.h"
@@ -133,12 +135,19 @@ class Window final : public run::Display {
     // After the renderer, which may make the window anew.
     if (options_.fullscreen) set_fullscreen(true);
     SDL_StartTextInput();
+    if (options_.sound) {
+      std::string reason;
+      sound_ = LiveSound::open(retrace_hz, reason);
+      if (!sound_)
+        std::fprintf(stderr, "ondrivex: no sound (%s); the picture goes on\n", reason.c_str());
+    }
     return true;
   }
 
   void present(const PageView& page) override {
     last_ = page;
     has_last_ = true;
+    if (sound_) sound_->frame(page.path);
     Dirty dirty = rgba_.update(page);
     if (phosphor_) {  // every pixel may be fading: the whole picture changes
       const auto now = std::chrono::steady_clock::now();
@@ -198,6 +207,7 @@ class Window final : public run::Display {
   bool close_requested() const override { return close_requested_; }
 
   void close() override {
+    sound_.reset();
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -366,6 +376,7 @@ class Window final : public run::Display {
   bool texture_ready_ = false;
   Prescale prescale_;
   std::unique_ptr<Phosphor> phosphor_;  // with --phosphor MS
+  std::unique_ptr<LiveSound> sound_;    // with --sound, where the audio device opened
   std::chrono::steady_clock::time_point last_glow_{};
   bool glowed_ = false;
   int aspect_w_ = 4, aspect_h_ = 3;
