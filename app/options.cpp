@@ -14,6 +14,9 @@
 
 #include "app/backends.h"
 #include "displays/displays.h"
+#ifndef __EMSCRIPTEN__  // a page writes no files
+#include "output/paths.h"
+#endif
 
 namespace app {
 namespace {
@@ -76,12 +79,50 @@ above) or without a coprocessor, 74 when a PNG cannot be written.
   std::exit(EXIT_USAGE);
 }
 
+// A value as a usage error quotes it: whole when short, else its start and its length.
+std::string quoted(std::string_view text) {
+  constexpr size_t MAX = 60;
+  if (text.size() <= MAX) return "'" + std::string(text) + "'";
+  return "'" + std::string(text.substr(0, 40)) + "...' (" + std::to_string(text.size()) +
+         " characters)";
+}
+
+// Two outputs that would write one file, or a file in the PNG recording's folder.
+void check_outputs(const Options& o) {
+#ifndef __EMSCRIPTEN__
+  const struct {
+    const char* option;
+    const std::string& path;
+  } outputs[] = {
+      {"--screenshot", o.screenshot}, {"--record", o.record_dir}, {"--log-keys", o.key_log}};
+  const bool png_folder = !o.record_dir.empty() && !output::is_gif_name(o.record_dir);
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    const auto& a = outputs[i];
+    if (a.path.empty()) continue;
+    for (size_t j = i + 1; j < std::size(outputs); ++j) {
+      const auto& b = outputs[j];
+      if (b.path.empty()) continue;
+      if (output::same_file(a.path, b.path)) {
+        usage_error(std::string(a.option) + " " + quoted(a.path) + " and " + b.option + " " +
+                    quoted(b.path) + " name the same file");
+      }
+    }
+    if (png_folder && a.path != o.record_dir && output::inside_folder(a.path, o.record_dir)) {
+      usage_error(std::string(a.option) + " " + quoted(a.path) + " is inside the --record folder " +
+                  quoted(o.record_dir));
+    }
+  }
+#else
+  (void)o;
+#endif
+}
+
 uint64_t whole_number(std::string_view option, std::string_view text, uint64_t lo, uint64_t hi) {
   uint64_t n = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || n < lo || n > hi) {
     usage_error(std::string(option) + " takes a whole number from " + std::to_string(lo) + " to " +
-                std::to_string(hi) + ", not '" + std::string(text) + "'");
+                std::to_string(hi) + ", not " + quoted(text));
   }
   return n;
 }
@@ -153,7 +194,7 @@ Options parse_options(int argc, char** argv) {
       if (has_value) usage_error(std::string(arg) + " takes no value");
     };
     if (arg == "--") {
-      if (i + 1 < argc) usage_error("unexpected argument '" + std::string(argv[i + 1]) + "'");
+      if (i + 1 < argc) usage_error("unexpected argument " + quoted(argv[i + 1]));
       break;
     }
     if (arg == "--help" || arg == "-h") {
@@ -167,7 +208,11 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--backend") {
       o.backend = take();
       if (!is_backend(o.backend)) {
-        usage_error("--backend takes " + backend_names() + ", not '" + o.backend + "'");
+        usage_error("--backend takes " + backend_names() + ", not " + quoted(o.backend));
+      }
+      if (!is_built(o.backend)) {
+        usage_error("this build has no " + o.backend + " backend (" + why_not_built(o.backend) +
+                    "); it has " + built_backend_names());
       }
     } else if (arg == "--fps") {
       o.fps = static_cast<double>(whole_number(arg, take(), 0, 1000));
@@ -199,7 +244,7 @@ Options parse_options(int argc, char** argv) {
       no_value();
       o.window.fullscreen = true;
     } else {
-      usage_error("unknown option '" + std::string(arg) + "'");
+      usage_error("unknown option " + quoted(arg));
     }
   }
   if (o.backend == "headless" && o.frames == 0 && !o.keys.can_end_the_program()) {
@@ -207,6 +252,7 @@ Options parse_options(int argc, char** argv) {
         "a headless run with no --frames and no esc or ctrl-break in its key script would never "
         "end; add --frames N or end the script with esc");
   }
+  check_outputs(o);
   if (!fps_given && o.backend == "headless") o.fps = 0;
   return o;
 }

@@ -31,6 +31,7 @@ struct HostOptions {
 // Exit codes of the run's own, besides the program's 0, 1 and 255.
 inline constexpr int EXIT_OUTPUT_FAILED = 74;  // an output could not be written
 inline constexpr int EXIT_INTERNAL = 70;
+inline constexpr int EXIT_DISPLAY_LOST = 69;  // the display went away during the run
 
 class Host final : public pc::Monitor {
  public:
@@ -58,6 +59,10 @@ class Host final : public pc::Monitor {
   [[noreturn]] void fail(const std::string& error);
   // Finishes the recorders and closes the display, once; false when one failed.
   bool give_back();
+  // Finishes the recorders once, if they all started; false when one failed.
+  bool finish_recorders();
+  // The display went away under the run: the recorders finish and the process ends.
+  [[noreturn]] void lost(const std::string& why);
 
   std::unique_ptr<Display> display_;
   HostOptions options_;
@@ -66,6 +71,7 @@ class Host final : public pc::Monitor {
   pc::Graph graph_;
   pc::Keyboard keyboard_;
   bool open_ = false;
+  bool started_ = false;  // every recorder started: they are finished at the end
   End end_ = End::PROGRAM;
   uint64_t shown_ = 0;
 };

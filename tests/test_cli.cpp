@@ -290,19 +290,30 @@ TEST_F(Cli, KeyScriptMemoryIsItsSize) {
 }
 
 // A recorded GIF decoded frame by frame: each kept frame is the page of its
-// frame (the run's PNG recording), delays of at least 2 cs add up to the
-// run's time, and the last shown page is the last frame.
+// frame (the run's PNG recording) and starts within 1 cs of that frame's
+// time on the run's clock, delays of at least 2 cs add up to the run's time,
+// and the last shown page is the last frame.
 TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
-  const std::string keys = "'+ wait:3 up / wait:4 . down'";
-  for (const int frames : {23, 24}) {  // the last frame kept as it comes, or moved up
-    ASSERT_EQ(run("--backend headless --keys " + keys + " --frames " + std::to_string(frames) +
-                  " --record run.gif")
-                  .code,
-              0);
-    ASSERT_EQ(run("--backend headless --keys " + keys + " --frames " + std::to_string(frames) +
-                  " --record pngs")
-                  .code,
-              0);
+  const std::string keys = "+ wait:3 up / wait:4 . down";
+  std::string every_frame;  // a key read in every frame, the last one too
+  for (int i = 0; i < 140; ++i) every_frame += "+ - ";
+  const struct {
+    int frames;
+    std::string keys;
+    int hz;
+  } cases[] = {
+      {23, keys, 70},          // the last frame kept as it comes
+      {24, keys, 70},          // the last frame 1.43 cs after the last kept one: 2 cs after it
+      {280, every_frame, 70},  // the same, far into a run
+      {8, keys, 90},           // the last one 0.78 cs after the last kept one: in its place
+  };
+  for (const auto& c : cases) {
+    const std::string args =
+        "--backend headless --keys '" + c.keys + "' --frames " + std::to_string(c.frames) +
+        (c.hz != 70 ? " --fps " + std::to_string(c.hz) : "");  // else unpaced: as at 70
+    fs::remove_all(dir / "pngs");
+    ASSERT_EQ(run(args + " --record run.gif").code, 0);
+    ASSERT_EQ(run(args + " --record pngs").code, 0);
     int error = 0;
     GifFileType* gif = DGifOpenFileName((dir / "run.gif").c_str(), &error);
     ASSERT_NE(gif, nullptr);
@@ -319,24 +330,29 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
           canvas[(d.Top + y) * 640 + d.Left + x] = saved.RasterBits[y * d.Width + x];
         }
       }
+      // At 70 or 90 Hz a frame is kept every 2 frames, 2.86 or 2.22 cs: frames 1, 3,
+      // 5, ..., and the last shown one.
+      const int shown = i + 1 == gif->ImageCount ? c.frames : 2 * i + 1;
+      EXPECT_NEAR(total_cs, (shown - 1) * 100.0 / c.hz, 1.0)
+          << "GIF frame " << i << " (shown frame " << shown << " of " << c.frames << ") starts";
       GraphicsControlBlock gcb{};
       DGifSavedExtensionToGCB(gif, i, &gcb);
       EXPECT_GE(gcb.DelayTime, 2) << "frame " << i;
       total_cs += gcb.DelayTime;
-      // At 70 Hz a frame is kept every 2.86 cs: frames 1, 3, 5, ..., and the last shown one.
-      const int shown = i + 1 == gif->ImageCount ? frames : 2 * i + 1;
       char name[32];
       std::snprintf(name, sizeof name, "frame-%06d.png", shown);
       const auto want = image(dir / "pngs" / name);
       int differing = 0;
       for (int p = 0; p < 640 * 350; ++p) {
-        const GifColorType c = gif->SColorMap->Colors[canvas[p]];
-        differing += ((uint32_t{c.Red} << 16) | (c.Green << 8) | c.Blue) != want.pixels[p];
+        const GifColorType color = gif->SColorMap->Colors[canvas[p]];
+        differing +=
+            ((uint32_t{color.Red} << 16) | (color.Green << 8) | color.Blue) != want.pixels[p];
       }
       EXPECT_EQ(differing, 0) << "GIF frame " << i << " against shown frame " << shown;
     }
-    EXPECT_EQ(gif->ImageCount, (frames + 1) / 2);
-    EXPECT_NEAR(total_cs, std::lround(frames * 100.0 / 70), 1) << frames << " frames";
+    EXPECT_GE(gif->ImageCount, (c.frames + 1) / 2);
+    EXPECT_LE(gif->ImageCount, c.frames / 2 + 1);
+    EXPECT_NEAR(total_cs, c.frames * 100.0 / c.hz, 1.6) << c.frames << " frames";
     DGifCloseFile(gif, &error);
   }
 }
