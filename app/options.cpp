@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "app/backends.h"
@@ -130,9 +131,9 @@ uint64_t whole_number(std::string_view option, std::string_view text, uint64_t l
 // The longest key script read from a file: hours of keystrokes, one a frame.
 constexpr size_t MAX_SCRIPT_BYTES = 16u << 20;
 
-// A key script file: a regular file, a pipe, or standard input ("-"); read
-// up to the limit, in one buffer.
-std::string read_script_file(const std::string& path) {
+// A key script file: a regular file, read whole (up to the limit), or a
+// pipe or standard input ("-"), read as the run goes.
+std::optional<run::KeyScript> open_script_file(const std::string& path, std::string& text) {
   int fd = STDIN_FILENO;
   if (path != "-") {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -144,8 +145,8 @@ std::string read_script_file(const std::string& path) {
     usage_error("the key script " + path + " is not a file or a pipe");
   }
   if (fd != STDIN_FILENO) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::string text;
-  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= MAX_SCRIPT_BYTES) {
+  if (S_ISFIFO(st.st_mode)) return run::KeyScript::stream(fd, path);
+  if (static_cast<uint64_t>(st.st_size) <= MAX_SCRIPT_BYTES) {
     text.reserve(static_cast<size_t>(st.st_size));
   }
   char buf[65536];
@@ -161,7 +162,7 @@ std::string read_script_file(const std::string& path) {
     text.append(buf, static_cast<size_t>(n));
   }
   if (fd != STDIN_FILENO) ::close(fd);
-  return text;
+  return std::nullopt;
 }
 
 run::KeyScript parse_script(std::string text, const std::string& where) {
@@ -221,7 +222,12 @@ Options parse_options(int argc, char** argv) {
       o.keys = parse_script(std::string(take()), "--keys: ");
     } else if (arg == "--keys-file") {
       const std::string path(take());
-      o.keys = parse_script(read_script_file(path), path + ": ");
+      std::string text;
+      if (auto streamed = open_script_file(path, text)) {
+        o.keys = std::move(*streamed);
+      } else {
+        o.keys = parse_script(std::move(text), path + ": ");
+      }
     } else if (arg == "--frames") {
       o.frames = whole_number(arg, take(), 1, 1'000'000'000'000);
     } else if (arg == "--screenshot") {
@@ -247,7 +253,10 @@ Options parse_options(int argc, char** argv) {
       usage_error("unknown option " + quoted(arg));
     }
   }
-  if (o.backend == "headless" && o.frames == 0 && !o.keys.can_end_the_program()) {
+  // (A script from a pipe is checked as it arrives: should it end without
+  // such a token, the run stops there.)
+  if (o.backend == "headless" && o.frames == 0 && !o.keys.can_end_the_program() &&
+      !o.keys.streamed()) {
     usage_error(
         "a headless run with no --frames and no esc or ctrl-break in its key script would never "
         "end; add --frames N or end the script with esc");

@@ -120,7 +120,14 @@ void Host::poll_input() {
   }
 }
 
-void Host::type_from_script() { script_.type_next(keyboard_); }
+void Host::type_from_script() {
+  if (std::string error; !script_.type_next(keyboard_, error)) fail(error, EXIT_BAD_SCRIPT);
+  if (script_.streamed() && script_.finished() && !script_.can_end_the_program() &&
+      options_.frames == 0 && !display_->has_live_input()) {
+    fail("the key script ended without esc or ctrl-break, and nothing else can end this run",
+         EXIT_BAD_SCRIPT);
+  }
+}
 
 void Host::wait_for_key() {
   if (!display_->has_live_input()) {
@@ -134,10 +141,10 @@ void Host::leave() {
   if (!give_back()) pc::HALT(EXIT_OUTPUT_FAILED);
 }
 
-void Host::fail(const std::string& error) {
+void Host::fail(const std::string& error, int code) {
   std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
   end_ = End::FAILED;
-  pc::HALT(EXIT_OUTPUT_FAILED);
+  pc::HALT(code);
 }
 
 bool Host::finish_recorders() {

@@ -31,7 +31,9 @@ struct HostOptions {
 // Exit codes of the run's own, besides the program's 0, 1 and 255.
 inline constexpr int EXIT_OUTPUT_FAILED = 74;  // an output could not be written
 inline constexpr int EXIT_INTERNAL = 70;
-inline constexpr int EXIT_DISPLAY_LOST = 69;  // the display went away during the run
+inline constexpr int EXIT_DISPLAY_LOST = 69;
+inline constexpr int EXIT_BAD_SCRIPT =
+    2;  // a streamed key script went bad: a usage error  // the display went away during the run
 
 class Host final : public pc::Monitor {
  public:
@@ -55,8 +57,8 @@ class Host final : public pc::Monitor {
   void type_from_script();
   // READKEY on an empty buffer: a retrace's wait and the user's keys, until one comes.
   void wait_for_key();
-  // An output failed: says why and ends the run with 74.
-  [[noreturn]] void fail(const std::string& error);
+  // An output failed (or a streamed key script): says why and ends the run with `code`.
+  [[noreturn]] void fail(const std::string& error, int code = EXIT_OUTPUT_FAILED);
   // Finishes the recorders and closes the display, once; false when one failed.
   bool give_back();
   // Finishes the recorders once, if they all started; false when one failed.
