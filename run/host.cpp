@@ -94,7 +94,9 @@ void Host::wait_for_retrace() {
 }
 
 void Host::present(const pc::PageView& page) {
+  presenting_ = true;
   display_->present(page);
+  presenting_ = false;
   ++shown_;
 }
 
@@ -174,6 +176,14 @@ void Host::lost(const std::string& why) {
   // ends without returning into that library.
   end_ = End::LOST;
   open_ = false;
+  if (presenting_ && started_) {  // lost while showing a page: it was shown, and is recorded
+    ++shown_;
+    for (const auto& recorder : options_.recorders) {
+      if (std::string error; !recorder->frame(graph_.visual(), shown_, error)) {
+        std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+      }
+    }
+  }
   finish_recorders();
   std::fprintf(stderr, "ondrivex: the display was lost: %s\n", why.c_str());
   std::fflush(nullptr);

@@ -73,7 +73,8 @@ class Host final : public pc::Monitor {
   pc::Graph graph_;
   pc::Keyboard keyboard_;
   bool open_ = false;
-  bool started_ = false;  // every recorder started: they are finished at the end
+  bool presenting_ = false;  // inside the display's present
+  bool started_ = false;     // every recorder started: they are finished at the end
   End end_ = End::PROGRAM;
   uint64_t shown_ = 0;
 };
