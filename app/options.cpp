@@ -49,12 +49,16 @@ Scripted runs (every backend):
   --keys "TOKENS"    type one token per frame: a character (+ - * / 0 . a),
                      a key name (up down left right esc enter tab backspace
                      space home end pgup pgdn ins del f1..f12 ctrl-c),
-                     ctrl-break, or wait:N (type nothing for N frames)
-  --keys-file FILE   the same, read from a file (or - for standard input);
+                     ctrl-break, key:CH:SCAN (any keystroke: character
+                     and scan code, 0 to 255 each), or wait:N (type nothing
+                     for N frames, N from 0 to 1000000000)
+  --keys-file FILE   the same, read from a file (or - for standard input, or
+                     a pipe, typed as it arrives); UTF-8 or ASCII text;
                      # starts a comment to the end of its line
   --frames N         end after N frames (exit 0)
   --screenshot FILE  write the visual page at the end as a 640x350 PNG
-  --record DIR       write every shown frame as DIR/frame-NNNNNN.png
+  --record DIR       write every shown frame as DIR/frame-NNNNNN.png (a
+                     folder holding frames of an earlier run is refused)
   --record FILE.gif  write the run as an animated GIF, at its own speed
   --log-keys FILE    write the keys read, as a key script that --keys-file
                      replays exactly (the same picture at every frame)
@@ -71,7 +75,8 @@ Environment:
 
 Exit codes: 0 after Esc or --frames, 1 when graphics mode cannot be entered,
 2 for a usage error, 255 after the break (Ctrl-Break, or one of the signals
-above) or without a coprocessor, 74 when a PNG cannot be written.
+above) or without a coprocessor, 74 when a PNG cannot be written, 69 when
+the display is lost during the run (its X server ends).
 )";
 
 [[noreturn]] void usage_error(const std::string& message) {
