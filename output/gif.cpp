@@ -169,10 +169,9 @@ class Gif final : public run::Recorder {
         EGifPutImageDesc(gif_, left, top, w, h, false, local) == GIF_OK;
     GifFreeMapObject(local);
     if (!described) return fail(error);
-    std::vector<GifByteType> row(static_cast<size_t>(w));
     for (int y = top; y <= bottom; ++y) {
-      pc::copy_row(pending_.data(), y, row.data(), left, right + 1);
-      if (EGifPutLine(gif_, row.data(), w) != GIF_OK) return fail(error);
+      pc::copy_row(pending_.data(), y, row_.data(), left, right + 1);
+      if (EGifPutLine(gif_, row_.data(), w) != GIF_OK) return fail(error);
     }
     written_cs_ += delay;
     return true;
@@ -195,6 +194,7 @@ class Gif final : public run::Recorder {
   pc::PageShadow shown_;          // what the GIF shows after the frames written so far
   pc::Palette shown_palette_{};
   std::vector<uint8_t> pending_;  // the kept frame not yet written, as the page stores it
+  std::array<GifByteType, PAGE_WIDTH> row_{};  // a row of it, as the GIF takes it
   pc::BlockMap pending_used_{};
   pc::Palette pending_palette_{};
   uint64_t pending_number_ = 0;

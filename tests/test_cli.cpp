@@ -305,6 +305,9 @@ TEST_F(Cli, NothingLostNobodyLetIn) {
     EXPECT_EQ(r.code, c.code) << c.args << ": " << r.err;
     EXPECT_NE(r.err.find(c.err_part), std::string::npos) << c.args << ": " << r.err;
     EXPECT_LT(r.err.size(), 1000u) << c.args;
+    if (*c.err_part != '\0') {
+      EXPECT_EQ(r.err.find(c.err_part), r.err.rfind(c.err_part)) << "said once: " << r.err;
+    }
     if (*c.kept != '\0') {
       EXPECT_EQ(slurp(dir / c.kept), earlier) << c.args << ": " << c.kept;
     }
