@@ -10,13 +10,37 @@
 
 namespace output {
 
+ssize_t AtomicFile::write_cookie(void* self, const char* data, size_t size) {
+  auto* f = static_cast<AtomicFile*>(self);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(f->fd_, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (f->write_errno_ == 0) f->write_errno_ = n < 0 ? errno : EIO;
+      return done > 0 ? static_cast<ssize_t>(done) : -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int AtomicFile::close_cookie(void* self) {
+  auto* f = static_cast<AtomicFile*>(self);
+  const int closed = ::close(f->fd_);
+  f->fd_ = -1;
+  return closed;
+}
+
 std::string AtomicFile::failure(int errnum) const {
+  if (write_errno_ != 0) errnum = write_errno_;  // the first write that failed says why
   return "cannot write " + path_ + ": " + std::strerror(errnum != 0 ? errnum : EIO);
 }
 
 bool AtomicFile::open(const std::string& path, std::string& error) {
   abandon();
   path_ = path;
+  write_errno_ = 0;
   struct stat st {};
   int fd = -1;
   if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -41,7 +65,13 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
     temp_.clear();
     return false;
   }
-  file_ = fdopen(fd, "wb");
+  // Through our own writes, so that the reason of the first failed one
+  // (EFBIG, ENOSPC) is kept for the message, whatever ran since.
+  fd_ = fd;
+  write_errno_ = 0;
+  const cookie_io_functions_t io = {nullptr, &AtomicFile::write_cookie, nullptr,
+                                    &AtomicFile::close_cookie};
+  file_ = fopencookie(this, "wb", io);
   if (file_ == nullptr) {
     error = failure(errno);
     ::close(fd);
@@ -69,7 +99,7 @@ bool AtomicFile::commit(std::string& error) {
   }
   errno = 0;
   const bool written = std::fflush(file_) == 0 && !std::ferror(file_);
-  const int saved = errno;
+  const int saved = write_errno_ != 0 ? write_errno_ : errno;
   const bool closed = std::fclose(file_) == 0;
   const int close_errno = errno;
   file_ = nullptr;

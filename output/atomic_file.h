@@ -8,6 +8,8 @@
 // to replace.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 
@@ -34,8 +36,13 @@ class AtomicFile {
   std::string failure(int errnum) const;
 
  private:
+  static ssize_t write_cookie(void* self, const char* data, size_t size);
+  static int close_cookie(void* self);
+
   std::string path_, temp_;  // temp_ empty: in place (or a device written as it is)
   FILE* file_ = nullptr;
+  int fd_ = -1;
+  int write_errno_ = 0;  // the reason of the first write that failed
 };
 
 }  // namespace output
