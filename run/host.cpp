@@ -123,6 +123,8 @@ void Host::poll_input() {
 }
 
 void Host::type_from_script() {
+  // The break ends the program at this frame's read: no token is waited for.
+  if (script_.streamed() && keyboard_.break_pressed()) return;
   if (std::string error; !script_.type_next(keyboard_, error)) fail(error, EXIT_BAD_SCRIPT);
   if (script_.streamed() && script_.finished() && !script_.can_end_the_program() &&
       options_.frames == 0 && !display_->has_live_input()) {

@@ -215,7 +215,10 @@ bool KeyScript::fill(std::string& error) {
     }
     char buf[4096];
     const ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) return true;  // a stop signal: the break comes next frame
+    if (n < 0 && errno == EINTR) {  // a stop signal: the break comes at the next poll
+      interrupted_ = true;
+      return true;
+    }
     if (n < 0) {
       error = "line " + std::to_string(line_) + ": cannot read on: " + std::strerror(errno);
       return false;
@@ -266,6 +269,7 @@ std::vector<ScriptStep> KeyScript::steps() const {
 
 bool KeyScript::type_next(pc::Keyboard& keyboard, std::string& error) {
   while (waiting_ == 0) {
+    interrupted_ = false;
     if (streamed_ && !fill(error)) {
       error = name_ + ": " + error;
       if (fd_ > 0) ::close(fd_);
@@ -274,6 +278,7 @@ bool KeyScript::type_next(pc::Keyboard& keyboard, std::string& error) {
       next_ = 0;
       return false;
     }
+    if (interrupted_) return true;  // nothing typed in this frame: the run is ending
     const auto step = streamed_ ? read_counting(next_, line_) : read(next_);
     if (!step) break;
     if (const auto* key = std::get_if<pc::Keystroke>(&*step)) {

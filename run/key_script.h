@@ -72,8 +72,10 @@ class KeyScript {
   bool can_end_ = false;
   int fd_ = -1;  // the pipe a streamed script still reads; -1 once it has ended
   bool streamed_ = false;
-  std::string name_;          // streamed: as errors name it
-  bool bom_checked_ = false;  // streamed: a byte-order mark at the start is skipped
+  std::string name_;  // streamed: as errors name it
+  bool bom_checked_ = false;
+  bool interrupted_ = false;  // streamed: a signal came while waiting for a token  // streamed: a
+                              // byte-order mark at the start is skipped
   size_t line_ = 1;           // the line of next_, streamed
   size_t checked_ = 0;        // streamed: text_ up to here is checked UTF-8
 };

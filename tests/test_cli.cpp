@@ -3,7 +3,6 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -335,25 +334,18 @@ TEST_F(Cli, EveryEndIsClean) {
   EXPECT_NE(full.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
       << full.err;
 
-  // Standard output a pipe nobody reads: the break still exits 255.
+  // Standard output a pipe nobody reads (its reading end closed before the
+  // run starts): the break still exits 255.
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    dup2(fds[1], 1);
-    const std::string cmd = "cd '" + dir.string() + "' && exec " + ONDRIVEX_LAUNCHER + " '" +
-                            ONDRIVEX_BIN + "' --backend headless --keys 'wait:3 ctrl-break'" +
-                            " 2>err.txt </dev/null";
-    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
   close(fds[0]);
+  const int broken = std::system(("cd '" + dir.string() + "' && exec " + ONDRIVEX_LAUNCHER + " '" +
+                                  ONDRIVEX_BIN + "' --backend headless --keys 'wait:3 ctrl-break'" +
+                                  " >&" + std::to_string(fds[1]) + " 2>err.txt </dev/null")
+                                     .c_str());
   close(fds[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255)
-      << "status " << status << ": " << slurp(dir / "err.txt");
+  EXPECT_TRUE(WIFEXITED(broken) && WEXITSTATUS(broken) == 255)
+      << "status " << broken << ": " << slurp(dir / "err.txt");
 
   // Standard error closed: the failing screenshot's message goes nowhere, not into the log.
   const std::string closed_fds = "sh -c 'exec \"$0\" \"$@\" <&- >&- 2>&-'";

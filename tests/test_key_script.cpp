@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "pc/keyboard/pc_keys.h"
@@ -104,6 +105,9 @@ TEST(KeyScript, TextIsUtf8OrAscii) {
 // From a pipe, each frame takes its token when it is due, waiting for it:
 // the frames come out as from the same text whole, however the text arrives.
 TEST(KeyScript, AStreamPlaysAsTheSameTextWhole) {
+  if (std::string_view(ONDRIVEX_LAUNCHER) != "") {
+    GTEST_SKIP() << "a writer thread hangs under the emulator; the end-to-end pipe runs cover it";
+  }
   const std::string text = "\xEF\xBB\xBF+ wait:2 -\n# a comment\nup wait:0 hash esc";
   for (const size_t piece : {size_t{1}, size_t{3}, text.size()}) {
     int fds[2];
