@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "output/atomic_file.h"
 
@@ -132,6 +133,10 @@ TEST_F(AtomicFileTest, ADeviceIsWrittenAsItIs) {
 // A size limit as a parent sets it, in a child: the write fails with EFBIG
 // (the signal ignored, as the program does) and the earlier file stays.
 TEST_F(AtomicFileTest, ASizeLimitFailsTheWriteAndLeavesNothing) {
+  if (std::string_view(ONDRIVEX_LAUNCHER) != "") {
+    GTEST_SKIP()
+        << "a forked child spins under the emulator; the end-to-end size-limit runs cover it";
+  }
   const pid_t child = fork();
   if (child == 0) {
     std::signal(SIGXFSZ, SIG_IGN);
