@@ -131,9 +131,10 @@ void check_outputs(const Options& o) {
   const struct {
     const char* option;
     const std::string& path;
-  } outputs[] = {
-      {"--screenshot", o.screenshot}, {"--record", o.record_dir}, {"--log-keys", o.key_log},
-      {"--wav", o.wav}};
+  } outputs[] = {{"--screenshot", o.screenshot},
+                 {"--record", o.record_dir},
+                 {"--log-keys", o.key_log},
+                 {"--wav", o.wav}};
   const bool png_folder = !o.record_dir.empty() && !output::is_gif_name(o.record_dir);
   for (size_t i = 0; i < std::size(outputs); ++i) {
     const auto& a = outputs[i];
