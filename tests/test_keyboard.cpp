@@ -53,17 +53,7 @@ TEST(Keyboard, HoldsFifteenAndDropsTheSixteenth) {
   EXPECT_FALSE(K.KEYPRESSED());
 }
 
-TEST(Keyboard, ReadkeyWaitsThroughTheWaiter) {
-  Keyboard K;
-  int calls = 0;
-  K.set_waiter([&](Keyboard& k) {
-    if (++calls == 3) k.type({'x', 45});
-  });
-  EXPECT_EQ(K.READKEY(), 'x');
-  EXPECT_EQ(calls, 3);
-}
-
-TEST(Keyboard, ReadkeyWithNothingToWaitOnIsAnErrorNotAHang) {
+TEST(Keyboard, ReadkeyOnAnEmptyBufferIsAnErrorNotAHang) {
   Keyboard K;
   EXPECT_THROW(K.READKEY(), std::logic_error);
 }
@@ -96,12 +86,6 @@ TEST(Keyboard, BreakWithAFullBufferStillEnds) {
   Keyboard K;
   for (int i = 0; i < 20; ++i) K.type({'a', 0});
   K.press_break();
-  expect_break_halt(K);
-}
-
-TEST(Keyboard, BreakPressedWhileReadkeyWaits) {
-  Keyboard K;
-  K.set_waiter([](Keyboard& k) { k.press_break(); });
   expect_break_halt(K);
 }
 

@@ -6,7 +6,7 @@ set(ONDRIVEX_WEB_FLAGS -fexceptions -msimd128 -msse2)
 target_compile_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS})
 target_link_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS} -sALLOW_MEMORY_GROWTH=1)
 
-ondrivex_layer(ondrivex_displays displays displays/headless.cpp displays/web/web.cpp
+ondrivex_layer(ondrivex_displays displays displays/headless.cpp displays/web/web.cpp displays/web/web_keys.cpp
                displays/terminal/terminal_unavailable.cpp displays/window/window_unavailable.cpp)
 target_link_libraries(ondrivex_displays PUBLIC ondrivex_run)
 
@@ -15,7 +15,7 @@ ondrivex_layer_headers(ondrivex app)
 target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays)
 set_target_properties(ondrivex PROPERTIES SUFFIX ".html")
 target_link_options(ondrivex PRIVATE
-  -sASYNCIFY -sENVIRONMENT=web -sMINIFY_HTML=0 -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=ENV
+  -sENVIRONMENT=web -sMINIFY_HTML=0 -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=ENV,ccall
   --shell-file ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html)
 set_property(TARGET ondrivex APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html)
 
