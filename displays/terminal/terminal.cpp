@@ -231,7 +231,6 @@ class Terminal final : public run::Display {
     }
   }
 
-
   void close() override {
     restore_terminal();
     if (installed_) {

@@ -34,8 +34,9 @@ uint8_t Keyboard::READKEY() {
     return pending_scan_;
   }
   if (head_ == tail_) {
-    throw std::logic_error("READKEY on an empty buffer would wait forever: nothing types a key "
-                           "while the program runs");
+    throw std::logic_error(
+        "READKEY on an empty buffer would wait forever: nothing types a key "
+        "while the program runs");
   }
   const Keystroke key = ring_[head_];
   head_ = (head_ + 1) % SLOTS;
