@@ -26,28 +26,29 @@ class Pacer {
   // than rushing through the missed ticks.
   std::optional<Clock::time_point> next_tick(Clock::time_point now) {
     if (!paced()) return std::nullopt;
-    restart_after_stall(now);
+    if (next_ == Clock::time_point{} || now > next_ + period_) next_ = now;
     const auto tick = next_;
     next_ += period_;
     return tick;
   }
 
   // For a loop that is called back at a rate of its own (a browser's
-  // animation frames): whether a frame is due at `now`, taking its tick if
-  // so. The same ticks as next_tick's: a callback may find none due, or two.
+  // animation frames, 30 to 240 a second): whether a frame is due at `now`,
+  // taking its tick if so; called until false, a callback runs the ticks
+  // that came since the last one: none, one, or several on a display slower
+  // than the retrace. The same ticks as next_tick's; a callback that comes
+  // more than CALLBACK_STALL late (a hidden page, a stall) starts counting
+  // again from now.
+  static constexpr auto CALLBACK_STALL = std::chrono::milliseconds(100);
   bool due(Clock::time_point now) {
     if (!paced()) return true;
-    restart_after_stall(now);
+    if (next_ == Clock::time_point{} || now - next_ > CALLBACK_STALL) next_ = now;
     if (now < next_) return false;
     next_ += period_;
     return true;
   }
 
  private:
-  void restart_after_stall(Clock::time_point now) {
-    if (next_ == Clock::time_point{} || now > next_ + period_) next_ = now;
-  }
-
   Clock::duration period_;
   Clock::time_point next_{};
 };

@@ -93,13 +93,15 @@ void end(PageRun* page_run) {
 EM_BOOL on_animation_frame(double, void* data) {
   auto* page_run = static_cast<PageRun*>(data);
   run::Host& host = *page_run->host;
-  const auto began = Clock::now();
-  while (host.pacer().due(Clock::now())) {
+  // The ticks due by the callback's time, not by a clock that runs on while
+  // the frames take theirs: a slow machine still gives the browser its turn.
+  const auto now = Clock::now();
+  while (host.pacer().due(now)) {
     if (!host.step()) {
       end(page_run);
       return EM_FALSE;
     }
-    if (!host.pacer().paced() && Clock::now() - began > UNPACED_SHARE) break;
+    if (!host.pacer().paced() && Clock::now() - now > UNPACED_SHARE) break;
   }
   return EM_TRUE;
 }
