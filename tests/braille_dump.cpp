@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "displays/terminal/term_braille.h"
-#include "output/png.h"
 #include "pc/graphics/graph.h"
+#include "png_read.h"
+#include "term_screen.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: braille_dump FILE.png COLS ROWS\n");
     return 2;
   }
-  output::RgbImage image;
+  test::RgbImage image;
   std::string error;
-  if (!output::read_png(argv[1], image, error) || image.width != pc::PAGE_WIDTH ||
+  if (!test::read_png(argv[1], image, error) || image.width != pc::PAGE_WIDTH ||
       image.height != pc::PAGE_HEIGHT) {
     std::fprintf(stderr, "braille_dump: %s\n",
                  error.empty() ? "not a 640x350 page" : error.c_str());
@@ -33,8 +34,10 @@ int main(int argc, char** argv) {
     }
   }
   displays::BrailleScreen screen;
-  screen.resize(std::atoi(argv[2]), std::atoi(argv[3]));
-  for (const auto& line : screen.screen_text({pixels.data(), &pc::DEFAULT_PALETTE})) {
+  const int cols = std::atoi(argv[2]), rows = std::atoi(argv[3]);
+  screen.resize(cols, rows);
+  for (const auto& line :
+       test::screen_text(screen, {pixels.data(), &pc::DEFAULT_PALETTE}, cols, rows)) {
     std::puts(line.c_str());
   }
   return 0;

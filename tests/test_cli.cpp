@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "output/png.h"
+#include "png_read.h"
 
 namespace {
 
@@ -58,10 +58,10 @@ class Cli : public testing::Test {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"),
             slurp(dir / "err.txt")};
   }
-  output::RgbImage image(const fs::path& p) const {
-    output::RgbImage img;
+  test::RgbImage image(const fs::path& p) const {
+    test::RgbImage img;
     std::string error;
-    EXPECT_TRUE(output::read_png(p.string(), img, error)) << error;
+    EXPECT_TRUE(test::read_png(p.string(), img, error)) << error;
     return img;
   }
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "displays/terminal/term_braille.h"
+#include "term_screen.h"
 #include "test_support.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST(BrailleScreen, OnePixelLinesNeverVanish) {
     BrailleScreen s;
     s.resize(cols, rows);
     const int dots_x = 2 * s.picture_cols(), dots_y = 4 * s.picture_rows();
-    const auto lines = s.screen_text(G->page(0));
+    const auto lines = test::screen_text(s, G->page(0), cols, rows);
     const int left = (cols - s.picture_cols()) / 2, top = (rows - s.picture_rows()) / 2;
     for (const auto& [x, y] : test::pixels_of(G->page(0), pc::LIGHTGREEN)) {
       // The dot over this pixel: the last whose first pixel is not past it.

@@ -159,24 +159,4 @@ void BrailleScreen::encode(const PageView& page, std::string& out) {
   full_ = false;
 }
 
-std::vector<std::string> BrailleScreen::screen_text(const PageView& page) {
-  rasterize(page);
-  std::vector<std::string> lines(static_cast<size_t>(term_rows_));
-  for (int r = 0; r < rows_; ++r) {
-    std::string& line = lines[static_cast<size_t>(top_ + r)];
-    line.assign(static_cast<size_t>(left_), ' ');
-    for (int c = 0; c < cols_; ++c) {
-      const Cell& cell = cells_[static_cast<size_t>(r) * cols_ + c];
-      if (cell.dots == 0) {
-        line += ' ';
-      } else {
-        append_utf8_braille(cell.dots, line);
-      }
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-  }
-  if (const std::string hint = hint_line(); !hint.empty()) lines.back() = hint;
-  return lines;
-}
-
 }  // namespace displays

@@ -55,7 +55,6 @@ struct PageView {
   // block is all 0. nullptr: any block may hold anything.
   const BlockMap* used = nullptr;
   uint8_t at(int x, int y) const { return pixels[pixel_offset(x, y)]; }
-  bool may_be_used(int block) const { return used == nullptr || (*used)[block] != 0; }
 };
 
 }  // namespace pc
