@@ -4,7 +4,7 @@
 # SSE2 intrinsics become WebAssembly SIMD (every current browser has it).
 # The program's ends (HALT) unwind as C++ exceptions: WebAssembly's own,
 # which cost nothing until one is thrown, for every target here (GoogleTest too).
-set(ONDRIVEX_WEB_FLAGS -msimd128 -msse2)
+set(ONDRIVEX_WEB_FLAGS -fwasm-exceptions -msimd128 -msse2)
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 target_compile_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS})
