@@ -14,6 +14,7 @@
 #include "output/key_log_file.h"
 #include "output/sinks.h"
 #include "output/snapshot.h"
+#include "output/wav.h"
 #include "run/native_loop.h"
 #endif
 #include "scope/main_program.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   }
   if (!o.key_log.empty()) m.recorders.push_back(output::make_key_log(o.key_log));
   m.recorders.push_back(output::make_snapshots("."));
+  if (!o.wav.empty()) m.recorders.push_back(output::make_wav(o.wav));
 #endif
   app::Choice choice = app::choose_backend(o);
   m.advice = std::move(choice.advice);

@@ -10,15 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "app/backends.h"
+#include "app/version.h"
 #include "displays/displays.h"
 
 namespace app {
 namespace {
-
-constexpr const char* VERSION = "ondrivex 0.1.0";
 
 constexpr const char* HELP = R"(Usage: ondrivex [OPTION]...
 An oscilloscope in X-Y mode: two sine channels of one sweep angle draw a
@@ -32,7 +32,8 @@ turning ellipse. The keys are the front panel; Esc ends.
 Display:
   --backend NAME     window, terminal, headless or web (web: the browser
                      page's build alone; default: the window where a display
-                     is available, else the terminal)
+                     is available, else the terminal); this build has
+                     @BACKENDS@
   --fps N            retrace rate in frames per second (default 70; 0 runs
                      unpaced; headless runs unpaced unless given)
   --scale N          window: 640N x 480N (640N x 350N with --square-pixels);
@@ -42,6 +43,12 @@ Display:
   --phosphor MS      window: an afterglow fading with a time constant of MS
                      milliseconds (1 to 2000; 0, the default, is the page alone);
                      screenshots and recordings stay the exact page
+  --sound            window: play the trace as stereo sound (left X, right Y)
+  --symbols KIND     terminal: draw with braille, blocks (the half blocks of
+                     the Linux console) or ascii, instead of the choice by
+                     locale and TERM
+  --colors N         terminal: 24bit, 256, 16, 8 or none, instead of the
+                     choice by TERM's terminfo entry, COLORTERM and NO_COLOR
 Scripted runs (every backend):
   --keys "TOKENS"    type one token per frame: a character (+ - * / 0 . a),
                      a key name (up down left right esc enter tab backspace
@@ -55,6 +62,9 @@ Scripted runs (every backend):
   --record FILE.gif  write the run as an animated GIF, at its own speed
   --log-keys FILE    write the keys read, as a key script that --keys-file
                      replays exactly (the same picture at every frame)
+  --wav FILE         write the trace as sound: a 16-bit stereo 48 kHz WAV,
+                     left X, right Y, the frame's trace walked once a frame
+                     (an unpaced run is heard at 70 frames a second)
   -h, --help, --version
   --                 ends the options
 
@@ -62,14 +72,32 @@ A headless run needs --frames, or a key script with esc or ctrl-break.
 SIGINT, SIGTERM, SIGHUP and SIGQUIT are the break on every backend.
 
 Environment:
+  TERM, COLORTERM    terminal: its abilities (terminfo) and 24-bit colour
+                     (truecolor or 24bit); an unknown TERM is drawn as a
+                     vt100; a UTF-8 locale gives braille (half blocks on
+                     TERM=linux), any other plain ASCII
+  NO_COLOR           terminal: set to anything, no colour
   87                 as on the PC: a value starting with Y or y takes the
                      coprocessor as present; any other value as absent, and
                      the program ends with "Numeric co-processor required"
 
 Exit codes: 0 after Esc or --frames, 1 when graphics mode cannot be entered,
 2 for a usage error, 255 after the break (Ctrl-Break, or one of the signals
-above) or without a coprocessor, 74 when a PNG cannot be written.
+above) or without a coprocessor, 74 when an output cannot be written (a
+screenshot, a recording, a key log, a WAV, or this text).
 )";
+
+// Standard output, flushed: a full disk or a closed descriptor is exit 74.
+[[noreturn]] void print_and_exit(const std::string& text, const char* what) {
+  errno = 0;
+  const bool ok = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  if (!ok) {
+    std::fprintf(stderr, "ondrivex: cannot write the %s: %s\n", what,
+                 std::strerror(errno != 0 ? errno : EIO));
+    std::exit(74);
+  }
+  std::exit(0);
+}
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "ondrivex: %s (see ondrivex --help)\n", message.c_str());
@@ -85,6 +113,16 @@ uint64_t whole_number(std::string_view option, std::string_view text, uint64_t l
                 std::to_string(hi) + ", not '" + std::string(text) + "'");
   }
   return n;
+}
+
+std::string one_of(std::string_view option, std::string_view text,
+                   std::initializer_list<std::string_view> names) {
+  std::string list;
+  for (std::string_view name : names) {
+    if (text == name) return std::string(text);
+    list += std::string(list.empty() ? "" : ", ") + std::string(name);
+  }
+  usage_error(std::string(option) + " takes one of " + list + ", not '" + std::string(text) + "'");
 }
 
 // The longest key script read from a file: hours of keystrokes, one a frame.
@@ -159,12 +197,12 @@ Options parse_options(int argc, char** argv) {
     }
     if (arg == "--help" || arg == "-h") {
       no_value();
-      std::fputs(HELP, stdout);
-      std::exit(0);
+      std::string help = HELP;
+      help.replace(help.find("@BACKENDS@"), 10, built_backend_names());
+      print_and_exit(help, "help");
     } else if (arg == "--version") {
       no_value();
-      std::puts(VERSION);
-      std::exit(0);
+      print_and_exit(ONDRIVEX_VERSION_LINE "\n", "version");
     } else if (arg == "--backend") {
       o.backend = take();
       if (!is_backend(o.backend)) {
@@ -189,10 +227,20 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--log-keys") {
       o.key_log = take();
       if (o.key_log.empty()) usage_error("--log-keys needs a file name");
+    } else if (arg == "--wav") {
+      o.wav = take();
+      if (o.wav.empty()) usage_error("--wav needs a file name");
+    } else if (arg == "--sound") {
+      no_value();
+      o.window.sound = true;
     } else if (arg == "--scale") {
       o.window.scale = static_cast<int>(whole_number(arg, take(), 1, 8));
     } else if (arg == "--phosphor") {
       o.window.phosphor_ms = static_cast<int>(whole_number(arg, take(), 0, 2000));
+    } else if (arg == "--symbols") {
+      o.terminal.symbols = one_of(arg, take(), {"braille", "blocks", "ascii"});
+    } else if (arg == "--colors") {
+      o.terminal.colors = one_of(arg, take(), {"24bit", "256", "16", "8", "none"});
     } else if (arg == "--square-pixels") {
       no_value();
       o.window.square_pixels = true;
@@ -207,6 +255,9 @@ Options parse_options(int argc, char** argv) {
     usage_error(
         "a headless run with no --frames and no esc or ctrl-break in its key script would never "
         "end; add --frames N or end the script with esc");
+  }
+  if (o.window.sound && (o.backend == "terminal" || o.backend == "headless")) {
+    usage_error("--sound plays in the window only; --wav FILE writes the sound on any backend");
   }
   if (!fps_given && o.backend == "headless") o.fps = 0;
   return o;

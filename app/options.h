@@ -17,11 +17,13 @@ struct Options {
   std::string backend;  // empty: the automatic choice
   double fps = 70.0;    // the retrace rate; headless runs unpaced (0) unless given
   displays::WindowOptions window;
+  displays::TerminalOptions terminal;
   run::KeyScript keys;
   uint64_t frames = 0;
   std::string screenshot;
   std::string record_dir;  // a folder of PNGs, or FILE.gif
   std::string key_log;
+  std::string wav;  // the run's sound as a WAV file
 };
 
 // Parses the arguments; prints help or the version and exits 0, or a usage

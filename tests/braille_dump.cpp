@@ -1,18 +1,28 @@
 // Prints how the terminal backend shows a screenshot on a terminal of the
-// given size: the lines a capture of that terminal would read.
-//   braille_dump FILE.png COLS ROWS
+// given size, in braille (the default), blocks or ascii: the lines a capture
+// of that terminal would read. With --lit, the number of cells with a lit dot.
+//   braille_dump FILE.png COLS ROWS [braille|blocks|ascii] [--lit]
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "displays/terminal/term_braille.h"
 #include "pc/graphics/graph.h"
 #include "png_read.h"
-#include "term_screen.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: braille_dump FILE.png COLS ROWS\n");
+  displays::Symbols symbols = displays::Symbols::BRAILLE;
+  bool lit = false;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--lit") == 0) {
+      lit = true;
+    } else if (!displays::parse_symbols(argv[i], symbols)) {
+      argc = 0;
+    }
+  }
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: braille_dump FILE.png COLS ROWS [braille|blocks|ascii] [--lit]\n");
     return 2;
   }
   test::RgbImage image;
@@ -33,12 +43,15 @@ int main(int argc, char** argv) {
       }
     }
   }
-  displays::BrailleScreen screen;
-  const int cols = std::atoi(argv[2]), rows = std::atoi(argv[3]);
-  screen.resize(cols, rows);
-  for (const auto& line :
-       test::screen_text(screen, {pixels.data(), &pc::DEFAULT_PALETTE}, cols, rows)) {
-    std::puts(line.c_str());
+  displays::CellScreen screen({}, {symbols, displays::Colors::NONE});
+  screen.resize(std::atoi(argv[2]), std::atoi(argv[3]));
+  const pc::PageView page{pixels.data(), &pc::DEFAULT_PALETTE};
+  if (lit) {
+    std::string out;
+    screen.encode(page, out);
+    std::printf("%d\n", screen.lit_cells());
+    return 0;
   }
+  for (const auto& line : screen.screen_text(page)) std::puts(line.c_str());
   return 0;
 }

@@ -188,6 +188,8 @@ TEST_F(Cli, ExitCodesAndMessages) {
       {"--backend headless --frames 1 --scale 9", "", 2, "", "--scale takes"},
       {"--backend headless --frames 1 --scale 1", "", 0, "", ""},
       {"--backend headless --frames 1 --scale 8", "", 0, "", ""},
+      {"--symbols dots", "", 2, "", "--symbols takes one of braille, blocks, ascii, not 'dots'"},
+      {"--colors 9", "", 2, "", "--colors takes one of 24bit, 256, 16, 8, none, not '9'"},
       {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
       {"--bogus", "", 2, "", "unknown option '--bogus'"},
       {"--frames", "", 2, "", "--frames needs a value"},
@@ -441,9 +443,19 @@ TEST_F(Cli, HelpAndVersion) {
   const Outcome extra = run("--backend headless --frames 1 -- more");
   EXPECT_EQ(extra.code, 2);
   EXPECT_NE(extra.err.find("unexpected argument 'more'"), std::string::npos) << extra.err;
+  EXPECT_NE(flat.find("; this build has "), std::string::npos) << "the backends built";
+  EXPECT_NE(help.out.find("headless\n"), std::string::npos) << "the backends built";
   const Outcome version = run("--version");
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("ondrivex ", 0), 0u);
+  // Text that cannot be written is an error, not a silent exit 0.
+  for (const char* arg : {"--help", "--version"}) {
+    const std::string cmd = std::string(ONDRIVEX_LAUNCHER) + " '" + ONDRIVEX_BIN + "' " + arg +
+                            " >/dev/full 2>'" + (dir / "err.txt").string() + "'";
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 74) << arg;
+    EXPECT_NE(slurp(dir / "err.txt").find("cannot write the"), std::string::npos) << arg;
+  }
 }
 
 }  // namespace

@@ -40,9 +40,9 @@ TEST(WebKeys, EachEventTypesWhatItsTokenTypes) {
       {"PageDown", "PageDown", 0, "pgdn", false},
       {"Insert", "Insert", 0, "ins", false},
       {"Delete", "Delete", 0, "del", false},
-      {"F1", "F1", 0, "f1", false},
-      {"F10", "F10", 0, "f10", false},
-      {"F5", "F5", 0, "f5", true},  // reload, full screen and the tools stay the browser's too
+      {"F1", "F1", 0, "f1", true},  // the function keys stay the browser's too
+      {"F10", "F10", 0, "f10", true},
+      {"F5", "F5", 0, "f5", true},
       {"F11", "F11", 0, "f11", true},
       {"F12", "F12", 0, "f12", true},
       {"+", "NumpadAdd", 0, "+", false},  // the character, whatever the key or layout

@@ -1,7 +1,8 @@
 // Web backend: the visual page on a canvas in a browser page, keys from the
 // page's key events and its front panel, and the page's loop.
 //   implements: open, present (the page's RGBA to the page's script, changed
-//     rows only), poll (the keystrokes queued since the last poll: key events
+//     rows only, and the beam's walk to web/sound.js while Sound is on), poll
+//     (the keystrokes queued since the last poll: key events
 //     translated by web_keys, panel buttons as key script tokens), close;
 //     run_in_page: the browser's animation frames step the host when a
 //     retrace tick is due (unpaced: as many frames as fit in 8 ms)
@@ -20,6 +21,7 @@
 #include "displays/web/web_keys.h"
 #include "displays/web/web_loop.h"
 #include "run/key_script.h"
+#include "sound/signal.h"
 
 namespace displays {
 namespace {
@@ -33,6 +35,11 @@ EM_JS(void, page_present, (const uint32_t* rgba, int first, int last), {
   Module.ondrivex.present(rgba, first, last);
 });
 EM_JS(void, page_close, (), { Module.ondrivex.close(); });
+// The Sound button (web/sound.js): whether it is on, and one frame's walk to play.
+EM_JS(int, page_sound_on, (), { return Module.ondrivex.soundOn && Module.ondrivex.soundOn() ? 1 : 0; });
+EM_JS(void, page_sound, (const sound::Sample* samples, int count), {
+  Module.ondrivex.sound(samples, count);
+});
 EM_JS(void, page_ended, (int code), { Module.ondrivex.ended(code); });
 // clang-format on
 
@@ -40,7 +47,8 @@ using Press = std::variant<pc::Keystroke, run::BreakKey>;
 
 class Web final : public run::Display {
  public:
-  bool open(double, std::string&) override {
+  bool open(double retrace_hz, std::string&) override {
+    signal_ = sound::Signal(static_cast<int>(retrace_hz));
     page_open();
     open_ = this;
     return true;
@@ -49,6 +57,11 @@ class Web final : public run::Display {
   void present(const PageView& page) override {
     const Dirty changed = rgba_.update(page);
     page_present(rgba_.pixels(), changed.y0, changed.y1);
+    if (page_sound_on()) {  // the same walk as --wav writes
+      walk_.clear();
+      signal_.frame(page.path, walk_);
+      page_sound(walk_.data(), static_cast<int>(walk_.size()));
+    }
   }
 
   void poll(Keyboard& keyboard) override {
@@ -75,6 +88,8 @@ class Web final : public run::Display {
   static inline Web* open_ = nullptr;
   PageToRgba rgba_;
   std::vector<Press> pressed_;
+  sound::Signal signal_{0};
+  std::vector<sound::Sample> walk_;
 };
 
 using Clock = run::Host::Clock;

@@ -61,8 +61,8 @@ Translation key_down(std::string_view key, std::string_view code, unsigned modif
     if (key == name) return typed(stroke);
   }
   if (const int n = function_number(key); n != 0) {
-    // Reload, full screen and the browser's tools stay the browser's too.
-    return typed(keys::function_key(n), n == 5 || n == 11 || n == 12);
+    // The function keys stay the browser's too (help, reload, full screen, its tools).
+    return typed(keys::function_key(n), true);
   }
   // A printable ASCII character types itself, on any layout and from the keypad.
   if (key.size() == 1 && key[0] > ' ' && key[0] < 0x7f) {

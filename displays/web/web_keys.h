@@ -24,9 +24,9 @@ enum class Action : uint8_t {
 struct Translation {
   Action action;
   Keystroke key;
-  // Whether the browser should also act on the key as it would (F5 reloads,
-  // F11 goes full screen, F12 opens its tools); otherwise a key the program
-  // takes does not scroll or act on the page.
+  // Whether the browser should also act on the key as it would (the
+  // function keys: F5 reloads, F11 goes full screen...); otherwise a key the
+  // program takes does not scroll or act on the page.
   bool browser_too;
 };
 

@@ -8,7 +8,8 @@
 //     window ends the program as Esc does), close
 //   limitations: vsync only where the display refreshes at least as fast as
 //     the retrace clock (70 Hz); below that, frames are paced by the clock alone
-//   configuration: --scale N, --square-pixels, --fullscreen
+//   configuration: --scale N, --square-pixels, --fullscreen, --phosphor MS,
+//     --sound (the trace as sound on the audio device: live_sound.h)
 //   dependencies: SDL2 (libsdl2-dev)
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -21,6 +22,7 @@
 
 #include "displays/displays.h"
 #include "displays/page_rgba.h"
+#include "displays/window/live_sound.h"
 #include "displays/window/prescale.h"
 #include "displays/window/window_keys.h"
 
@@ -72,7 +74,7 @@ class Window final : public run::Display {
 
   bool open(double retrace_hz, std::string& why) override {
     if (!window_available(why)) return false;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the stop signals are the machine's break
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the stop signals are the run's break
     if (!set("SDL_VIDEODRIVER") && !set("WAYLAND_DISPLAY")) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // only the display that is there: no probing noise
     }
@@ -119,6 +121,12 @@ class Window final : public run::Display {
     // After the renderer, which may make the window anew.
     if (options_.fullscreen) set_fullscreen(true);
     SDL_StartTextInput();
+    if (options_.sound) {
+      std::string reason;
+      sound_ = LiveSound::open(retrace_hz, reason);
+      if (!sound_)
+        std::fprintf(stderr, "ondrivex: no sound (%s); the picture goes on\n", reason.c_str());
+    }
     return true;
   }
 
@@ -130,6 +138,7 @@ class Window final : public run::Display {
       notice_until_ = {};
       SDL_SetWindowTitle(window_, TITLE);
     }
+    if (sound_) sound_->frame(page.path);
     Dirty dirty = rgba_.update(page);
     if (phosphor_) {  // every pixel may be fading: the whole picture changes
       const auto now = std::chrono::steady_clock::now();
@@ -196,6 +205,7 @@ class Window final : public run::Display {
   }
 
   void close() override {
+    sound_.reset();
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -353,6 +363,7 @@ class Window final : public run::Display {
   bool texture_ready_ = false;
   Prescale prescale_;
   std::unique_ptr<Phosphor> phosphor_;  // with --phosphor MS
+  std::unique_ptr<LiveSound> sound_;    // with --sound, where the audio device opened
   std::chrono::steady_clock::time_point last_glow_{};
   bool glowed_ = false;
   int aspect_w_ = 4, aspect_h_ = 3;
