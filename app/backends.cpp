@@ -47,12 +47,16 @@ class FirstThatOpens final : public run::Display {
   }
   void present(const pc::PageView& page) override { chosen_->present(page); }
   void poll(pc::Keyboard& keyboard) override { chosen_->poll(keyboard); }
+  bool has_live_input() const override { return chosen_ != nullptr && chosen_->has_live_input(); }
   bool close_requested() const override { return chosen_ != nullptr && chosen_->close_requested(); }
   bool take_picture_request() override {
     return chosen_ != nullptr && chosen_->take_picture_request();
   }
   void notice(const std::string& text) override {
     if (chosen_ != nullptr) chosen_->notice(text);
+  }
+  void on_lost(Lost lost) override {
+    for (Candidate& c : candidates_) c->on_lost(lost);
   }
   void close() override {
     if (chosen_ == nullptr) return;
@@ -111,6 +115,20 @@ bool is_backend(const std::string& name) {
     if (b.name == name) return true;
   }
   return false;
+}
+
+bool is_built(const std::string& name) {
+  for (const Backend& b : BACKENDS) {
+    if (b.name == name) return b.built();
+  }
+  return false;
+}
+
+std::string why_not_built(const std::string& name) {
+  for (const Backend& b : BACKENDS) {
+    if (b.name == name) return std::string(b.missing);
+  }
+  return "";
 }
 
 Choice choose_backend(const Options& options) {

@@ -1,7 +1,14 @@
 // The entry: the options, the choice of display backend, and the run of the
 // program on the PC it calls, in the loop of the place it runs in.
+#include <csignal>
 #include <cstdlib>
 #include <memory>
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include "app/backends.h"
 #include "app/options.h"
@@ -12,6 +19,7 @@
 #else
 #include "output/gif.h"
 #include "output/key_log_file.h"
+#include "output/paths.h"
 #include "output/sinks.h"
 #include "output/snapshot.h"
 #include "output/wav.h"
@@ -19,7 +27,31 @@
 #endif
 #include "scope/main_program.h"
 
+namespace {
+
+// Standard descriptors the caller closed are opened on /dev/null, so that no
+// file of the run takes their numbers (error text never lands in a key
+// log); a write into a closed pipe or past a file-size limit fails (EPIPE,
+// EFBIG) and is reported, instead of killing the run.
+void settle_process() {
+#ifndef __EMSCRIPTEN__
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened >= 0 && opened != fd) {  // the lowest free number is fd itself: not expected
+      dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  settle_process();
   app::Options o = app::parse_options(argc, argv);
   run::HostOptions m;
   m.fps = o.fps;
@@ -27,7 +59,7 @@ int main(int argc, char** argv) {
   m.frames = o.frames;
 #ifndef __EMSCRIPTEN__  // a page saves its picture itself, and writes no files
   if (!o.screenshot.empty()) m.recorders.push_back(output::make_screenshot(o.screenshot));
-  if (o.record_dir.ends_with(".gif")) {
+  if (output::is_gif_name(o.record_dir)) {
     m.recorders.push_back(output::make_gif(o.record_dir));
   } else if (!o.record_dir.empty()) {
     m.recorders.push_back(output::make_png_frames(o.record_dir));

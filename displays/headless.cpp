@@ -16,6 +16,7 @@ class Headless final : public run::Display {
   bool open(double, std::string&) override { return true; }
   void present(const PageView&) override {}
   void poll(Keyboard&) override {}
+  bool has_live_input() const override { return false; }
   void close() override {}
 };
 
@@ -30,6 +31,7 @@ class Unavailable final : public run::Display {
   }
   void present(const PageView&) override {}
   void poll(Keyboard&) override {}
+  bool has_live_input() const override { return false; }
   void close() override {}
 
  private:

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "output/atomic_file.h"
+#include "pc/graphics/page_walk.h"
 
 namespace output {
 namespace {
@@ -26,6 +28,17 @@ int write_to_file(GifFileType* gif, const GifByteType* data, int size) {
   return static_cast<int>(std::fwrite(data, 1, static_cast<size_t>(size), f));
 }
 
+// A palette as giflib takes it; nullptr when out of memory.
+ColorMapObject* color_map(const pc::Palette& palette) {
+  std::array<GifColorType, 16> colors{};
+  for (int i = 0; i < 16; ++i) {
+    const uint32_t rgb = palette[i];
+    colors[i] = {static_cast<GifByteType>(rgb >> 16), static_cast<GifByteType>(rgb >> 8),
+                 static_cast<GifByteType>(rgb)};
+  }
+  return GifMakeMapObject(16, colors.data());
+}
+
 class Gif final : public run::Recorder {
  public:
   explicit Gif(std::string path) : path_(std::move(path)) {}
@@ -38,24 +51,9 @@ class Gif final : public run::Recorder {
     if (!file_.open(path_, error)) return false;
     int code = 0;
     gif_ = EGifOpen(file_.file(), write_to_file, &code);
-    ColorMapObject* colors = nullptr;
-    if (gif_ != nullptr) {
-      std::array<GifColorType, 16> palette{};
-      for (int i = 0; i < 16; ++i) {
-        const uint32_t rgb = pc::DEFAULT_PALETTE[i];
-        palette[i] = {static_cast<GifByteType>(rgb >> 16), static_cast<GifByteType>(rgb >> 8),
-                      static_cast<GifByteType>(rgb)};
-      }
-      colors = GifMakeMapObject(16, palette.data());
-    }
+    if (gif_ == nullptr) return fail(error);
     EGifSetGifVersion(gif_, true);
-    const bool ok = gif_ != nullptr && colors != nullptr &&
-                    EGifPutScreenDesc(gif_, PAGE_WIDTH, PAGE_HEIGHT, 4, 0, colors) == GIF_OK &&
-                    loop_forever();
-    GifFreeMapObject(colors);
-    if (!ok) return fail(error);
-    shown_.assign(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT, 0xFF);  // nothing shown yet
-    pending_.assign(shown_.size(), 0);
+    pending_.resize(pc::PAGE_BYTES);
     return true;
   }
 
@@ -67,22 +65,27 @@ class Gif final : public run::Recorder {
     if (has_pending_ && static_cast<double>(number - pending_number_) * 100 < MIN_DELAY_CS * hz_) {
       return true;
     }
-    // Frame n starts at (n - 1) / hz: the pending frame is shown until then.
-    if (has_pending_ && !write_pending(static_cast<double>(number - 1) / hz_, error)) return false;
-    copy(page, pending_);
-    pending_number_ = number;
-    has_pending_ = true;
+    if (has_pending_ && !write_pending(starts_cs(number), error)) return false;
+    keep(page, number);
     return true;
   }
 
   bool finish(const PageView& last, uint64_t, run::End, std::string& error) override {
     if (gif_ == nullptr) return true;
-    if (has_pending_) {
-      // The last shown page is always the last frame: when it came too soon
-      // after the last kept one, it takes that one's place.
-      if (last_ != pending_number_) copy(last, pending_);
-      if (!write_pending(static_cast<double>(last_) / hz_, error)) return false;
+    if (!has_pending_) keep(last, last_ = 1);  // ended before its first frame: the page it shows
+    if (last_ != pending_number_) {
+      // The last shown page is always the last frame. It came less than
+      // 2 cs after the last kept one: it starts 2 cs after that one when
+      // that is at most 1 cs late, else it takes that one's place, at most
+      // 1 cs early.
+      const double due = starts_cs_exact(last_);
+      if (due - static_cast<double>(written_cs_) >= MIN_DELAY_CS - 1 - 1e-9) {
+        if (!write_pending(written_cs_ + MIN_DELAY_CS, error)) return false;
+        pending_number_ = last_;
+      }
+      keep(last, pending_number_);
     }
+    if (!write_pending(std::lround(static_cast<double>(last_) * 100 / hz_), error)) return false;
     int code = 0;
     const int closed = EGifCloseFile(gif_, &code);
     gif_ = nullptr;
@@ -91,15 +94,21 @@ class Gif final : public run::Recorder {
   }
 
  private:
-  // The page row by row, a strip's chunk at a time.
-  static void copy(const PageView& page, std::vector<uint8_t>& out) {
-    out.resize(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT);
-    for (int y = 0; y < PAGE_HEIGHT; ++y) {
-      for (int x = 0; x < PAGE_WIDTH; x += pc::STRIP_WIDTH) {
-        std::memcpy(&out[static_cast<size_t>(y) * PAGE_WIDTH + x],
-                    page.pixels + pc::pixel_offset(x, y), pc::STRIP_WIDTH);
-      }
+  // When frame n starts, in cs from the run's start: exact, and to the
+  // nearest cs (on the run's clock, not a sum of rounded delays: no drift).
+  double starts_cs_exact(uint64_t n) const { return static_cast<double>(n - 1) * 100 / hz_; }
+  long starts_cs(uint64_t n) const { return std::lround(starts_cs_exact(n)); }
+
+  void keep(const PageView& page, uint64_t number) {
+    std::memcpy(pending_.data(), page.pixels, pc::PAGE_BYTES);
+    if (page.used != nullptr) {
+      pending_used_ = *page.used;
+    } else {
+      pending_used_.fill(1);
     }
+    pending_palette_ = *page.palette;
+    pending_number_ = number;
+    has_pending_ = true;
   }
 
   bool loop_forever() {
@@ -111,22 +120,40 @@ class Gif final : public run::Recorder {
            EGifPutExtensionTrailer(gif_) == GIF_OK;
   }
 
-  // Writes the pending frame, shown until `until` seconds: only the
-  // rectangle that differs from what the GIF shows so far.
-  bool write_pending(double until, std::string& error) {
-    // Against the run's own clock, not the sum of rounded delays: no drift.
-    const long delay = std::max<long>(MIN_DELAY_CS, std::lround(until * 100) - written_cs_);
+  // The screen, in the palette of the first frame, before it.
+  bool put_screen() {
+    ColorMapObject* colors = color_map(pending_palette_);
+    const bool ok = colors != nullptr &&
+                    EGifPutScreenDesc(gif_, PAGE_WIDTH, PAGE_HEIGHT, 4, 0, colors) == GIF_OK &&
+                    loop_forever();
+    GifFreeMapObject(colors);
+    screen_palette_ = pending_palette_;
+    return ok;
+  }
+
+  // Writes the pending frame, shown until `until_cs`: only the rectangle
+  // that differs from what the GIF shows so far.
+  bool write_pending(long until_cs, std::string& error) {
+    if (!screen_ && !(screen_ = put_screen())) return fail(error);
+    const long delay = std::max<long>(MIN_DELAY_CS, until_cs - written_cs_);
+    const bool new_palette = pending_palette_ != shown_palette_;
+    if (new_palette) shown_.forget();  // a frame in another palette is written whole
+    shown_palette_ = pending_palette_;
+    // The blocks that changed, then the exact columns and rows within them.
     int left = PAGE_WIDTH, top = PAGE_HEIGHT, right = -1, bottom = -1;
-    for (int y = 0; y < PAGE_HEIGHT; ++y) {
-      const uint8_t* now = &pending_[static_cast<size_t>(y) * PAGE_WIDTH];
-      const uint8_t* before = &shown_[static_cast<size_t>(y) * PAGE_WIDTH];
-      if (std::memcmp(now, before, PAGE_WIDTH) == 0) continue;
-      int a = 0, b = PAGE_WIDTH - 1;
-      while (now[a] == before[a]) ++a;
-      while (now[b] == before[b]) --b;
-      left = std::min(left, a), right = std::max(right, b);
-      top = std::min(top, y), bottom = y;
-    }
+    const PageView page{pending_.data(), &pending_palette_, &pending_used_};
+    shown_.update(page, [&](int block, const uint8_t* now, const uint8_t* before) {
+      const pc::BlockPlace at = pc::place_of_block(block);
+      for (int row = 0; row < at.rows; ++row) {
+        const int i = row * pc::STRIP_WIDTH;
+        const unsigned bits = pc::differing_bytes16(now + i, before + i);
+        if (bits == 0) continue;
+        left = std::min(left, at.x + std::countr_zero(bits));
+        right = std::max(right, at.x + 31 - std::countl_zero(bits));
+        top = std::min(top, at.y + row);
+        bottom = std::max(bottom, at.y + row);
+      }
+    });
     if (right < 0) left = top = right = bottom = 0;  // the same picture: one pixel, for its time
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSE_DO_NOT;
@@ -135,21 +162,23 @@ class Gif final : public run::Recorder {
     GifByteType ext[4];
     const size_t n = EGifGCBToExtension(&gcb, ext);
     const int w = right - left + 1, h = bottom - top + 1;
-    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) != GIF_OK ||
-        EGifPutImageDesc(gif_, left, top, w, h, false, nullptr) != GIF_OK) {
-      return fail(error);
-    }
+    ColorMapObject* local =
+        pending_palette_ != screen_palette_ ? color_map(pending_palette_) : nullptr;
+    const bool described =
+        EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK &&
+        EGifPutImageDesc(gif_, left, top, w, h, false, local) == GIF_OK;
+    GifFreeMapObject(local);
+    if (!described) return fail(error);
     for (int y = top; y <= bottom; ++y) {
-      uint8_t* row = &pending_[static_cast<size_t>(y) * PAGE_WIDTH + left];
-      if (EGifPutLine(gif_, row, w) != GIF_OK) return fail(error);
-      std::memcpy(&shown_[static_cast<size_t>(y) * PAGE_WIDTH + left], row, static_cast<size_t>(w));
+      pc::copy_row(pending_.data(), y, row_.data(), left, right + 1);
+      if (EGifPutLine(gif_, row_.data(), w) != GIF_OK) return fail(error);
     }
-    written_cs_ += gcb.DelayTime;
+    written_cs_ += delay;
     return true;
   }
 
   bool fail(std::string& error) {
-    error = "cannot write " + path_ + ": " + std::strerror(errno != 0 ? errno : EIO);
+    error = file_.failure(errno != 0 ? errno : EIO);
     if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
     gif_ = nullptr;
     file_.abandon();
@@ -160,8 +189,14 @@ class Gif final : public run::Recorder {
   double hz_ = 70.0;
   AtomicFile file_;
   GifFileType* gif_ = nullptr;
-  std::vector<uint8_t> shown_;    // what the GIF shows after the frames written so far
-  std::vector<uint8_t> pending_;  // the kept frame not yet written
+  bool screen_ = false;
+  pc::Palette screen_palette_{};  // the GIF's own; a frame in another has its own
+  pc::PageShadow shown_;          // what the GIF shows after the frames written so far
+  pc::Palette shown_palette_{};
+  std::vector<uint8_t> pending_;  // the kept frame not yet written, as the page stores it
+  std::array<GifByteType, PAGE_WIDTH> row_{};  // a row of it, as the GIF takes it
+  pc::BlockMap pending_used_{};
+  pc::Palette pending_palette_{};
   uint64_t pending_number_ = 0;
   bool has_pending_ = false;
   uint64_t last_ = 0;

@@ -4,6 +4,7 @@
 // decide nothing about the scope. They never wait: the loop is the host's.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "pc/graphics/page.h"
@@ -22,6 +23,8 @@ class Display {
   virtual void present(const pc::PageView& page) = 0;
   // Types what the user has typed since the last call; may press the break.
   virtual void poll(pc::Keyboard& keyboard) = 0;
+  // False when nothing but the key script can ever type a key.
+  virtual bool has_live_input() const { return true; }
   // True once the user has closed the display: the program ends as after Esc.
   virtual bool close_requested() const { return false; }
   // True once after the user asked for a picture of the screen (F12) in a
@@ -30,6 +33,10 @@ class Display {
   // A short line for the user to see for a few seconds (the file a picture
   // went to, or why it could not be written); displays without a place for it ignore it.
   virtual void notice(const std::string& text) { (void)text; }
+  // What to call should the display go away under the run (its X server
+  // ends): from wherever the backend finds out, and it does not return.
+  using Lost = std::function<void(const std::string& why)>;
+  virtual void on_lost(Lost lost) { (void)lost; }
   // Gives the display back as it was found; safe to call twice.
   virtual void close() = 0;
 };

@@ -42,6 +42,8 @@ struct Program {
 // Exit codes of the run's own, besides the program's 0, 1 and 255.
 inline constexpr int EXIT_OUTPUT_FAILED = 74;  // an output could not be written
 inline constexpr int EXIT_INTERNAL = 70;
+inline constexpr int EXIT_DISPLAY_LOST = 69;  // the display went away during the run
+inline constexpr int EXIT_BAD_SCRIPT = 2;     // a streamed key script went bad: a usage error
 
 class Host final : public pc::Monitor {
  public:
@@ -77,10 +79,14 @@ class Host final : public pc::Monitor {
   void poll_input();
   void take_picture(const pc::PageView& page);
   void type_from_script();
-  // An output failed: says why and ends the run with 74.
-  [[noreturn]] void fail(const std::string& error);
+  // An output failed (or a streamed key script): says why and ends the run with `code`.
+  [[noreturn]] void fail(const std::string& error, int code = EXIT_OUTPUT_FAILED);
   // Finishes the recorders and closes the display, once; false when one failed.
   bool give_back();
+  // Finishes the recorders once, if they all started; false when one failed.
+  bool finish_recorders();
+  // The display went away under the run: the recorders finish and the process ends.
+  [[noreturn]] void lost(const std::string& why);
 
   std::unique_ptr<Display> display_;
   HostOptions options_;
@@ -92,6 +98,8 @@ class Host final : public pc::Monitor {
   bool open_ = false;
   bool running_ = false;
   bool finished_ = false;
+  bool presenting_ = false;  // inside the display's present
+  bool started_ = false;     // every recorder started: they are finished at the end
   End end_ = End::PROGRAM;
   uint64_t shown_ = 0;
   int code_ = 0;
