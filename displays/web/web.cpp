@@ -1,20 +1,25 @@
 // Web backend: the visual page on a canvas in a browser page, keys from the
-// page's key events and its front panel.
-//   implements: open, present (the page's RGBA to the page script, changed
-//     rows only), poll (the tokens the page queued: key script tokens, so a
-//     key, a panel button and a scripted run type alike), wait_until (gives
-//     the browser its loop back until the retrace tick), close
-//   limitations: WebAssembly with emscripten's ASYNCIFY, so that the
-//     program's own loop can yield at the retrace; an unpaced run still
-//     yields every few milliseconds so that the page stays alive
+// page's key events and its front panel, and the page's loop.
+//   implements: open, present (the page's RGBA to the page's script, changed
+//     rows only, and the beam's walk to web/sound.js while Sound is on), poll
+//     (the keystrokes queued since the last poll: key events
+//     translated by web_keys, panel buttons as key script tokens), close;
+//     run_in_page: the browser's animation frames step the host when a
+//     retrace tick is due (unpaced: as many frames as fit in 8 ms)
+//   limitations: the page's own F12 is the browser's; its PNG button saves the picture
 //   configuration: the page's query (keys, frames, fps, 87), made into options by web/shell.html
-//   dependencies: emscripten; the page script web/ondrivex.js
+//   dependencies: emscripten; the page's script in web/shell.html (Module.ondrivex)
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <chrono>
+#include <variant>
+#include <vector>
 
 #include "displays/displays.h"
 #include "displays/page_rgba.h"
+#include "displays/web/web_keys.h"
+#include "displays/web/web_loop.h"
 #include "run/key_script.h"
 #include "sound/signal.h"
 
@@ -29,15 +34,6 @@ EM_JS(void, page_open, (), { Module.ondrivex.open(); });
 EM_JS(void, page_present, (const uint32_t* rgba, int first, int last), {
   Module.ondrivex.present(rgba, first, last);
 });
-// The tokens typed since the last call, as a string the caller frees.
-EM_JS(char*, page_take_tokens, (), {
-  const text = Module.ondrivex.takeTokens();
-  if (text.length === 0) return 0;
-  const size = lengthBytesUTF8(text) + 1;
-  const ptr = _malloc(size);
-  stringToUTF8(text, ptr, size);
-  return ptr;
-});
 EM_JS(void, page_close, (), { Module.ondrivex.close(); });
 // The Sound button (web/sound.js): whether it is on, and one frame's walk to play.
 EM_JS(int, page_sound_on, (), { return Module.ondrivex.soundOn && Module.ondrivex.soundOn() ? 1 : 0; });
@@ -47,15 +43,14 @@ EM_JS(void, page_sound, (const sound::Sample* samples, int count), {
 EM_JS(void, page_ended, (int code), { Module.ondrivex.ended(code); });
 // clang-format on
 
-using Clock = std::chrono::steady_clock;
-constexpr auto MAX_BUSY = std::chrono::milliseconds(8);
+using Press = std::variant<pc::Keystroke, run::BreakKey>;
 
 class Web final : public run::Display {
  public:
   bool open(double retrace_hz, std::string&) override {
     signal_ = sound::Signal(static_cast<int>(retrace_hz));
     page_open();
-    last_yield_ = Clock::now();
+    open_ = this;
     return true;
   }
 
@@ -67,39 +62,64 @@ class Web final : public run::Display {
       signal_.frame(page.path, walk_);
       page_sound(walk_.data(), static_cast<int>(walk_.size()));
     }
-    // Unpaced, nothing else gives the browser its loop back.
-    if (Clock::now() - last_yield_ > MAX_BUSY) wait_until(Clock::now());
   }
 
   void poll(Keyboard& keyboard) override {
-    char* text = page_take_tokens();
-    if (text == nullptr) return;
-    std::string error;
-    const auto tokens = run::KeyScript::parse(text, error);
-    free(text);
-    if (!tokens) return;  // the page sends only tokens it knows
-    for (const auto& step : tokens->steps()) {
-      if (const auto* key = std::get_if<pc::Keystroke>(&step)) keyboard.type(*key);
-      if (std::holds_alternative<run::BreakKey>(step)) keyboard.press_break();
+    for (const Press& press : pressed_) {
+      if (const auto* key = std::get_if<pc::Keystroke>(&press)) keyboard.type(*key);
+      if (std::holds_alternative<run::BreakKey>(press)) keyboard.press_break();
     }
+    pressed_.clear();
   }
 
-  bool has_live_input() const override { return true; }
-
-  void wait_until(Clock::time_point deadline) override {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    emscripten_sleep(static_cast<unsigned>(std::max<int64_t>(0, ms.count())));
-    last_yield_ = Clock::now();
+  void close() override {
+    if (open_ != this) return;
+    open_ = nullptr;
+    pressed_.clear();
+    page_close();
   }
 
-  void close() override { page_close(); }
+  // Between frames, from the page's events: queued for the next poll.
+  static void press(Press p) {
+    if (open_ != nullptr && open_->pressed_.size() < 64) open_->pressed_.push_back(p);
+  }
 
  private:
+  static inline Web* open_ = nullptr;
   PageToRgba rgba_;
+  std::vector<Press> pressed_;
   sound::Signal signal_{0};
   std::vector<sound::Sample> walk_;
-  Clock::time_point last_yield_{};
 };
+
+using Clock = run::Host::Clock;
+constexpr auto UNPACED_SHARE = std::chrono::milliseconds(8);
+
+struct PageRun {
+  std::unique_ptr<run::Host> host;
+};
+
+void end(PageRun* page_run) {
+  const int code = page_run->host->finish();
+  delete page_run;
+  page_ended(code);
+}
+
+EM_BOOL on_animation_frame(double, void* data) {
+  auto* page_run = static_cast<PageRun*>(data);
+  run::Host& host = *page_run->host;
+  // The ticks due by the callback's time, not by a clock that runs on while
+  // the frames take theirs: a slow machine still gives the browser its turn.
+  const auto now = Clock::now();
+  while (host.pacer().due(now)) {
+    if (!host.step()) {
+      end(page_run);
+      return EM_FALSE;
+    }
+    if (!host.pacer().paced() && Clock::now() - now > UNPACED_SHARE) break;
+  }
+  return EM_TRUE;
+}
 
 }  // namespace
 
@@ -108,4 +128,38 @@ bool web_available(std::string&) { return true; }
 std::unique_ptr<run::Display> make_web() { return std::make_unique<Web>(); }
 void web_ended(int code) { page_ended(code); }
 
+void run_in_page(std::unique_ptr<run::Host> host, run::Program program, const char* value_of_87) {
+  auto* page_run = new PageRun{std::move(host)};
+  if (!page_run->host->start(std::move(program), value_of_87)) {
+    end(page_run);
+    return;
+  }
+  emscripten_request_animation_frame_loop(on_animation_frame, page_run);
+}
+
 }  // namespace displays
+
+// What the page's script calls, between frames.
+extern "C" {
+
+// A key event; true when the page should keep the browser from acting on it.
+EMSCRIPTEN_KEEPALIVE int ondrivex_key_down(const char* key, const char* code, unsigned modifiers) {
+  using namespace displays::web_keys;
+  const Translation t = key_down(key, code, modifiers);
+  if (t.action == Action::KEY) displays::Web::press(t.key);
+  if (t.action == Action::BREAK) displays::Web::press(run::BreakKey{});
+  return t.action != Action::NONE && !t.browser_too;
+}
+
+// A key script token (a panel button's): types it; false when it is not one.
+EMSCRIPTEN_KEEPALIVE int ondrivex_type(const char* token) {
+  std::string error;
+  const auto script = run::KeyScript::parse(token, error);
+  if (!script) return 0;
+  for (const auto& step : script->steps()) {
+    if (const auto* key = std::get_if<pc::Keystroke>(&step)) displays::Web::press(*key);
+    if (std::holds_alternative<run::BreakKey>(step)) displays::Web::press(run::BreakKey{});
+  }
+  return 1;
+}
+}
