@@ -7,9 +7,9 @@
 // as the changes from the previous one, with cursor moves, inside the
 // terminal's synchronized-output markers where it has them, and no clearing
 // of the screen: only the cells over the blocks the page walk finds changed
-// are worked out again and compared. Where the picture leaves a row free, the bottom row says how
-// to end. A terminal smaller than 40 x 12 shows a notice instead, until it is
-// large enough again.
+// are worked out again and compared. Where the picture leaves a row free,
+// the bottom row says how to end. A terminal smaller than 40 x 12 shows a
+// notice instead, until it is large enough again.
 #pragma once
 
 #include <array>
