@@ -1,7 +1,8 @@
 // The terminal picture: its size and place, the cell characters of each
 // kind, dots that never vanish, the colours a terminal has, the abilities
 // read from terminfo, the bytes each kind of terminal is sent, pictures
-// written as their changes only, and the notice on a terminal too small.
+// written as their changes only (and the screen they leave the same as the
+// whole picture's), and the notice on a terminal too small.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,9 @@
 #include "displays/terminal/term_braille.h"
 #include "displays/terminal/term_caps.h"
 #include "displays/terminal/term_glyphs.h"
+#include "pc/keyboard/keyboard.h"
+#include "pc/keyboard/pc_keys.h"
+#include "scope/main_program.h"
 #include "test_support.h"
 
 namespace {
@@ -386,6 +390,235 @@ TEST(CellScreen, PicturesAreWrittenAsTheirChanges) {
     std::string again;
     s.encode(G->page(0), again);
     EXPECT_NE(again.find(caps.clear), std::string::npos);
+  }
+}
+
+// What a terminal shows after the bytes it was sent: each cell's character
+// and the colour and weight it was written in (a space is a space in any).
+// It follows what the picture sends: cursor moves, clears and attributes;
+// private modes and character sets change nothing here.
+class VirtualTerminal {
+ public:
+  VirtualTerminal(int cols, int rows)
+      : cols_(cols), rows_(rows), cells_(static_cast<size_t>(cols) * rows, " ") {}
+
+  void feed(const std::string& b) {
+    for (size_t i = 0; i < b.size();) {
+      const auto ch = static_cast<unsigned char>(b[i]);
+      if (ch == 0x1b && i + 1 < b.size() && b[i + 1] == '[') {
+        size_t end = i + 2;
+        while (end < b.size() && (b[end] < 0x40 || b[end] > 0x7E)) ++end;
+        ASSERT_LT(end, b.size()) << "an unfinished sequence";
+        control(b.substr(i + 2, end - i - 2), b[end]);
+        i = end + 1;
+      } else if (ch == 0x1b) {
+        i += i + 1 < b.size() && (b[i + 1] == '(' || b[i + 1] == ')') ? 3 : 2;
+      } else if (ch < 0x20) {
+        ++i;  // shift-in and the like
+      } else {
+        const size_t n = ch < 0x80 ? 1 : ch < 0xE0 ? 2 : ch < 0xF0 ? 3 : 4;
+        const std::string c = b.substr(i, n);
+        if (row_ < rows_ && col_ < cols_) {
+          cells_[static_cast<size_t>(row_) * cols_ + col_] = c == " " ? c : attributes() + c;
+        }
+        ++col_;
+        i += n;
+      }
+    }
+  }
+
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (int r = 0; r < rows_; ++r) {
+      std::string line;
+      for (int c = 0; c < cols_; ++c) line += cells_[static_cast<size_t>(r) * cols_ + c];
+      out.push_back(line);
+    }
+    return out;
+  }
+
+ private:
+  std::string attributes() const {
+    return "{" + fg_ + (bold_ ? " bold" : "") + (dim_ ? " dim" : "") + "}";
+  }
+  void control(const std::string& params, char final) {
+    if (!params.empty() && params[0] == '?') return;  // private modes: synchronized output
+    std::vector<int> p;
+    for (size_t at = 0; at <= params.size();) {
+      const size_t end = std::min(params.find(';', at), params.size());
+      p.push_back(end > at ? std::stoi(params.substr(at, end - at)) : 0);
+      at = end + 1;
+    }
+    switch (final) {
+      case 'H':
+        row_ = std::max(p[0], 1) - 1;
+        col_ = p.size() > 1 ? std::max(p[1], 1) - 1 : 0;
+        return;
+      case 'J': {
+        const size_t from = p[0] == 0 ? static_cast<size_t>(row_) * cols_ + col_ : 0;
+        std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(std::min(from, cells_.size())),
+                  cells_.end(), " ");
+        return;
+      }
+      case 'm':
+        for (size_t k = 0; k < p.size(); ++k) {
+          if (p[k] == 0) {
+            fg_.clear();
+            bold_ = dim_ = false;
+          } else if (p[k] == 1) {
+            bold_ = true;
+          } else if (p[k] == 2) {
+            dim_ = true;
+          } else if (p[k] == 22) {
+            bold_ = dim_ = false;
+          } else if ((p[k] >= 30 && p[k] <= 37) || (p[k] >= 90 && p[k] <= 97)) {
+            fg_ = std::to_string(p[k]);
+          } else if (p[k] == 38 && k + 2 < p.size() && p[k + 1] == 5) {
+            fg_ = "5;" + std::to_string(p[k + 2]);
+            k += 2;
+          } else if (p[k] == 38 && k + 4 < p.size() && p[k + 1] == 2) {
+            fg_ = "2;" + std::to_string(p[k + 2]) + ";" + std::to_string(p[k + 3]) + ";" +
+                  std::to_string(p[k + 4]);
+            k += 4;
+          } else {
+            ADD_FAILURE() << "an attribute the picture does not send: " << params;
+          }
+        }
+        return;
+      default:
+        ADD_FAILURE() << "a sequence the picture does not send: " << params << final;
+    }
+  }
+
+  int cols_, rows_;
+  std::vector<std::string> cells_;
+  int row_ = 0, col_ = 0;
+  std::string fg_;
+  bool bold_ = false, dim_ = false;
+};
+
+// One screen shown page after page as the changes, on a terminal, against
+// the whole picture of each page on a fresh terminal.
+class ChangesAgainstWhole {
+ public:
+  ChangesAgainstWhole(const char* term, TermChoice choice, int cols, int rows)
+      : caps_(caps_of(term)),
+        choice_(choice),
+        cols_(cols),
+        rows_(rows),
+        changes_(caps_, choice),
+        terminal_(cols, rows) {
+    changes_.resize(cols, rows);
+  }
+  CellScreen& changes() { return changes_; }
+
+  // Writes the page as its changes; the terminal must show its whole picture.
+  void show(const pc::PageView& page, const std::string& at) {
+    std::string out;
+    changes_.encode(page, out);
+    terminal_.feed(out);
+    std::string all;
+    whole().encode(page, all);
+    VirtualTerminal expected(cols_, rows_);
+    expected.feed(all);
+    EXPECT_EQ(terminal_.lines(), expected.lines()) << at;
+  }
+  // A look at the screen between pictures takes the page too.
+  void look(const pc::PageView& page, const std::string& at) {
+    EXPECT_EQ(changes_.screen_text(page), whole().screen_text(page)) << at;
+  }
+
+ private:
+  CellScreen whole() const {
+    CellScreen s(caps_, choice_);
+    s.resize(cols_, rows_);
+    return s;
+  }
+  TermCaps caps_;
+  TermChoice choice_;
+  int cols_, rows_;
+  CellScreen changes_;
+  VirtualTerminal terminal_;
+};
+
+// The default run's first frames, keyed changes of the figure and the
+// caption, a page with other colours, a redraw, a resize and looks at the
+// screen between pictures, at sizes where a dot covers several pixels and
+// where several dots share one.
+TEST(CellScreen, ChangesLeaveTheScreenAsTheWholePictureWould) {
+  const struct {
+    const char* term;
+    TermChoice choice;
+    int cols, rows;
+  } cases[] = {
+      {"xterm-256color", {Symbols::BRAILLE, Colors::DIRECT}, 200, 60},
+      {"xterm-256color", {Symbols::BRAILLE, Colors::C256}, 80, 24},
+      {"linux", {Symbols::BLOCKS, Colors::C8}, 101, 31},
+      {"xterm-256color", {Symbols::ASCII, Colors::C16}, 41, 13},
+      {"vt100", {Symbols::BRAILLE, Colors::NONE}, 400, 120},
+      {"xterm", {Symbols::BLOCKS, Colors::C8}, 333, 101},
+  };
+  // The trace brighter than the graticule: cells of both change colour, not dots.
+  pc::Palette other = pc::DEFAULT_PALETTE;
+  other[pc::LIGHTGREEN] = 0xFFFFFF;
+  other[pc::WHITE] = 0x0000AA;
+  for (const auto& c : cases) {
+    ChangesAgainstWhole screen(c.term, c.choice, c.cols, c.rows);
+    pc::Graph G;
+    pc::Keyboard K;
+    scope::ScopeState S;
+    scope::STARTUP(S, G);
+    for (int frame = 0; frame < 40; ++frame) {
+      const std::string at = std::string(c.term) + " " + std::to_string(c.cols) + "x" +
+                             std::to_string(c.rows) + " frame " + std::to_string(frame);
+      if (frame == 8) K.type({'+', 0x0D});  // the figure and the caption's FREQ
+      if (frame == 14) K.type(pc::keys::RIGHT);
+      if (frame == 20) K.type({'/', 0x35});
+      if (frame < 24 || frame >= 28) scope::FRAME(S, G, K);  // the same page in other colours
+      pc::PageView page = G.visual();
+      if (frame >= 24 && frame < 26) page.palette = &other;
+      if (frame == 30) screen.changes().invalidate();
+      if (frame == 33) screen.changes().resize(c.cols, c.rows);
+      if (frame % 5 == 2) {
+        screen.look(page, at);  // and the next page is shown
+        continue;
+      }
+      screen.show(page, at);
+      if (frame == 36) {
+        std::string again;
+        screen.changes().encode(page, again);
+        EXPECT_EQ(again, "") << at << ": the same page again writes nothing";
+      }
+    }
+  }
+}
+
+// Where the picture has more dots than the page pixels, neighbouring cells
+// share a pixel: lit alone at a block's corner, it must show in both, and go.
+// A pixel lit while the screen was looked at shows with the next picture.
+TEST(CellScreen, APixelTwoCellsShareShowsInBothAndGoes) {
+  const struct {
+    int cols, rows, x, y;  // the terminal, and a pixel under two cells' dots
+  } cases[] = {{323, 121, 320, 28}, {400, 120, 96, 8}};
+  for (const auto& c : cases) {
+    ChangesAgainstWhole screen("xterm-256color", {Symbols::BRAILLE, Colors::C256}, c.cols, c.rows);
+    auto G = test::graph_in_graphics_mode();
+    const std::string at = std::to_string(c.cols) + "x" + std::to_string(c.rows);
+    screen.show(G->page(0), at + " blank");
+    G->SETCOLOR(pc::WHITE);
+    G->LINE(static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), static_cast<int16_t>(c.x),
+            static_cast<int16_t>(c.y));
+    screen.show(G->page(0), at + " lit");
+    G->SETCOLOR(pc::BLACK);
+    G->LINE(static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), static_cast<int16_t>(c.x),
+            static_cast<int16_t>(c.y));
+    screen.show(G->page(0), at + " dark again");
+    G->SETCOLOR(pc::WHITE);
+    G->LINE(static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), static_cast<int16_t>(c.x),
+            static_cast<int16_t>(c.y));
+    screen.look(G->page(0), at + " looked at");
+    G->LINE(600, 300, 600, 300);
+    screen.show(G->page(0), at + " lit after the look, with another");
   }
 }
 

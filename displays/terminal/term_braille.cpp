@@ -47,6 +47,8 @@ void CellScreen::resize(int cols, int rows) {
   term_rows_ = rows;
   too_small_ = cols < MIN_COLS || rows < MIN_ROWS;
   full_ = true;
+  unshown_ = {};
+  shadow_.forget();  // the new cells start empty: every block is worked out again
   if (too_small_) {
     cols_ = rows_ = left_ = top_ = 0;
     cells_.clear();
@@ -64,33 +66,90 @@ void CellScreen::resize(int cols, int rows) {
   y_from_.resize(dots_y + 1);
   for (int d = 0; d <= dots_x; ++d) x_from_[d] = d * PAGE_WIDTH / dots_x;
   for (int d = 0; d <= dots_y; ++d) y_from_[d] = d * PAGE_HEIGHT / dots_y;
+  // A cell's pixels run from its first dot's first to its last dot's end
+  // (a dot covers at least one pixel); both ends grow with the cell.
+  const auto spans = [](const std::vector<int>& from, int cells, int dots, std::vector<int>& first,
+                        std::vector<int>& end) {
+    first.resize(static_cast<size_t>(cells));
+    end.resize(static_cast<size_t>(cells));
+    for (int c = 0; c < cells; ++c) {
+      first[c] = from[c * dots];
+      end[c] = std::max(from[(c + 1) * dots], from[(c + 1) * dots - 1] + 1);
+    }
+  };
+  spans(x_from_, cols_, grid.dots_x, col_from_, col_to_);
+  spans(y_from_, rows_, grid.dots_y, row_from_, row_to_);
+  int dot_height = 1;
+  for (int d = 0; d < dots_y; ++d) dot_height = std::max(dot_height, y_from_[d + 1] - y_from_[d]);
+  dot_rows_.resize(static_cast<size_t>(dot_height) * PAGE_WIDTH);
   cells_.assign(static_cast<size_t>(cols_) * rows_, Cell{0, 0});
   shown_ = cells_;
 }
 
 void CellScreen::rasterize(const PageView& page) {
-  std::array<int, 16> rank{};
-  for (int i = 0; i < 16; ++i) rank[i] = luminance((*page.palette)[i]);
-  std::fill(cells_.begin(), cells_.end(), Cell{0, 0});
+  if (!ranked_ || ranked_palette_ != *page.palette) {
+    for (int i = 0; i < 16; ++i) rank_[i] = luminance((*page.palette)[i]);
+    ranked_palette_ = *page.palette;
+    ranked_ = true;
+    shadow_.forget();  // the brightest pixel of a cell may be another one now
+  }
+  const pc::Rect changed = shadow_.update(page);
+  if (changed.empty() || cells_.empty()) return;
+  // The cells whose pixels meet the changed rectangle: from the first that
+  // ends past its left edge to the last that starts before its right edge.
+  const auto first_past = [](const std::vector<int>& ends, int at) {
+    return static_cast<int>(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
+  };
+  const auto first_at_or_past = [](const std::vector<int>& starts, int at) {
+    return static_cast<int>(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin());
+  };
+  const CellRect cells{first_past(col_to_, changed.x0), first_past(row_to_, changed.y0),
+                       first_at_or_past(col_from_, changed.x1),
+                       first_at_or_past(row_from_, changed.y1)};
+  if (cells.empty()) return;
+  rasterize_cells(page, cells);
+  if (unshown_.empty()) {
+    unshown_ = cells;
+  } else {
+    unshown_ = {std::min(unshown_.c0, cells.c0), std::min(unshown_.r0, cells.r0),
+                std::max(unshown_.c1, cells.c1), std::max(unshown_.r1, cells.r1)};
+  }
+}
+
+void CellScreen::rasterize_cells(const PageView& page, CellRect cells) {
+  for (int r = cells.r0; r < cells.r1; ++r) {
+    Cell* const row = &cells_[static_cast<size_t>(r) * cols_];
+    std::fill(row + cells.c0, row + cells.c1, Cell{0, 0});
+  }
   const CellGrid grid = cell_grid(choice_.symbols);
-  const int dots_y = grid.dots_y * rows_, dots_x = grid.dots_x * cols_;
-  for (int dy = 0; dy < dots_y; ++dy) {
+  // The page's columns under these cells, copied a row of dots at a time.
+  const int left = col_from_[cells.c0], width = col_to_[cells.c1 - 1] - left;
+  for (int dy = cells.r0 * grid.dots_y; dy < cells.r1 * grid.dots_y; ++dy) {
     // A dot covers at least one pixel even when the picture has more dots than the page pixels.
     const int y0 = y_from_[dy], y1 = std::max(y_from_[dy + 1], y0 + 1);
-    Cell* row = &cells_[static_cast<size_t>(dy / grid.dots_y) * cols_];
-    for (int dx = 0; dx < dots_x; ++dx) {
+    bool any = false;
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* const line = dot_rows_.data() + static_cast<size_t>(y - y0) * width;
+      pc::copy_row(page.pixels, y, line, left, left + width);
+      any = any || std::any_of(line, line + width, [](uint8_t p) { return p != 0; });
+    }
+    if (!any) continue;
+    Cell* const row = &cells_[static_cast<size_t>(dy / grid.dots_y) * cols_];
+    for (int dx = cells.c0 * grid.dots_x; dx < cells.c1 * grid.dots_x; ++dx) {
       const int x0 = x_from_[dx], x1 = std::max(x_from_[dx + 1], x0 + 1);
+      // The first of the brightest lit pixels, row by row, as the cell's colour goes by.
       uint8_t best = 0;
       for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-          const uint8_t p = page.at(x, y);
-          if (p != 0 && (best == 0 || rank[p] > rank[best])) best = p;
+        const uint8_t* const line = dot_rows_.data() + static_cast<size_t>(y - y0) * width;
+        for (int x = x0 - left; x < x1 - left; ++x) {
+          const uint8_t p = line[x];
+          if (p != 0 && (best == 0 || rank_[p] > rank_[best])) best = p;
         }
       }
       if (best == 0) continue;
       Cell& cell = row[dx / grid.dots_x];
       cell.dots |= dot_bit(choice_.symbols, dx % grid.dots_x, dy % grid.dots_y);
-      if (cell.color == 0 || rank[best] > rank[cell.color]) cell.color = best;
+      if (cell.color == 0 || rank_[best] > rank_[cell.color]) cell.color = best;
     }
   }
 }
@@ -140,10 +199,13 @@ void CellScreen::encode(const PageView& page, std::string& out) {
       out += caps_.reset;
     }
   }
+  // Only the cells rasterized since the last picture can differ from it.
+  const CellRect look = full_ ? CellRect{0, 0, cols_, rows_} : unshown_;
+  unshown_ = {};
   int cursor_row = -1, cursor_col = -1;
   int current_color = -1;
-  for (int r = 0; r < rows_; ++r) {
-    for (int c = 0; c < cols_; ++c) {
+  for (int r = look.r0; r < look.r1; ++r) {
+    for (int c = look.c0; c < look.c1; ++c) {
       const size_t i = static_cast<size_t>(r) * cols_ + c;
       const Cell cell = cells_[i];
       if (!(cell != shown_[i])) continue;

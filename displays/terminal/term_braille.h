@@ -6,9 +6,10 @@
 // terminal's nearest colour (or no colour at all). Each picture is written
 // as the changes from the previous one, with cursor moves, inside the
 // terminal's synchronized-output markers where it has them, and no clearing
-// of the screen. Where the picture leaves a row free, the bottom row says how
-// to end. A terminal smaller than 40 x 12 shows a notice instead, until it is
-// large enough again.
+// of the screen: only the cells over the blocks the page walk finds changed
+// are worked out again and compared. Where the picture leaves a row free,
+// the bottom row says how to end. A terminal smaller than 40 x 12 shows a
+// notice instead, until it is large enough again.
 #pragma once
 
 #include <array>
@@ -18,7 +19,8 @@
 
 #include "displays/terminal/term_caps.h"
 #include "displays/terminal/term_glyphs.h"
-#include "pc/graphics/graph.h"
+#include "pc/graphics/page.h"
+#include "pc/graphics/page_walk.h"
 
 namespace displays {
 
@@ -40,7 +42,10 @@ class CellScreen {
   // Whether the terminal is too small for the picture (the notice is shown).
   bool too_small() const { return too_small_; }
   // The next picture is drawn whole (after the screen was cleared or lost).
-  void invalidate() { full_ = true; }
+  void invalidate() {
+    full_ = true;
+    shadow_.forget();
+  }
 
   // Appends to `out` the bytes that turn the previous picture into this page's.
   void encode(const PageView& page, std::string& out);
@@ -56,7 +61,15 @@ class CellScreen {
     uint8_t color;  // palette index of the brightest lit pixel
     bool operator!=(const Cell& o) const { return dots != o.dots || color != o.color; }
   };
+  // Cells [c0, c1) x [r0, r1) of the picture.
+  struct CellRect {
+    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+    bool empty() const { return c0 >= c1 || r0 >= r1; }
+  };
+  // Brings the cells up to `page`: works out again the cells over the blocks
+  // that changed since the last page, and adds them to those to compare.
   void rasterize(const PageView& page);
+  void rasterize_cells(const PageView& page, CellRect cells);
   // The lines of text the backend writes itself: the one under the picture
   // that says how to end (where there is a free row), or the notice.
   std::string hint_line() const;
@@ -71,7 +84,15 @@ class CellScreen {
   int left_ = 0, top_ = 0;   // its place on the terminal
   std::vector<int> x_from_,
       y_from_;  // per dot column/row: first page pixel under it (and a sentinel)
+  // Per cell column/row: the page's columns/rows [from, to) under its dots.
+  std::vector<int> col_from_, col_to_, row_from_, row_to_;
   std::vector<Cell> cells_, shown_;
+  CellRect unshown_;            // the cells rasterized since the last encode
+  pc::PageShadow shadow_;       // the page the cells show
+  std::array<int, 16> rank_{};  // brightness per palette index, for ranked_palette_
+  Palette ranked_palette_{};
+  bool ranked_ = false;
+  std::vector<uint8_t> dot_rows_;            // the page's rows under one row of dots
   std::array<std::string, 16> color_codes_;  // per palette index, for the palette below
   Palette coded_palette_{};
   bool coded_ = false;
