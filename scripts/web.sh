@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the page offline with Debian's emscripten:
-#   scripts/web.sh [DIR]          DIR/index.html, DIR/ondrivex.js, DIR/ondrivex.wasm (default build-web/)
+#   scripts/web.sh [DIR]          DIR/index.html, DIR/ondrivex.js, DIR/ondrivex.wasm, the web app's
+#                                 manifest, icons and service worker (default build-web/)
 #   scripts/web.sh --serve [DIR]  and serves DIR on http://127.0.0.1:8000/
 # (bash scripts/deps.sh --web installs what it needs.)
 set -euo pipefail
@@ -17,7 +18,15 @@ cmake --build build-wasm --target ondrivex
 mkdir -p "$out"
 cp build-wasm/ondrivex.js build-wasm/ondrivex.wasm "$out"/
 cp build-wasm/ondrivex.html "$out"/index.html
-echo "the page is in $out/ ($(cat "$out"/index.html "$out"/ondrivex.js "$out"/ondrivex.wasm | gzip -9 | wc -c) bytes gzipped)"
+# The icons are drawn in web/icon.svg; the PNGs beside it were rendered with
+# rsvg-convert -w N -h N web/icon.svg -o web/icon-N.png (librsvg2-bin).
+files=(index.html ondrivex.js ondrivex.wasm manifest.webmanifest icon.svg icon-192.png icon-512.png)
+cp web/manifest.webmanifest web/icon.svg web/icon-192.png web/icon-512.png "$out"/
+# The service worker keeps exactly this build: its name is a hash of the files.
+build=$(cat web/sw.js "${files[@]/#/$out/}" | sha256sum | cut -c1-16)
+list=$(printf '"%s", ' ./ "${files[@]}")
+sed -e "s/@BUILD@/$build/" -e "s|@FILES@|${list%, }|" web/sw.js >"$out"/sw.js
+echo "the page is in $out/ ($(cat "$out"/index.html "$out"/ondrivex.js "$out"/ondrivex.wasm | gzip -9 | wc -c) bytes gzipped, build $build)"
 if $serve; then
   echo "serving on http://127.0.0.1:8000/ (Ctrl-C stops)"
   exec python3 -m http.server 8000 --bind 127.0.0.1 --directory "$out"

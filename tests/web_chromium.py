@@ -40,8 +40,16 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def handle(self):
+        if not offline.is_set():  # offline: every connection is dropped unanswered
+            super().handle()
 
-handler = functools.partial(Quiet, directory=page_dir)
+
+# A copy of the page, so that a new build can be made of it; and a switch for the network.
+site = os.path.join(work, "site")
+shutil.copytree(page_dir, site)
+offline = threading.Event()
+handler = functools.partial(Quiet, directory=site)
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
 threading.Thread(target=server.serve_forever, daemon=True).start()
 base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
@@ -77,7 +85,7 @@ class Page:
     def until(self, expression, seconds=30):
         end = time.time() + seconds
         while time.time() < end:
-            value = self.eval(expression)
+            value = self.eval(expression, wait=True)
             if value not in (None, False):
                 return value
             time.sleep(0.05)
@@ -133,6 +141,7 @@ try:
     targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list"))
     page = Page(next(t for t in targets if t["type"] == "page")["webSocketDebuggerUrl"])
     page.send("Page.enable")
+    page.send("ServiceWorker.enable")  # without it, a new worker may never start under DevTools
 
     # 1. Scripted runs: the page's picture equals the native one, pixel for pixel.
     plus35 = " ".join(["+"] * 35)
@@ -196,6 +205,61 @@ try:
         check(f"the picture is 4:3 at {w}x{h}", abs(cw * 3 - ch * 4) <= 4 and cw > 0, f"({cw}x{ch})")
         if (w, h) == (1000, 900):
             page.send("Page.captureScreenshot")  # the page as it looks, for the README
+
+    # 6. Installable, and offline once visited; a new build replaces the old files.
+    page.send("Emulation.clearDeviceMetricsOverride")
+    page.open()
+    manifest = page.send("Page.getAppManifest")
+    fields = json.loads(manifest.get("data") or "{}")
+    check("the manifest parses", manifest.get("errors") == [], manifest.get("errors"))
+    check("the manifest's fields",
+          fields.get("name") == "Ondrivex" and fields.get("display") == "standalone"
+          and fields.get("start_url") == "./" and fields.get("theme_color", "").startswith("#")
+          and {"192x192", "512x512"} <= {i.get("sizes") for i in fields.get("icons", [])}, fields)
+    for icon in fields.get("icons", []):
+        with urllib.request.urlopen(urllib.parse.urljoin(base, icon["src"])) as r:
+            check(f"the icon {icon['src']} is served", r.status == 200 and r.read(4)[1:4] in (b"PNG", b"svg"))
+    page.until("!!navigator.serviceWorker.controller")
+    build = page.eval("navigator.serviceWorker.ready.then(() => caches.keys())"
+                      ".then((k) => k.join())", wait=True)
+    installable = page.send("Page.getInstallabilityErrors").get("installabilityErrors")
+    check("installable", installable == [], installable)
+    page.send("Network.enable")
+    page.send("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
+              uploadThroughput=-1)
+    offline.set()
+    page.open("?" + urllib.parse.urlencode({"keys": "- wait:2", "frames": 5, "fps": 0}))
+    page.until("window.ondrivex.exitCode !== null", 30)
+    page.screenshot(f"{work}/offline.png")
+    subprocess.run([native, "--backend", "headless", "--keys", "- wait:2", "--frames", "5",
+                    "--screenshot", f"{work}/offline-native.png"], check=True)
+    d = differing_pixels(f"{work}/offline.png", f"{work}/offline-native.png")
+    check("offline, the page opens and runs", d == 0, f"({d} pixels differ)")
+    offline.clear()
+    page.send("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
+              uploadThroughput=-1)
+    # A new build: another page and another worker; the next visit is the new
+    # page, and the new worker keeps only the new files.
+    with open(f"{site}/index.html", "r+") as f:
+        text = f.read().replace("<title>Ondrivex</title>", "<title>Ondrivex, build 2</title>")
+        f.seek(0), f.write(text), f.truncate()
+    with open(f"{site}/sw.js", "r+") as f:
+        text = re.sub(r'const BUILD = "(\w+)"', r'const BUILD = "\1-2"', f.read())
+        f.seek(0), f.write(text), f.truncate()
+    page.open()
+    check("after a new build, the next visit is the new page",
+          page.eval("document.title") == "Ondrivex, build 2", page.eval("document.title"))
+    # The page asks for it on every visit. (Under DevTools the old worker holds the
+    # update back for up to a minute, until it is stopped as idle.)
+    new_caches = page.until(f"caches.keys().then((k) => k.length === 1 && k[0] !== {json.dumps(build)}"
+                            " && k[0]) || null", 120)
+    check("the new worker keeps only the new build", bool(new_caches) and new_caches.endswith("-2"),
+          f"({build} then {page.eval('caches.keys().then((k) => k.join())', wait=True)})")
+    offline.set()
+    page.open()
+    check("offline after the update, the new page",
+          page.eval("document.title") == "Ondrivex, build 2", page.eval("document.title"))
+    offline.clear()
 finally:
     browser.kill()
     browser.wait()
