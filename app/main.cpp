@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
     m.recorders.push_back(output::make_png_frames(o.record_dir));
   }
   if (!o.key_log.empty()) m.recorders.push_back(output::make_key_log(o.key_log));
+#else
+  m.recorders.push_back(displays::make_web_recorder());
 #endif
   app::Choice choice = app::choose_backend(o);
   m.advice = std::move(choice.advice);

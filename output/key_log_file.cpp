@@ -1,15 +1,11 @@
-// Each key read becomes a token typed just before its frame's read, with
-// wait:N for the frames between: one token a frame is all a replay needs,
-// since the program reads one key a frame. An end without a key read (the
-// frame limit, a closed window) becomes the Esc that ends a replay in the
-// same frame.
+// The key log's lines (run/key_log.h), each written to the file as it comes.
 #include "output/key_log_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "pc/keyboard/pc_keys.h"
+#include "run/key_log.h"
 
 namespace output {
 namespace {
@@ -27,24 +23,18 @@ class KeyLogFile final : public run::Recorder {
       error = "cannot write " + path_ + ": " + std::strerror(errno);
       return false;
     }
-    line("# ondrivex keys, one read a frame: replay with --keys-file " + path_);
+    line(run::KeyLog::header(path_));
     return true;
   }
 
   bool key(uint64_t frame, std::optional<pc::Keystroke> key, std::string&) override {
-    token(frame, key ? pc::keys::token_of(*key) : "ctrl-break");
+    line(log_.key(frame, key));
     return true;
   }
 
   bool finish(const pc::PageView&, uint64_t frame, run::End end, std::string& error) override {
     if (file_ == nullptr) return true;
-    if (end == run::End::FRAME_LIMIT || end == run::End::CLOSED) {
-      line(end == run::End::FRAME_LIMIT
-               ? "# the run ended with --frames " + std::to_string(frame) +
-                     "; this esc ends the replay in the same frame"
-               : "# the window was closed; this esc ends the replay in the same frame");
-      token(frame, "esc");
-    }
+    for (const std::string& text : log_.end(frame, end)) line(text);
     const bool ok = ok_ && std::fclose(file_) == 0;
     file_ = nullptr;
     if (!ok) error = "cannot write " + path_ + ": " + std::strerror(errno != 0 ? errno : EIO);
@@ -52,12 +42,6 @@ class KeyLogFile final : public run::Recorder {
   }
 
  private:
-  // A token read in frame `frame` (from 1), after the waits since the last one.
-  void token(uint64_t frame, const std::string& text) {
-    const uint64_t waits = frame - last_frame_ - 1;
-    line(waits > 0 ? "wait:" + std::to_string(waits) + " " + text : text);
-    last_frame_ = frame;
-  }
   // Written at once: a killed run keeps what it read.
   void line(const std::string& text) {
     if (file_ == nullptr) return;
@@ -66,7 +50,7 @@ class KeyLogFile final : public run::Recorder {
 
   std::string path_;
   FILE* file_ = nullptr;
-  uint64_t last_frame_ = 0;
+  run::KeyLog log_;
   bool ok_ = true;
 };
 

@@ -21,6 +21,7 @@ import time
 import urllib.request
 
 import websocket
+import zlib
 
 page_dir, native = sys.argv[1], sys.argv[2]
 work = tempfile.mkdtemp(prefix="ondrivex-web-")
@@ -91,10 +92,10 @@ class Page:
             time.sleep(0.05)
         return None
 
-    def open(self, query=""):
+    def open(self, query="", url=None):
         self.send("Page.navigate", url="about:blank")  # nothing of the last run is left to read
         self.until("document.readyState === 'complete' && !window.ondrivex")
-        self.send("Page.navigate", url=base + query)
+        self.send("Page.navigate", url=url or base + query)
         self.until("window.ondrivex && (ondrivex.frame > 0 || ondrivex.exitCode !== null)")
 
     def screenshot(self, path):
@@ -205,6 +206,96 @@ try:
         check(f"the picture is 4:3 at {w}x{h}", abs(cw * 3 - ch * 4) <= 4 and cw > 0, f"({cw}x{ch})")
         if (w, h) == (1000, 900):
             page.send("Page.captureScreenshot")  # the page as it looks, for the README
+
+    # 7. Sharing: the key log is what --log-keys writes, and its link, opened
+    # in a fresh tab, replays the run at its speed to the same picture.
+    def keys_of(link):
+        fragment = urllib.parse.parse_qs(urllib.parse.urlsplit(link).fragment)
+        if "keys" in fragment:
+            return fragment["keys"][0]
+        packed = fragment["z"][0]
+        return zlib.decompress(base64.urlsafe_b64decode(packed + "=" * (-len(packed) % 4)), -15).decode()
+
+    def new_tab():
+        t = json.load(urllib.request.urlopen(urllib.request.Request(
+            f"http://127.0.0.1:{port}/json/new?about:blank", method="PUT")))
+        tab = Page(t["webSocketDebuggerUrl"])
+        tab.send("Page.enable")
+        tab.send("ServiceWorker.enable")
+        return tab, t["id"]
+
+    page.open()
+    page.until("ondrivex.frame > 5")
+    live = [("+", "Equal", "+"), ("+", "Equal", "+"), ("ArrowRight", "ArrowRight", ""),
+            ("/", "Slash", "/"), ("ArrowDown", "ArrowDown", ""), (".", "Period", ".")]
+    for key, code, text in live[:3]:
+        page.key(key, code, text)
+        time.sleep(0.25)  # a person's pace: many frames between keys
+    page.until("ondrivex.keyLog().split('\\n').length > 3")
+    unfinished = page.eval("ondrivex.shareLink()", wait=True)
+    for key, code, text in live[3:]:
+        page.key(key, code, text)
+        time.sleep(0.25)
+    page.key("Escape", "Escape")
+    page.until("ondrivex.exitCode === 0")
+    frames = page.eval("ondrivex.frame")
+    page.screenshot(f"{work}/shared.png")
+    log = page.eval("ondrivex.keyLog()")
+    lines = log.splitlines()
+    check("the key log: a header, then a token a key read", len(lines) == 1 + len(live) + 1
+          and lines[0].startswith("# ondrivex keys") and lines[-1].endswith("esc"), log)
+    with open(f"{work}/shared-keys.txt", "w") as f:
+        f.write(log)
+    subprocess.run([native, "--backend", "headless", "--fps", "0", "--keys-file", f"{work}/shared-keys.txt",
+                    "--screenshot", f"{work}/shared-native.png", "--log-keys", f"{work}/native-keys.txt"],
+                   check=True)
+    d = differing_pixels(f"{work}/shared.png", f"{work}/shared-native.png")
+    check("the key log replays natively to the same picture", d == 0, f"({d} pixels differ)")
+    with open(f"{work}/native-keys.txt") as f:
+        check("the key log is the one --log-keys writes", f.read().splitlines()[1:] == lines[1:])
+    link = page.eval("ondrivex.shareLink()", wait=True)
+    check("the link carries the keys", "#keys=" in link or "#z=" in link, link)
+    tab, tab_id = new_tab()
+    started = time.time()
+    tab.open(url=link)
+    tab.until("ondrivex.exitCode !== null", 60)
+    took = time.time() - started
+    check("the link replays to the end", tab.eval("ondrivex.exitCode") == 0 and tab.eval("ondrivex.frame") == frames,
+          f"({tab.eval('ondrivex.frame')} frames, not {frames})")
+    check("the link replays at the run's speed", took > frames / 70 * 0.8, f"({frames} frames in {took:.1f} s)")
+    tab.screenshot(f"{work}/replayed.png")
+    d = differing_pixels(f"{work}/shared.png", f"{work}/replayed.png")
+    check("the link ends in the same picture", d == 0, f"({d} pixels differ)")
+    # A link of a run still going: keys pressed in the replay do nothing, after it they act.
+    tab.open(url=unfinished)
+    tab.until("ondrivex.frame > 2")
+    tab.key("Escape", "Escape")
+    replay = sum(int(t[5:]) if t.startswith("wait:") else 1 for t in keys_of(unfinished).split())
+    tab.until(f"ondrivex.frame > {replay + 3}")
+    check("a key in the replay does nothing", tab.eval("ondrivex.exitCode") is None)
+    tab.key("Escape", "Escape")
+    check("after the replay, the user's keys act", tab.until("ondrivex.exitCode === 0") is True)
+    # Long logs travel deflated; a link that cannot be read starts the run without it.
+    keys = " ".join(["+"] * 35) + " wait:2 down down right . wait:3"
+    z = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed = base64.urlsafe_b64encode(z.compress(keys.encode()) + z.flush()).decode().rstrip("=")
+    tab.open("?fps=0&frames=50#z=" + packed)
+    tab.until("ondrivex.exitCode !== null", 30)
+    tab.screenshot(f"{work}/deflated.png")
+    subprocess.run([native, "--backend", "headless", "--keys", keys, "--frames", "50",
+                    "--screenshot", f"{work}/deflated-native.png"], check=True)
+    d = differing_pixels(f"{work}/deflated.png", f"{work}/deflated-native.png")
+    check("a deflated link replays", d == 0, f"({d} pixels differ)")
+    tab.eval(f"window.ondrivexShare.line({json.dumps(keys)})")
+    long_link = tab.eval("ondrivex.shareLink()", wait=True)
+    check("a long log's link is deflated", "#z=" in long_link and len(long_link) < len(base) + len(keys), long_link)
+    tab.open("#z=not-a-deflated-text")
+    tab.until("ondrivex.frame > 2")
+    check("a bad link: said, and the run starts", "cannot be read" in tab.eval("document.getElementById('output').textContent"))
+    tab.click("#share")  # headless has no clipboard to give: the link is shown to copy
+    shown = tab.until("!document.getElementById('share-box').hidden && document.getElementById('share-link').value")
+    check("the share button shows the link", shown == tab.eval("ondrivex.shareLink()", wait=True), shown)
+    urllib.request.urlopen(f"http://127.0.0.1:{port}/json/close/{tab_id}")
 
     # 6. Installable, and offline once visited; a new build replaces the old files.
     page.send("Emulation.clearDeviceMetricsOverride")

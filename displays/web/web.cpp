@@ -15,6 +15,7 @@
 
 #include "displays/displays.h"
 #include "displays/page_rgba.h"
+#include "run/key_log.h"
 #include "run/key_script.h"
 
 namespace displays {
@@ -39,6 +40,7 @@ EM_JS(char*, page_take_tokens, (), {
 });
 EM_JS(void, page_close, (), { Module.ondrivex.close(); });
 EM_JS(void, page_ended, (int code), { Module.ondrivex.ended(code); });
+EM_JS(void, page_key_log, (const char* line), { Module.ondrivex.keyLog(UTF8ToString(line)); });
 // clang-format on
 
 using Clock = std::chrono::steady_clock;
@@ -87,8 +89,32 @@ class Web final : public run::Display {
   Clock::time_point last_yield_{};
 };
 
+// What the page keeps of a run: its key log, line by line, for window.ondrivex.keyLog()
+// and the share link.
+class PageRecorder final : public run::Recorder {
+ public:
+  bool start(const run::RunInfo&, std::string&) override {
+    line(run::KeyLog::header("ondrivex-keys.txt"));
+    return true;
+  }
+  bool key(uint64_t frame, std::optional<pc::Keystroke> key, std::string&) override {
+    line(log_.key(frame, key));
+    return true;
+  }
+  bool finish(const PageView&, uint64_t frames, run::End end, std::string&) override {
+    for (const std::string& text : log_.end(frames, end)) line(text);
+    return true;
+  }
+
+ private:
+  static void line(const std::string& text) { page_key_log(text.c_str()); }
+
+  run::KeyLog log_;
+};
+
 }  // namespace
 
+std::unique_ptr<run::Recorder> make_web_recorder() { return std::make_unique<PageRecorder>(); }
 bool web_built() { return true; }
 bool web_available(std::string&) { return true; }
 std::unique_ptr<run::Display> make_web() { return std::make_unique<Web>(); }
