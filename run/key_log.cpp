@@ -14,9 +14,10 @@ std::string KeyLog::key(uint64_t frame, std::optional<pc::Keystroke> key) {
 
 std::vector<std::string> KeyLog::end(uint64_t frame, End end) {
   if (end != End::FRAME_LIMIT && end != End::CLOSED) return {};
-  return {end == End::FRAME_LIMIT ? "# the run ended with --frames " + std::to_string(frame) +
-                                        "; this esc ends the replay in the same frame"
-                                  : "# the window was closed; this esc ends the replay in the same frame",
+  return {end == End::FRAME_LIMIT
+              ? "# the run ended with --frames " + std::to_string(frame) +
+                    "; this esc ends the replay in the same frame"
+              : "# the window was closed; this esc ends the replay in the same frame",
           token(frame, "esc")};
 }
 
