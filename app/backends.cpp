@@ -73,7 +73,7 @@ const std::array<Backend, 4> BACKENDS = {{
      [](const Options& o) { return displays::make_window(o.window); }, true,
      "SDL2 was not found when it was built", "try --backend terminal"},
     {"terminal", displays::terminal_built, displays::terminal_available,
-     [](const Options&) { return displays::make_terminal(); }, true, "",
+     [](const Options& o) { return displays::make_terminal(o.terminal); }, true, "",
      "try --backend headless with --screenshot or --record"},
     {"headless", always, always_here, [](const Options&) { return displays::make_headless(); },
      false, "", ""},
@@ -82,16 +82,25 @@ const std::array<Backend, 4> BACKENDS = {{
      "it is the browser page's, built by scripts/web.sh", ""},
 }};
 
-}  // namespace
-
-std::string backend_names() {
+// "a, b or c" (`last` is " or " or " and ").
+std::string names(bool only_built, const char* last) {
+  std::vector<std::string_view> list;
+  for (const Backend& b : BACKENDS) {
+    if (!only_built || b.built()) list.push_back(b.name);
+  }
   std::string out;
-  for (size_t i = 0; i < BACKENDS.size(); ++i) {
-    if (i > 0) out += i + 1 == BACKENDS.size() ? " or " : ", ";
-    out += BACKENDS[i].name;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) out += i + 1 == list.size() ? last : ", ";
+    out += list[i];
   }
   return out;
 }
+
+}  // namespace
+
+std::string backend_names() { return names(false, " or "); }
+
+std::string built_backend_names() { return names(true, " and "); }
 
 bool is_backend(const std::string& name) {
   for (const Backend& b : BACKENDS) {

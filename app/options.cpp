@@ -10,15 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "app/backends.h"
+#include "app/version.h"
 #include "displays/displays.h"
 
 namespace app {
 namespace {
-
-constexpr const char* VERSION = "ondrivex 0.1.0";
 
 constexpr const char* HELP = R"(Usage: ondrivex [OPTION]...
 An oscilloscope in X-Y mode: two sine channels of one sweep angle draw a
@@ -31,7 +31,8 @@ turning ellipse. The keys are the front panel; Esc ends.
 
 Display:
   --backend NAME     window, terminal or headless (default: the window where
-                     a display is available, else the terminal)
+                     a display is available, else the terminal); this build
+                     has @BACKENDS@
   --fps N            retrace rate in frames per second (default 70; 0 runs
                      unpaced; headless runs unpaced unless given)
   --scale N          window: 640N x 480N (640N x 350N with --square-pixels);
@@ -41,6 +42,11 @@ Display:
   --phosphor MS      window: an afterglow fading with a time constant of MS
                      milliseconds (1 to 2000; 0, the default, is the page alone);
                      screenshots and recordings stay the exact page
+  --symbols KIND     terminal: draw with braille, blocks (the half blocks of
+                     the Linux console) or ascii, instead of the choice by
+                     locale and TERM
+  --colors N         terminal: 24bit, 256, 16, 8 or none, instead of the
+                     choice by TERM's terminfo entry, COLORTERM and NO_COLOR
 Scripted runs (every backend):
   --keys "TOKENS"    type one token per frame: a character (+ - * / 0 . a),
                      a key name (up down left right esc enter tab backspace
@@ -61,14 +67,32 @@ A headless run needs --frames, or a key script with esc or ctrl-break.
 SIGINT, SIGTERM, SIGHUP and SIGQUIT are the break on every backend.
 
 Environment:
+  TERM, COLORTERM    terminal: its abilities (terminfo) and 24-bit colour
+                     (truecolor or 24bit); an unknown TERM is drawn as a
+                     vt100; a UTF-8 locale gives braille (half blocks on
+                     TERM=linux), any other plain ASCII
+  NO_COLOR           terminal: set to anything, no colour
   87                 as on the PC: a value starting with Y or y takes the
                      coprocessor as present; any other value as absent, and
                      the program ends with "Numeric co-processor required"
 
 Exit codes: 0 after Esc or --frames, 1 when graphics mode cannot be entered,
 2 for a usage error, 255 after the break (Ctrl-Break, or one of the signals
-above) or without a coprocessor, 74 when a PNG cannot be written.
+above) or without a coprocessor, 74 when an output cannot be written (a
+screenshot, a recording, a key log, or this text).
 )";
+
+// Standard output, flushed: a full disk or a closed descriptor is exit 74.
+[[noreturn]] void print_and_exit(const std::string& text, const char* what) {
+  errno = 0;
+  const bool ok = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  if (!ok) {
+    std::fprintf(stderr, "ondrivex: cannot write the %s: %s\n", what,
+                 std::strerror(errno != 0 ? errno : EIO));
+    std::exit(74);
+  }
+  std::exit(0);
+}
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "ondrivex: %s (see ondrivex --help)\n", message.c_str());
@@ -84,6 +108,16 @@ uint64_t whole_number(std::string_view option, std::string_view text, uint64_t l
                 std::to_string(hi) + ", not '" + std::string(text) + "'");
   }
   return n;
+}
+
+std::string one_of(std::string_view option, std::string_view text,
+                   std::initializer_list<std::string_view> names) {
+  std::string list;
+  for (std::string_view name : names) {
+    if (text == name) return std::string(text);
+    list += std::string(list.empty() ? "" : ", ") + std::string(name);
+  }
+  usage_error(std::string(option) + " takes one of " + list + ", not '" + std::string(text) + "'");
 }
 
 // The longest key script read from a file: hours of keystrokes, one a frame.
@@ -158,12 +192,12 @@ Options parse_options(int argc, char** argv) {
     }
     if (arg == "--help" || arg == "-h") {
       no_value();
-      std::fputs(HELP, stdout);
-      std::exit(0);
+      std::string help = HELP;
+      help.replace(help.find("@BACKENDS@"), 10, built_backend_names());
+      print_and_exit(help, "help");
     } else if (arg == "--version") {
       no_value();
-      std::puts(VERSION);
-      std::exit(0);
+      print_and_exit(ONDRIVEX_VERSION_LINE "\n", "version");
     } else if (arg == "--backend") {
       o.backend = take();
       if (!is_backend(o.backend)) {
@@ -192,6 +226,10 @@ Options parse_options(int argc, char** argv) {
       o.window.scale = static_cast<int>(whole_number(arg, take(), 1, 8));
     } else if (arg == "--phosphor") {
       o.window.phosphor_ms = static_cast<int>(whole_number(arg, take(), 0, 2000));
+    } else if (arg == "--symbols") {
+      o.terminal.symbols = one_of(arg, take(), {"braille", "blocks", "ascii"});
+    } else if (arg == "--colors") {
+      o.terminal.colors = one_of(arg, take(), {"24bit", "256", "16", "8", "none"});
     } else if (arg == "--square-pixels") {
       no_value();
       o.window.square_pixels = true;

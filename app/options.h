@@ -17,6 +17,7 @@ struct Options {
   std::string backend;  // empty: the automatic choice
   double fps = 70.0;    // the retrace rate; headless runs unpaced (0) unless given
   displays::WindowOptions window;
+  displays::TerminalOptions terminal;
   run::KeyScript keys;
   uint64_t frames = 0;
   std::string screenshot;

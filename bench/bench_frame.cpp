@@ -8,6 +8,7 @@
 
 #include "displays/page_rgba.h"
 #include "displays/terminal/term_braille.h"
+#include "displays/terminal/term_caps.h"
 #include "pc/graphics/graph.h"
 #include "pc/keyboard/keyboard.h"
 #include "scope/main_program.h"
@@ -82,7 +83,10 @@ BENCHMARK(BM_PageToRGBA);
 // A changed page encoded for a terminal; bytes written per picture as a counter.
 void BM_TerminalFrame(benchmark::State& state) {
   static TwoFrames frames;
-  displays::BrailleScreen screen(displays::TermColors::TRUECOLOR);
+  displays::TermCaps caps;
+  std::string note, why;
+  displays::read_term_caps("xterm-256color", caps, note, why);
+  displays::CellScreen screen(caps, {displays::Symbols::BRAILLE, displays::Colors::DIRECT});
   screen.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   std::string out;
   screen.encode(frames.G.page(1), out);  // the first, whole picture

@@ -21,8 +21,14 @@ std::unique_ptr<run::Display> make_headless();
 // A display that cannot be opened, for the reason given.
 std::unique_ptr<run::Display> make_unavailable(std::string why);
 
+// Overrides of the terminal's automatic choice; empty: the choice stands.
+struct TerminalOptions {
+  std::string symbols;  // braille, blocks or ascii
+  std::string colors;   // 24bit, 256, 16, 8 or none
+};
+
 bool terminal_built();
-std::unique_ptr<run::Display> make_terminal();
+std::unique_ptr<run::Display> make_terminal(const TerminalOptions& options);
 // Whether a terminal is there to draw on; false with the reason.
 bool terminal_available(std::string& why);
 

@@ -7,11 +7,15 @@
 #   scripts/deps.sh --test   and what every test needs: GoogleTest, the
 #                            terminal and desktop tools, clang for the fuzzers,
 #                            the 64-bit ARM cross compiler with qemu-user, and
-#                            the page's
+#                            the page's, and the packaging's tools
+#   scripts/deps.sh --release what scripts/release.sh needs: the cross
+#                            build with SDL2, emscripten, the packaging tools
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev)
+packages=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev libncurses-dev)
 web=(emscripten chromium python3-websocket imagemagick)
+# Making and checking the packages.
+packaging=(git dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db bash-completion zip file)
 arm64=false
 if [[ "${1:-}" == "--web" ]]; then
   packages+=("${web[@]}")
@@ -19,7 +23,11 @@ elif [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libbenchmark-dev tmux xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
              clang libclang-rt-14-dev
              g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64
-             "${web[@]}")
+             libncurses-dev:arm64 "${web[@]}" "${packaging[@]}")
+  arm64=true
+elif [[ "${1:-}" == "--release" ]]; then
+  packages+=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libsdl2-dev:arm64
+             libncurses-dev:arm64 emscripten "${packaging[@]}")
   arm64=true
 fi
 

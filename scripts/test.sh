@@ -9,17 +9,21 @@
 #             native pictures, and the frame's cost in both
 #   sanitize  address and undefined-behaviour sanitizers (build-asan/)
 #   fuzz      each libFuzzer target for a bounded time (build-fuzz/)
+#   package   the Debian packages made from build/ and build-arm64/ (into
+#             build-package/): lintian, installed into a throwaway root and
+#             removed, checked by packaging/check-deb.sh
 #   scripts/test.sh [SUITE...]   (default: all of them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 suites=("$@")
-if ((${#suites[@]} == 0)); then suites=(native soft arm64 web sanitize fuzz); fi
+if ((${#suites[@]} == 0)); then suites=(native soft arm64 web sanitize fuzz package); fi
 bash scripts/deps.sh --test
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 jobs=$(nproc)
+arm64_flags=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DONDRIVEX_WINDOW=OFF -DONDRIVEX_BENCH=OFF)
 
 run_suite() {  # DIR CMAKE-FLAGS...
   local dir=$1
@@ -34,9 +38,7 @@ for suite in "${suites[@]}"; do
   case "$suite" in
     native) run_suite build ;;
     soft) run_suite build-soft -DONDRIVEX_SOFT_EXT=ON -DONDRIVEX_BENCH=OFF ;;
-    arm64)
-      run_suite build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-        -DONDRIVEX_WINDOW=OFF -DONDRIVEX_BENCH=OFF ;;
+    arm64) run_suite build-arm64 "${arm64_flags[@]}" ;;
     web)
       cmake -S . -B build -G Ninja >/dev/null
       cmake --build build --target ondrivex
@@ -48,8 +50,19 @@ for suite in "${suites[@]}"; do
       ;;
     sanitize) run_suite build-asan -DONDRIVEX_SANITIZE=ON -DONDRIVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug ;;
     fuzz) bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" ;;
+    package)  # the native and arm64 suites' builds, where they ran
+      cmake -S . -B build -G Ninja >/dev/null
+      cmake --build build --target ondrivex ondrivex_icons
+      cmake -S . -B build-arm64 -G Ninja "${arm64_flags[@]}" >/dev/null
+      cmake --build build-arm64 --target ondrivex ondrivex_icons
+      rm -rf build-package
+      bash packaging/make-deb.sh build amd64 build-package
+      bash packaging/make-deb.sh build-arm64 arm64 build-package
+      lintian --fail-on error build-package/*.deb
+      bash packaging/check-deb.sh build-package/ondrivex_*_amd64.deb build-package/ondrivex_*_arm64.deb
+      ;;
     *)
-      echo "scripts/test.sh: unknown suite '$suite' (native, soft, arm64, web, sanitize, fuzz)" >&2
+      echo "scripts/test.sh: unknown suite '$suite' (native, soft, arm64, web, sanitize, fuzz, package)" >&2
       exit 2
       ;;
   esac

@@ -1,8 +1,10 @@
 // Prints how the terminal backend shows a screenshot on a terminal of the
-// given size: the lines a capture of that terminal would read.
-//   braille_dump FILE.png COLS ROWS
+// given size, in braille (the default), blocks or ascii: the lines a capture
+// of that terminal would read. With --lit, the number of cells with a lit dot.
+//   braille_dump FILE.png COLS ROWS [braille|blocks|ascii] [--lit]
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "displays/terminal/term_braille.h"
@@ -10,8 +12,17 @@
 #include "pc/graphics/graph.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: braille_dump FILE.png COLS ROWS\n");
+  displays::Symbols symbols = displays::Symbols::BRAILLE;
+  bool lit = false;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--lit") == 0) {
+      lit = true;
+    } else if (!displays::parse_symbols(argv[i], symbols)) {
+      argc = 0;
+    }
+  }
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: braille_dump FILE.png COLS ROWS [braille|blocks|ascii] [--lit]\n");
     return 2;
   }
   output::RgbImage image;
@@ -32,10 +43,15 @@ int main(int argc, char** argv) {
       }
     }
   }
-  displays::BrailleScreen screen;
+  displays::CellScreen screen({}, {symbols, displays::Colors::NONE});
   screen.resize(std::atoi(argv[2]), std::atoi(argv[3]));
-  for (const auto& line : screen.screen_text({pixels.data(), &pc::DEFAULT_PALETTE})) {
-    std::puts(line.c_str());
+  const pc::PageView page{pixels.data(), &pc::DEFAULT_PALETTE};
+  if (lit) {
+    std::string out;
+    screen.encode(page, out);
+    std::printf("%d\n", screen.lit_cells());
+    return 0;
   }
+  for (const auto& line : screen.screen_text(page)) std::puts(line.c_str());
   return 0;
 }

@@ -165,4 +165,114 @@ check "live: ends" wait_for "$work/live.rc"
 check "live: the replay ends as the session did" [ "$(cat "$work/replay.rc")" = "$(cat "$work/live.rc")" ]
 check "live: the replay ends on the same picture" cmp -s "$work/live.png" "$work/replay.png"
 
+# 13. Each kind of terminal: the picture is the expected one in its symbols,
+#     the bytes sent use only what the kind has, and the terminal is given
+#     back. The pane's output is captured with pipe-pane from before the start.
+bytes_check() {  # bytes_check FILE RULE...: each rule holds for the bytes
+  python3 - "$@" <<'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read()
+def colour_sgr(d):  # an SGR sequence with a colour parameter (30-49, 90-107)
+    for m in re.finditer(rb'\x1b\[([0-9;]*)m', d):
+        for p in m.group(1).split(b';'):
+            if p and (30 <= int(p) <= 49 or 90 <= int(p) <= 107):
+                return True
+    return False
+rules = {
+    'colour': colour_sgr(data),
+    'no-colour': not colour_sgr(data),
+    '256': re.search(rb'\x1b\[38;5;\d+m', data) is not None,
+    '24bit': re.search(rb'\x1b\[38;2;\d+;\d+;\d+m', data) is not None,
+    'no-256': re.search(rb'\x1b\[[0-9;]*[34]8;[25];', data) is None and
+              re.search(rb'\x1b\[[0-9;]*(9[0-7]|10[0-7])m', data) is None,
+    'braille': re.search(rb'\xe2[\xa0-\xa3]', data) is not None,
+    'no-braille': re.search(rb'\xe2[\xa0-\xa3]', data) is None,
+    'blocks': re.search(rb'\xe2\x96[\x80-\x90]', data) is not None,
+    'ascii': all(b < 0x80 for b in data),
+    # a vt100's own: cursor moves, erasing, attributes, shift in; no private modes
+    'vt100': all(re.fullmatch(rb'\x1b\[[0-9;]*[HJKm]', m.group(0))
+                 for m in re.finditer(rb'\x1b(\[[0-9;?]*[ -/]*[@-~]|[^\[])', data)),
+}
+bad = [r for r in sys.argv[2:] if not rules[r]]
+if bad:
+    print('bytes break:', ' '.join(bad), file=sys.stderr)
+    sys.exit(1)
+PY
+}
+
+# Ends with Esc (exit 0), or with SIGTERM when END=term (the break, exit 255).
+kind() {  # [END=term] kind NAME SYMBOLS "ENV..." "OPTIONS..." RULE...
+  local name=$1 symbols=$2 env=$3 options=$4
+  shift 4
+  tm new-session -d -s "$name" -x 100 -y 30 \
+    "stty -g > $work/$name.before; while [ ! -e $work/$name.go ]; do sleep 0.05; done; env -u COLORTERM -u NO_COLOR -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 $env sh -c 'echo \$\$ > $work/$name.pid; exec \"\$0\" \"\$@\"' $bin --backend terminal $options --keys 'wait:1 .' > $work/$name.out 2> $work/$name.err; echo \$? > $work/$name.rc; stty -g > $work/$name.after; sleep 60"
+  tm pipe-pane -t "$name" -o "cat > $work/$name.bytes"
+  touch "$work/$name.go"
+  "$dump" "$work/five.png" 100 30 "$symbols" > "$work/$name.expected"
+  check "$name: the picture in $symbols" same_text "$name" "$work/$name.expected"
+  check "$name: lit cells as in the figure" [ "$(LC_ALL=C.UTF-8 grep -o '[^ ]' "$work/$name.pane" | wc -l)" -eq \
+    "$("$dump" "$work/five.png" 100 30 "$symbols" --lit)" ]
+  if [[ ${END:-esc} == term ]]; then
+    kill -TERM "$(cat "$work/$name.pid")"
+    check "$name: ends on SIGTERM" wait_for "$work/$name.rc"
+    check "$name: exit 255" [ "$(cat "$work/$name.rc")" = 255 ]
+  else
+    tm send-keys -t "$name" Escape
+    check "$name: ends" wait_for "$work/$name.rc"
+    check "$name: exit 0" [ "$(cat "$work/$name.rc")" = 0 ]
+  fi
+  check "$name: terminal restored" restored "$name"
+  check "$name: the screen left as it was found (empty)" \
+    sh -c "! tmux -L $sock capture-pane -p -t $name | grep -q '[^ ]'"
+  check "$name: bytes: $*" bytes_check "$work/$name.bytes" "$@"
+}
+kind k256 braille "TERM=xterm-256color" "" colour 256 braille
+kind k24 braille "TERM=xterm-256color COLORTERM=truecolor" "" colour 24bit braille
+kind k8 braille "TERM=xterm" "" colour no-256 braille
+END=term kind kvt100 braille "TERM=vt100" "" no-colour vt100 braille
+END=term kind klinux blocks "TERM=linux" "" colour no-256 no-braille blocks
+kind kascii ascii "TERM=xterm-256color LC_ALL=C" "" ascii
+kind knocolor braille "TERM=xterm-256color NO_COLOR=1" "" no-colour braille
+# The choice overridden: blocks and 8 colours on a terminal of 256.
+kind kforced blocks "TERM=xterm-256color" "--symbols blocks --colors 8" colour no-256 blocks
+
+# 14. An unknown TERM is drawn as a vt100, and says so once the terminal is given back.
+kind kunknown braille "TERM=no-such-terminal" "" no-colour vt100 braille
+check "unknown TERM: says so" grep -q "TERM=no-such-terminal is not in the terminfo database: drawn as a vt100" "$work/kunknown.err"
+
+# 15. Shrunk below 40 x 12 while running: a notice until it is large enough
+#     again, and the run goes on.
+start shrink 60 20 --keys "'wait:1 .'"
+check "shrink: picture appears" wait_for_picture shrink
+tm resize-window -t shrink -x 30 -y 10
+check "shrink: the notice" sh -c "for i in \$(seq 50); do tmux -L $sock capture-pane -p -t shrink | grep -q 'Terminal 30 x 10' && exit 0; sleep 0.1; done; exit 1"
+check "shrink: no picture under the notice" sh -c "! tmux -L $sock capture-pane -p -t shrink | grep -q $'\xe2[\xa0-\xa3]'"
+tm resize-window -t shrink -x 60 -y 20
+check "shrink: the picture again" same_text shrink "$work/five60.txt"
+tm send-keys -t shrink Escape
+check "shrink: ends" wait_for "$work/shrink.rc"
+check "shrink: exit 0" [ "$(cat "$work/shrink.rc")" = 0 ]
+
+# 16. A message written while the picture is up is readable once the
+#     terminal is given back: a screenshot whose folder is gone by the end.
+tm new-session -d -s late -x 100 -y 30 "bash --norc --noprofile -i"
+sleep 0.3
+mkdir "$work/gone"
+tm send-keys -t late "PS1='$ '; cd $work; $bin --backend terminal --keys 'wait:1 .' --screenshot gone/x.png; echo rc=\$? > $work/late.rc" Enter
+check "late: picture appears" wait_for_picture late
+rmdir "$work/gone"
+tm send-keys -t late Escape
+check "late: ends" wait_for "$work/late.rc"
+check "late: exit 74" grep -q "rc=74" "$work/late.rc"
+check "late: the message is on the main screen" sh -c "tmux -L $sock capture-pane -p -t late | grep -q 'ondrivex: cannot write gone/x.png'"
+
+# 17. The automatic choice draws on the terminal with standard output
+#     redirected, as --backend terminal does.
+tm new-session -d -s redirected -x 80 -y 24 \
+  "env -u DISPLAY -u WAYLAND_DISPLAY $bin --keys 'wait:1 .' > $work/redirected.out 2> $work/redirected.err; echo \$? > $work/redirected.rc; sleep 60"
+check "redirected: picture in the terminal" wait_for_picture redirected
+tm send-keys -t redirected Escape
+check "redirected: ends" wait_for "$work/redirected.rc"
+check "redirected: exit 0" [ "$(cat "$work/redirected.rc")" = 0 ]
+
 summary terminal

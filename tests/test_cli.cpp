@@ -184,6 +184,8 @@ TEST_F(Cli, ExitCodesAndMessages) {
       {"--frames 0", "", 2, "", "--frames"},
       {"--fps x", "", 2, "", "--fps takes a whole number"},
       {"--backend paper", "", 2, "", "--backend takes window, terminal, headless or web"},
+      {"--symbols dots", "", 2, "", "--symbols takes one of braille, blocks, ascii, not 'dots'"},
+      {"--colors 9", "", 2, "", "--colors takes one of 24bit, 256, 16, 8, none, not '9'"},
       {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
       {"--bogus", "", 2, "", "unknown option '--bogus'"},
       {"--frames", "", 2, "", "--frames needs a value"},
@@ -390,9 +392,19 @@ TEST_F(Cli, HelpAndVersion) {
   const Outcome extra = run("--backend headless --frames 1 -- more");
   EXPECT_EQ(extra.code, 2);
   EXPECT_NE(extra.err.find("unexpected argument 'more'"), std::string::npos) << extra.err;
+  EXPECT_NE(help.out.find("this build\n                     has "), std::string::npos);
+  EXPECT_NE(help.out.find("headless\n"), std::string::npos) << "the backends built";
   const Outcome version = run("--version");
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("ondrivex ", 0), 0u);
+  // Text that cannot be written is an error, not a silent exit 0.
+  for (const char* arg : {"--help", "--version"}) {
+    const std::string cmd = std::string(ONDRIVEX_LAUNCHER) + " '" + ONDRIVEX_BIN + "' " + arg +
+                            " >/dev/full 2>'" + (dir / "err.txt").string() + "'";
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 74) << arg;
+    EXPECT_NE(slurp(dir / "err.txt").find("cannot write the"), std::string::npos) << arg;
+  }
 }
 
 }  // namespace

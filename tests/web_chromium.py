@@ -18,6 +18,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 import urllib.request
 
 import websocket
@@ -67,12 +68,15 @@ class Page:
     def __init__(self, ws_url):
         self.ws = websocket.create_connection(ws_url, timeout=30)
         self.next_id = 0
+        self.events = []  # everything the tab said besides replies
 
     def send(self, method, **params):
         self.next_id += 1
         self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
         while True:
             reply = json.loads(self.ws.recv())
+            if "method" in reply:
+                self.events.append(reply)
             if reply.get("id") == self.next_id:
                 if "error" in reply:
                     raise RuntimeError(f"{method}: {reply['error']}")
@@ -95,27 +99,82 @@ class Page:
     def open(self, query="", url=None):
         self.send("Page.navigate", url="about:blank")  # nothing of the last run is left to read
         self.until("document.readyState === 'complete' && !window.ondrivex")
-        self.send("Page.navigate", url=url or base + query)
-        self.until("window.ondrivex && (ondrivex.frame > 0 || ondrivex.exitCode !== null)")
+        self.events.clear()
+        self.send("Page.navigate", url=(url or base) + query)
+        return self.until("window.ondrivex && (ondrivex.frame > 0 || ondrivex.exitCode !== null)")
 
     def screenshot(self, path):
         url = self.eval("ondrivex.screenshot()", wait=True)
         with open(path, "wb") as f:
             f.write(base64.b64decode(url.split(",", 1)[1]))
 
-    def key(self, key, code, text="", modifiers=0):
+    def key(self, key, code, text="", modifiers=0, vk=0):
         for kind in ("keyDown", "keyUp"):
-            params = {"type": kind, "key": key, "code": code, "modifiers": modifiers}
+            params = {"type": kind, "key": key, "code": code, "modifiers": modifiers,
+                      "windowsVirtualKeyCode": vk}
             if text and kind == "keyDown":
                 params["text"] = text
             self.send("Input.dispatchKeyEvent", **params)
 
-    def click(self, selector):
-        box = self.eval(f"(() => {{ const r = document.querySelector({json.dumps(selector)})"
-                        ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-        for kind in ("mousePressed", "mouseReleased"):
-            self.send("Input.dispatchMouseEvent", type=kind, x=box[0], y=box[1], button="left",
-                      clickCount=1)
+    def centre(self, selector):
+        return self.eval(f"(() => {{ const r = document.querySelector({json.dumps(selector)})"
+                         ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+
+    def click(self, selector, hold=0.0):
+        x, y = self.centre(selector)
+        self.send("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y, button="left", clickCount=1)
+        if hold:
+            time.sleep(hold)
+        self.send("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y, button="left", clickCount=1)
+
+    def tap(self, selector):
+        x, y = self.centre(selector)
+        self.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def faults(self):
+        """The console errors, exceptions and failed or 4xx/5xx requests since the last open."""
+        found = []
+        for e in self.events:
+            m, p = e["method"], e.get("params", {})
+            if m == "Runtime.exceptionThrown":
+                found.append(p["exceptionDetails"].get("text", "exception"))
+            elif m == "Runtime.consoleAPICalled" and p.get("type") == "error":
+                found.append("console.error")
+            elif m == "Log.entryAdded" and p["entry"].get("level") == "error":
+                found.append(p["entry"].get("text", "log error"))
+            elif m == "Network.responseReceived" and p["response"]["status"] >= 400:
+                found.append(f"{p['response']['status']} {p['response']['url']}")
+            elif m == "Network.loadingFailed" and not p.get("canceled"):
+                found.append(f"failed: {p.get('errorText')}")
+        return found
+
+    def requests(self):
+        return [e["params"]["request"]["url"] for e in self.events
+                if e["method"] == "Network.requestWillBeSent"
+                and not e["params"]["request"]["url"].startswith("data:")]
+
+    def view(self, w, h, scale, mobile):
+        self.send("Emulation.setDeviceMetricsOverride", width=w, height=h, deviceScaleFactor=scale,
+                  mobile=mobile)
+        self.send("Emulation.setTouchEmulationEnabled", enabled=mobile)
+
+    def rate(self, seconds):
+        self.until("ondrivex.frame > 10")
+        f0, t0 = self.eval("ondrivex.frame"), time.time()
+        time.sleep(seconds)
+        f1, t1 = self.eval("ondrivex.frame"), time.time()
+        return (f1 - f0) / (t1 - t0)
+
+
+shots = os.environ.get("ONDRIVEX_WEB_SHOTS")  # a folder to keep the screenshots in, to look at
+
+
+def snap(page, name):
+    path = f"{shots or work}/{name}.png"
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(page.send("Page.captureScreenshot")["data"]))
+    return path
 
 
 def differing_pixels(a, b):
@@ -132,6 +191,74 @@ def green_pixels(path):
     return float(r.stdout or "-1")
 
 
+def figure_height(path):
+    """The height of the green figure in a 640 x 350 picture: 201 at the start, 10 less a step down."""
+    r = subprocess.run(["convert", path, "-fill", "black", "+opaque", "#55FF55", "-format", "%@",
+                        "info:"], capture_output=True, text=True)
+    m = re.match(r"\d+x(\d+)", r.stdout)
+    return int(m.group(1)) if m else -1
+
+
+def brightest(path, x, y, w, h):
+    """The brightest white (the least of R, G, B) in a part of a screenshot."""
+    r = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-separate",
+                        "-evaluate-sequence", "min", "-format", "%[fx:round(maxima*255)]", "info:"],
+                       capture_output=True, text=True)
+    return int(r.stdout or "-1")
+
+
+def page_url(fields):
+    """A query as a person types it: spaces are %20, + is the plus key."""
+    return "?" + urllib.parse.urlencode(fields, quote_via=urllib.parse.quote)
+
+
+# What every size must show: the panel wholly on screen, clear of the picture,
+# no scrolling, 44-pixel buttons, 12-pixel labels.
+LAYOUT = """new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done((() => {
+  const bad = [], vw = innerWidth, vh = innerHeight;
+  const c = document.getElementById('scope').getBoundingClientRect();
+  const off = (r) => r.left < 0 || r.top < 0 || r.right > vw + 0.5 || r.bottom > vh + 0.5;
+  for (const b of document.querySelectorAll('#panel button')) {
+    if (b.hidden) continue;
+    const r = b.getBoundingClientRect(), name = b.getAttribute('aria-label');
+    if (off(r)) bad.push(name + ' is off screen');
+    if (r.width < 44 || r.height < 44) bad.push(name + ` is ${r.width}x${r.height}`);
+    if (r.left < c.right && c.left < r.right && r.top < c.bottom && c.top < r.bottom)
+      bad.push(name + ' covers the picture');
+  }
+  for (const t of document.querySelectorAll('#panel span, #panel p, #panel h1, #panel button')) {
+    if (off(t.getBoundingClientRect())) bad.push(t.textContent + ' is off screen');
+    if (parseFloat(getComputedStyle(t).fontSize) < 12) bad.push(t.textContent + ' is under 12px');
+  }
+  const s = document.scrollingElement, p = document.getElementById('panel');
+  if (s.scrollHeight > vh || s.scrollWidth > vw) bad.push('the page scrolls');
+  if (p.scrollHeight > p.clientHeight + 1 || p.scrollWidth > p.clientWidth + 1) bad.push('the panel scrolls');
+  return bad;
+})()))))"""
+
+# The contrast of each text and each control's border against what is behind it.
+CONTRAST = """(() => {
+  const rgb = (s) => s.match(/[\\d.]+/g).slice(0, 3).map(Number);
+  const lum = (c) => { const [r, g, b] = c.map((v) => { v /= 255;
+    return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; }); return 0.2126 * r + 0.7152 * g + 0.0722 * b; };
+  const ratio = (a, b) => { const x = lum(rgb(a)), y = lum(rgb(b)); return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05); };
+  const behind = (el) => { for (let e = el; e; e = e.parentElement) {
+    const c = getComputedStyle(e).backgroundColor; if (!/rgba\\(.*, 0\\)$/.test(c) && c !== 'transparent') return c; }
+    return 'rgb(0, 0, 0)'; };
+  const low = [];
+  for (const el of document.querySelectorAll('#panel span, #panel p, #panel h1, #panel button, .notice p, .notice a')) {
+    if (el.offsetParent === null) continue;
+    const r = ratio(getComputedStyle(el).color, behind(el));
+    if (r < 4.5) low.push(`${el.textContent}: text ${r.toFixed(2)}`);
+  }
+  for (const el of document.querySelectorAll('#panel button, .control')) {
+    if (el.offsetParent === null) continue;
+    const r = ratio(getComputedStyle(el).borderTopColor, behind(el.parentElement));
+    if (r < 3) low.push(`${el.textContent}: border ${r.toFixed(2)}`);
+  }
+  return low;
+})()"""
+
 try:
     port = None
     for line in browser.stderr:
@@ -141,7 +268,8 @@ try:
             break
     targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list"))
     page = Page(next(t for t in targets if t["type"] == "page")["webSocketDebuggerUrl"])
-    page.send("Page.enable")
+    for domain in ("Page", "Runtime", "Log", "Network"):
+        page.send(domain + ".enable")
     page.send("ServiceWorker.enable")  # without it, a new worker may never start under DevTools
 
     # 1. Scripted runs: the page's picture equals the native one, pixel for pixel.
@@ -150,8 +278,7 @@ try:
              ("down down down down right right right right right right . wait:10", 40),
              (plus35 + " wait:2", 40), ("- wait:2", 5), ("ctrl-c up up left", 9)]
     for n, (keys, frames) in enumerate(cases):
-        query = "?" + urllib.parse.urlencode({"keys": keys, "frames": frames, "fps": 0})
-        page.open(query)
+        page.open(page_url({"keys": keys, "frames": frames, "fps": 0}))
         page.until("window.ondrivex.exitCode !== null", 30)
         check(f"scripted '{keys}' ends", page.eval("ondrivex.exitCode") == 0)
         page.screenshot(f"{work}/web{n}.png")
@@ -159,9 +286,22 @@ try:
                         "--screenshot", f"{work}/native{n}.png"], check=True)
         d = differing_pixels(f"{work}/web{n}.png", f"{work}/native{n}.png")
         check(f"scripted '{keys}' equals the native picture", d == 0, f"({d} pixels differ)")
+    # "+" in the address is the plus key, as typed: "?keys=+ + +" equals "+%20+%20+".
+    page.open("?keys=+%20+ +&frames=6&fps=0")
+    page.until("ondrivex.exitCode !== null")
+    page.screenshot(f"{work}/plus.png")
+    subprocess.run([native, "--backend", "headless", "--keys", "+ + +", "--frames", "6",
+                    "--screenshot", f"{work}/plus-native.png"], check=True)
+    check("'+' in the address is the plus key",
+          differing_pixels(f"{work}/plus.png", f"{work}/plus-native.png") == 0)
 
     # 2. Live keys, at the retrace's own pace: "-" makes the spot, Esc ends with 0.
     page.open()
+    check("a load shows no error and fetches nothing that fails", page.faults() == [], page.faults())
+    own = [u for u in page.requests()  # besides what makes it an app, fetched by the browser
+           if not re.search(r"/(manifest\.webmanifest|icon[-\w]*\.(svg|png)|sw\.js)$", u)]
+    check("the page is one file", len(own) == 1, page.requests())
+    check("the loading notice is gone with the first frame", page.eval("document.getElementById('loading').hidden"))
     page.until("ondrivex.frame > 5")
     page.key("-", "Minus", "-")
     page.until("ondrivex.frame > 20")
@@ -174,8 +314,14 @@ try:
     page.key("Escape", "Escape")
     check("Esc ends with exit 0", page.until("ondrivex.exitCode === 0") is True)
     check("the end is shown", page.eval("!document.getElementById('ended').hidden") is True)
+    check("the end is said", page.eval("document.getElementById('say').textContent")
+          == "The program has ended (exit 0).", page.eval("document.getElementById('say').textContent"))
+    check("the end's texts are readable", page.eval(CONTRAST) == [], page.eval(CONTRAST))
+    page.key(" ", "Space", " ", vk=32)  # Start again has the focus
+    check("Space on Start again starts again",
+          page.until("window.ondrivex && ondrivex.exitCode === null && ondrivex.frame > 2") is True)
 
-    # 3. The buttons type what the keys type.
+    # 3. The buttons act when pressed: a quick tap is one step, held they repeat.
     page.open()
     page.until("ondrivex.frame > 5")
     page.click("button[data-key='-']")
@@ -184,36 +330,190 @@ try:
     check("the frequency - button collapses the trace", green_pixels(f"{work}/button.png") == 0)
     page.click("#power")
     check("the power button ends with exit 0", page.until("ondrivex.exitCode === 0") is True)
+    for how in ("click", "tap", "hold"):
+        page.open()
+        page.until("ondrivex.frame > 3")
+        if how == "tap":
+            page.view(1000, 900, 1, True)
+            page.tap("button[data-key='down']")
+        else:
+            page.click("button[data-key='down']", hold=0.9 if how == "hold" else 0)
+        start = page.eval("ondrivex.frame")
+        page.until(f"ondrivex.frame > {start + 5}")
+        page.screenshot(f"{work}/{how}.png")
+        steps = (201 - figure_height(f"{work}/{how}.png")) / 10
+        if how == "hold":  # 1 at the press, then one each 40 ms after 500 ms: 11
+            check("a held button repeats like a held key", 7 <= steps <= 14, f"({steps} steps)")
+        else:
+            check(f"a quick {how} is one step", steps == 1, f"({steps} steps)")
+    page.view(1000, 900, 1, False)
+    check("no double-tap zoom", page.eval("[...document.querySelectorAll('button')].every((b) => "
+                                          "getComputedStyle(b).touchAction === 'manipulation')") is True)
 
-    # 4. The break and the missing coprocessor.
+    # 4. The keyboard: Tab moves between the screen and the panel, Enter presses
+    # a button, the function keys reach the browser, focus shows.
+    page.open()
+    page.until("ondrivex.frame > 3")
+    focused = "document.activeElement.id || document.activeElement.getAttribute('aria-label')"
+    check("the screen has the focus", page.eval(focused) == "scope")
+    check("no ring on the picture at the start", page.eval("getComputedStyle(scope).outlineStyle") == "none")
+    page.key("Tab", "Tab", vk=9)
+    check("Tab moves to the panel", page.eval(focused) == "help-open", page.eval(focused))
+    check("the focus shows", page.eval("getComputedStyle(document.activeElement).outlineStyle") == "solid")
+    page.key("Tab", "Tab", modifiers=8, vk=9)
+    check("Shift+Tab moves back to the screen", page.eval(focused) == "scope", page.eval(focused))
+    check("the screen's focus shows", page.eval("getComputedStyle(document.activeElement).outlineStyle") == "solid")
+    page.eval("document.querySelector(\"button[data-key='-']\").focus()")
+    page.key("Enter", "Enter", "\r", vk=13)
+    page.until("ondrivex.frame > 20")
+    page.screenshot(f"{work}/enter.png")
+    check("Enter presses the focused button", green_pixels(f"{work}/enter.png") == 0)
+    page.eval("window.addEventListener('keydown', (e) => { window.kept = (window.kept || '') +"
+              " (e.defaultPrevented ? '' : e.key + ' '); })")
+    for n in (1, 3, 6, 7, 10):
+        page.key(f"F{n}", f"F{n}", vk=111 + n)
+    page.key("ArrowUp", "ArrowUp", vk=38)
+    check("the function keys reach the browser", page.eval("window.kept") == "F1 F3 F6 F7 F10 ",
+          page.eval("window.kept"))
+    page.send("Emulation.setEmulatedMedia", features=[{"name": "prefers-reduced-motion", "value": "reduce"}])
+    page.send("Page.reload")  # F6, F10 may have moved the focus out of the page
+    check("reduced motion: the help says how to still the figure",
+          page.until("document.readyState === 'complete' && !document.getElementById('help-motion').hidden") is True)
+    page.send("Emulation.setEmulatedMedia", features=[])
+    page.eval("document.querySelector('#help-open').click()")
+    check("? opens the keys", page.eval("document.getElementById('help').open") is True)
+    if shots:
+        snap(page, "help")
+    page.key("Escape", "Escape", vk=27)
+    check("Esc closes the keys and leaves the program running",
+          page.eval("!document.getElementById('help').open && ondrivex.exitCode === null") is True)
+
+    # 5. Names and contrast for everyone.
+    nodes = page.send("Accessibility.getFullAXTree")["nodes"]
+    named = {(n["role"]["value"], n.get("name", {}).get("value")) for n in nodes if "role" in n}
+    for name in ("vertical gain up", "vertical gain down", "horizontal gain up", "horizontal gain down",
+                 "frequency up", "frequency down", "sweep step finer", "sweep step coarser",
+                 "phase drift slower", "phase drift faster", "power off", "save the picture as PNG",
+                 "full screen", "keys and help"):
+        check(f"a button named '{name}'", ("button", name) in named)
+    for name in ("VERTICAL GAIN", "HORIZONTAL GAIN", "FREQUENCY", "SWEEP STEP", "PHASE DRIFT", "POWER",
+                 "PICTURE"):
+        check(f"a group named '{name}'", ("group", name) in named)
+    check("texts and borders stand out", page.eval(CONTRAST) == [], page.eval(CONTRAST))
+
+    # 6. The break, the missing coprocessor and bad queries, in the page's words.
     page.open()
     page.until("ondrivex.frame > 3")
     page.key("Pause", "Pause", modifiers=2)
     check("Ctrl+Pause is the break: exit 255", page.until("ondrivex.exitCode === 255") is True)
     check("the break writes ^C", page.eval("ondrivex.output") == "^C\n", page.eval("ondrivex.output"))
-    page.open("?87=N")
+    ended = "document.getElementById('ended').innerText"
+    link = "document.getElementById('ended-link').getAttribute('href')"
+    page.open("?87=N&fps=5")
     check("87=N: exit 255", page.until("ondrivex.exitCode === 255") is True)
     check("87=N: the message", page.eval("ondrivex.output") == "Numeric co-processor required\n")
+    check("87=N: the reason", "The address says 87=N" in page.eval(ended), page.eval(ended))
+    check("87=N: a link without it", page.eval(link) == "?fps=5", page.eval(link))
+    check("87=N: nothing to save", page.eval("document.getElementById('png').disabled") is True)
+    bad = [("?frames=0&keys=up", "frames must be a whole number from 1 to 1000000000000, not \u20180\u2019",
+            "?keys=up"),
+           ("?fps=x", "fps must be a whole number from 0 to 1000", "index.html"),
+           ("?frames=9&keys=+++", "keys has no key \u2018+++\u2019: a key is a character", "?frames=9")]
+    for query, words, rest in bad:
+        page.open(query)
+        check(f"{query}: exit 2", page.until("ondrivex.exitCode === 2") is True)
+        check(f"{query}: says why", words in page.eval(ended), page.eval(ended))
+        check(f"{query}: readable", page.eval(CONTRAST) == [], page.eval(CONTRAST))
+        check(f"{query}: a link without the field", page.eval(link) == rest, page.eval(link))
+        check(f"{query}: announced", words in page.eval("document.getElementById('say').textContent"))
+        if shots:
+            snap(page, "bad-query")
+    page.eval("document.getElementById('ended-link').click()")
+    check("the link starts a good run", page.until("window.ondrivex && ondrivex.exitCode === 0") is True)
 
-    # 5. The picture is 4:3 on a phone held either way.
-    for w, h in ((390, 844), (844, 390), (1000, 900)):
-        page.send("Emulation.setDeviceMetricsOverride", width=w, height=h, deviceScaleFactor=2,
-                  mobile=w < 900)
+    # 7. Where the program cannot come, or not start, the page says so.
+    page.open(page_url({"keys": "up", "frames": 3, "fps": 0}), url="file://" + os.path.abspath(page_dir) +
+              "/index.html")
+    check("the page runs from file://", page.until("ondrivex.exitCode === 0") is True)
+    page.send("Network.setBlockedURLs", urls=["*.js", "*.wasm", "*.ico", "*.svg", "*.png", "*.json"])
+    page.open("?frames=3&fps=0")
+    check("the page needs no other file", page.until("ondrivex.exitCode === 0") is True)
+    page.send("Network.setBlockedURLs", urls=[])
+    for breakage, words in (("delete window.WebAssembly", "This browser cannot run the scope."),
+                            ("WebAssembly.instantiate = () => Promise.reject(new Error('blocked'))",
+                             "The scope could not start.")):
+        script = page.send("Page.addScriptToEvaluateOnNewDocument", source=breakage)["identifier"]
         page.open()
-        page.until("ondrivex.frame > 2")
-        cw, ch = page.eval("(() => { const r = document.getElementById('scope')"
-                           ".getBoundingClientRect(); return [r.width, r.height]; })()")
-        check(f"the picture is 4:3 at {w}x{h}", abs(cw * 3 - ch * 4) <= 4 and cw > 0, f"({cw}x{ch})")
-        if (w, h) == (1000, 900):
-            page.send("Page.captureScreenshot")  # the page as it looks, for the README
+        check(f"'{breakage}': exit -1", page.until("ondrivex.exitCode === -1") is True)
+        check(f"'{breakage}': says so", words in (page.eval(ended) or ""), page.eval(ended))
+        if shots:
+            snap(page, "no-start")
+        page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+    script = page.send("Page.addScriptToEvaluateOnNewDocument",
+                       source="WebAssembly.instantiate = () => new Promise(() => {})")["identifier"]
+    page.send("Page.navigate", url=base)  # a slow start
+    check("until the first frame the page says it is starting",
+          page.until("!document.getElementById('loading').hidden && document.getElementById('loading')"
+                     ".textContent.startsWith('Starting the scope')") is True)
+    page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+    page.send("Emulation.setScriptExecutionDisabled", value=True)
+    page.send("Page.navigate", url=base)
+    time.sleep(0.5)
+    check("without JavaScript the page says so",
+          "needs JavaScript" in (page.eval("document.body.innerText") or ""))
+    if shots:
+        snap(page, "no-script")
+    page.send("Emulation.setScriptExecutionDisabled", value=False)
 
-    # 7. Sharing: the key log is what --log-keys writes, and its link, opened
+    # 8. Every screen: the frame rate, sharp lines, the panel on screen.
+    sizes = [(1280, 800, 1, False), (1920, 1080, 1, False), (1920, 1080, 2, False), (390, 844, 3, True),
+             (844, 390, 3, True), (1000, 900, 1, False)]
+    seconds = float(os.environ.get("ONDRIVEX_RATE_SECONDS", "2"))
+    for w, h, scale, mobile in sizes:
+        size = f"{w}x{h}@{scale}"
+        page.view(w, h, scale, mobile)
+        page.open()
+        rate = page.rate(seconds)
+        print(f"web: {size}: {rate:.1f} frames/s over {seconds:g} s")
+        check(f"{size}: at least 60 frames a second", rate >= 60, f"({rate:.1f})")
+        check(f"{size}: no error", page.faults() == [], page.faults())
+        check(f"{size}: the panel fits", page.eval(LAYOUT, wait=True) == [], page.eval(LAYOUT, wait=True))
+        page.eval("for (const n of ['Record', 'Share', 'Sound']) { const b = document.createElement('button');"
+                  " b.textContent = n; b.setAttribute('aria-label', n); document.getElementById('picture').append(b); }")
+        check(f"{size}: the panel has room for three more buttons", page.eval(LAYOUT, wait=True) == [],
+              page.eval(LAYOUT, wait=True))
+        page.eval("for (const b of [...document.querySelectorAll('#picture button')].slice(-3)) b.remove()")
+        x, y, cw, ch = [round(v * scale) for v in page.eval(
+            "(() => { const r = document.getElementById('scope').getBoundingClientRect();"
+            " return [r.x, r.y, r.width, r.height]; })()")]
+        shot = snap(page, f"page-{size}")
+        # The centre lines, 1 pixel of the page each, across a band clear of the trace and caption.
+        across = brightest(shot, x + cw // 20, y + ch // 10, cw * 9 // 10, 1)
+        down = brightest(shot, x + cw // 10, y + ch // 20, 1, ch * 9 // 10)
+        check(f"{size}: the vertical line is sharp", across >= 240, f"({across})")
+        check(f"{size}: the horizontal line is sharp", down >= 240, f"({down})")
+        if mobile and w < h:
+            page.tap("#full")
+            check(f"{size}: full screen is the whole page",
+                  page.until("document.fullscreenElement === document.documentElement", 5) is True)
+            check(f"{size}: full screen keeps the panel", page.eval(LAYOUT, wait=True) == [],
+                  page.eval(LAYOUT, wait=True))
+            page.eval("document.exitFullscreen()", wait=True)
+    page.view(1280, 800, 1, False)
+    page.send("Emulation.setCPUThrottlingRate", rate=4)
+    page.open()
+    rate = page.rate(seconds)
+    print(f"web: 1280x800@1, the processor 4 times slower: {rate:.1f} frames/s over {seconds:g} s")
+    check("1280x800 on a slow processor: at least 54 frames a second", rate >= 54, f"({rate:.1f})")
+    page.send("Emulation.setCPUThrottlingRate", rate=1)
+
+    # 9. Sharing: the key log is what --log-keys writes, and its link, opened
     # in a fresh tab, replays the run at its speed to the same picture.
     def keys_of(link):
-        fragment = urllib.parse.parse_qs(urllib.parse.urlsplit(link).fragment)
-        if "keys" in fragment:
-            return fragment["keys"][0]
-        packed = fragment["z"][0]
+        kind, _, value = urllib.parse.urlsplit(link).fragment.partition("=")
+        if kind == "keys":
+            return urllib.parse.unquote(value)  # as in the query: + is the plus key
+        packed = value
         return zlib.decompress(base64.urlsafe_b64decode(packed + "=" * (-len(packed) % 4)), -15).decode()
 
     def new_tab():
@@ -291,13 +591,16 @@ try:
     check("a long log's link is deflated", "#z=" in long_link and len(long_link) < len(base) + len(keys), long_link)
     tab.open("#z=not-a-deflated-text")
     tab.until("ondrivex.frame > 2")
-    check("a bad link: said, and the run starts", "cannot be read" in tab.eval("document.getElementById('output').textContent"))
+    check("a bad link: said, and the run starts", "cannot be read" in tab.eval(
+        "document.getElementById('share-box').open && document.getElementById('share-title').textContent"))
+    tab.eval("document.getElementById('share-box').close()")
     tab.click("#share")  # headless has no clipboard to give: the link is shown to copy
-    shown = tab.until("!document.getElementById('share-box').hidden && document.getElementById('share-link').value")
+    shown = tab.until("document.getElementById('share-box').open && document.getElementById('share-link').value"
+                      " || null")
     check("the share button shows the link", shown == tab.eval("ondrivex.shareLink()", wait=True), shown)
     urllib.request.urlopen(f"http://127.0.0.1:{port}/json/close/{tab_id}")
 
-    # 6. Installable, and offline once visited; a new build replaces the old files.
+    # 10. Installable, and offline once visited; a new build replaces the old files.
     page.send("Emulation.clearDeviceMetricsOverride")
     page.open()
     manifest = page.send("Page.getAppManifest")
@@ -319,7 +622,7 @@ try:
     page.send("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
               uploadThroughput=-1)
     offline.set()
-    page.open("?" + urllib.parse.urlencode({"keys": "- wait:2", "frames": 5, "fps": 0}))
+    page.open(page_url({"keys": "- wait:2", "frames": 5, "fps": 0}))
     page.until("window.ondrivex.exitCode !== null", 30)
     page.screenshot(f"{work}/offline.png")
     subprocess.run([native, "--backend", "headless", "--keys", "- wait:2", "--frames", "5",

@@ -15,7 +15,7 @@ ondrivex_layer_headers(ondrivex app)
 target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays)
 set_target_properties(ondrivex PROPERTIES SUFFIX ".html")
 target_link_options(ondrivex PRIVATE
-  -sASYNCIFY -sENVIRONMENT=web -sMINIFY_HTML=0 -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=ENV,addRunDependency,removeRunDependency
+  -sASYNCIFY -sSINGLE_FILE=1 -sENVIRONMENT=web -sMINIFY_HTML=0 -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=ENV,addRunDependency,removeRunDependency
   --shell-file ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html)
 set_property(TARGET ondrivex APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html)
 

@@ -1,4 +1,4 @@
-// Rasterizing the page into braille cells and encoding the changes.
+// Rasterizing the page into cells of dots and encoding the changes.
 #include "displays/terminal/term_braille.h"
 
 #include <algorithm>
@@ -10,73 +10,74 @@ namespace {
 using pc::PAGE_HEIGHT;
 using pc::PAGE_WIDTH;
 
-// Braille dot bits by dot position (column 0..1, row 0..3).
-constexpr uint8_t DOT_BIT[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
-
 int luminance(uint32_t rgb) {
   return 2 * static_cast<int>((rgb >> 16) & 0xFF) + 5 * static_cast<int>((rgb >> 8) & 0xFF) +
          static_cast<int>(rgb & 0xFF);
 }
 
-void append_utf8_braille(uint8_t dots, std::string& out) {
-  const unsigned cp = 0x2800u + dots;
-  out += static_cast<char>(0xE0 | (cp >> 12));
-  out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  out += static_cast<char>(0x80 | (cp & 0x3F));
-}
-
-void append_number(int n, std::string& out) { out += std::to_string(n); }
-
-// The nearest colour of the 6 x 6 x 6 cube of the 256-colour palette.
-int cube_index(uint32_t rgb) {
-  auto level = [](int v) {
-    constexpr std::array<int, 6> steps = {0, 95, 135, 175, 215, 255};
-    int best = 0;
-    for (int i = 1; i < 6; ++i) {
-      if (std::abs(steps[i] - v) < std::abs(steps[best] - v)) best = i;
-    }
-    return best;
-  };
-  return 16 + 36 * level((rgb >> 16) & 0xFF) + 6 * level((rgb >> 8) & 0xFF) + level(rgb & 0xFF);
+// `text` cut to `width` columns and centred in them.
+std::string centred(const std::string& text, int width) {
+  const size_t w = static_cast<size_t>(std::max(width, 0));
+  if (text.size() >= w) return text.substr(0, w);
+  return std::string((w - text.size()) / 2, ' ') + text;
 }
 
 }  // namespace
 
-std::string BrailleScreen::hint_line() const {
+std::string CellScreen::hint_line() const {
   // Only in a row the picture leaves free, so it never covers the page.
   constexpr std::string_view HINT = "Esc ends   Ctrl-\\ breaks off";
-  if (top_ + rows_ >= term_rows_ || static_cast<int>(HINT.size()) > term_cols_) return {};
-  const size_t pad = (static_cast<size_t>(term_cols_) - HINT.size()) / 2;
-  return std::string(pad, ' ') + std::string(HINT);
+  if (too_small_ || top_ + rows_ >= term_rows_ || static_cast<int>(HINT.size()) > term_cols_) {
+    return {};
+  }
+  return centred(std::string(HINT), term_cols_);
 }
 
-void BrailleScreen::resize(int cols, int rows) {
+std::vector<std::string> CellScreen::notice_lines() const {
+  std::vector<std::string> lines = {
+      "Terminal " + std::to_string(term_cols_) + " x " + std::to_string(term_rows_),
+      "needs " + std::to_string(MIN_COLS) + " x " + std::to_string(MIN_ROWS), "Esc ends"};
+  lines.resize(std::min(lines.size(), static_cast<size_t>(std::max(term_rows_, 0))));
+  for (std::string& line : lines) line = centred(line, term_cols_);
+  return lines;
+}
+
+void CellScreen::resize(int cols, int rows) {
   term_cols_ = cols;
   term_rows_ = rows;
-  // Dots are square: a picture of pc x pr cells is 2 pc x 4 pr dots, 4:3 when pc = 8 pr / 3.
+  too_small_ = cols < MIN_COLS || rows < MIN_ROWS;
+  full_ = true;
+  if (too_small_) {
+    cols_ = rows_ = left_ = top_ = 0;
+    cells_.clear();
+    shown_.clear();
+    return;
+  }
+  // Cells are twice as high as wide: a picture of pc x pr cells is 4:3 when pc = 8 pr / 3.
   rows_ = std::max(1, std::min(rows, cols * 3 / 8));
   cols_ = std::max(1, std::min(cols, (rows_ * 8 + 1) / 3));
   left_ = (cols - cols_) / 2;
   top_ = (rows - rows_) / 2;
-  const int dots_x = 2 * cols_, dots_y = 4 * rows_;
+  const CellGrid grid = cell_grid(choice_.symbols);
+  const int dots_x = grid.dots_x * cols_, dots_y = grid.dots_y * rows_;
   x_from_.resize(dots_x + 1);
   y_from_.resize(dots_y + 1);
   for (int d = 0; d <= dots_x; ++d) x_from_[d] = d * PAGE_WIDTH / dots_x;
   for (int d = 0; d <= dots_y; ++d) y_from_[d] = d * PAGE_HEIGHT / dots_y;
   cells_.assign(static_cast<size_t>(cols_) * rows_, Cell{0, 0});
   shown_ = cells_;
-  full_ = true;
 }
 
-void BrailleScreen::rasterize(const PageView& page) {
+void CellScreen::rasterize(const PageView& page) {
   std::array<int, 16> rank{};
   for (int i = 0; i < 16; ++i) rank[i] = luminance((*page.palette)[i]);
   std::fill(cells_.begin(), cells_.end(), Cell{0, 0});
-  const int dots_y = 4 * rows_, dots_x = 2 * cols_;
+  const CellGrid grid = cell_grid(choice_.symbols);
+  const int dots_y = grid.dots_y * rows_, dots_x = grid.dots_x * cols_;
   for (int dy = 0; dy < dots_y; ++dy) {
     // A dot covers at least one pixel even when the picture has more dots than the page pixels.
     const int y0 = y_from_[dy], y1 = std::max(y_from_[dy + 1], y0 + 1);
-    Cell* row = &cells_[static_cast<size_t>(dy / 4) * cols_];
+    Cell* row = &cells_[static_cast<size_t>(dy / grid.dots_y) * cols_];
     for (int dx = 0; dx < dots_x; ++dx) {
       const int x0 = x_from_[dx], x1 = std::max(x_from_[dx + 1], x0 + 1);
       uint8_t best = 0;
@@ -87,44 +88,56 @@ void BrailleScreen::rasterize(const PageView& page) {
         }
       }
       if (best == 0) continue;
-      Cell& cell = row[dx / 2];
-      cell.dots |= DOT_BIT[dy % 4][dx % 2];
+      Cell& cell = row[dx / grid.dots_x];
+      cell.dots |= dot_bit(choice_.symbols, dx % grid.dots_x, dy % grid.dots_y);
       if (cell.color == 0 || rank[best] > rank[cell.color]) cell.color = best;
     }
   }
 }
 
-void BrailleScreen::color_code(uint8_t color, const Palette& palette, std::string& out) const {
-  const uint32_t rgb = palette[color & 15];
-  if (colors_ == TermColors::TRUECOLOR) {
-    out += "\x1b[38;2;";
-    append_number(static_cast<int>(rgb >> 16), out);
-    out += ';';
-    append_number(static_cast<int>((rgb >> 8) & 0xFF), out);
-    out += ';';
-    append_number(static_cast<int>(rgb & 0xFF), out);
-    out += 'm';
-  } else {
-    out += "\x1b[38;5;";
-    append_number(cube_index(rgb), out);
-    out += 'm';
-  }
+int CellScreen::lit_cells() const {
+  return static_cast<int>(
+      std::count_if(shown_.begin(), shown_.end(), [](const Cell& c) { return c.dots != 0; }));
 }
 
-void BrailleScreen::encode(const PageView& page, std::string& out) {
+void CellScreen::encode_notice(std::string& out) {
+  if (!full_) return;  // it stays until the next resize
+  out += caps_.reset;
+  out += caps_.clear;
+  const std::vector<std::string> lines = notice_lines();
+  const int first = (term_rows_ - static_cast<int>(lines.size())) / 2;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    caps_.move(first + static_cast<int>(i), 0, out);
+    out += lines[i];
+  }
+  full_ = false;
+}
+
+void CellScreen::encode(const PageView& page, std::string& out) {
+  if (!coded_ || coded_palette_ != *page.palette) {
+    for (int i = 0; i < 16; ++i)
+      color_codes_[i] = foreground((*page.palette)[i], choice_.colors, caps_);
+    coded_palette_ = *page.palette;
+    coded_ = true;
+    full_ = true;  // the cells' colours are indices into the palette
+  }
+  if (too_small_) {
+    encode_notice(out);
+    return;
+  }
   rasterize(page);
-  out += "\x1b[?2026h";
+  const size_t start = out.size();
+  out += caps_.sync_begin;
+  const size_t empty = out.size();
   if (full_) {
-    out += "\x1b[0m\x1b[2J";  // once per resize or resume, never per frame
+    out += caps_.reset;
+    out += caps_.clear;  // once per resize or resume, never per frame
     std::fill(shown_.begin(), shown_.end(), Cell{0, 0});
     if (const std::string hint = hint_line(); !hint.empty()) {
-      out += "\x1b[";
-      append_number(term_rows_, out);
-      out += ';';
-      append_number(1, out);
-      out += "H\x1b[2m";  // faint: it is not part of the picture
+      caps_.move(term_rows_ - 1, 0, out);
+      out += caps_.dim;  // faint where it can be: it is not part of the picture
       out += hint;
-      out += "\x1b[0m";
+      out += caps_.reset;
     }
   }
   int cursor_row = -1, cursor_col = -1;
@@ -134,34 +147,40 @@ void BrailleScreen::encode(const PageView& page, std::string& out) {
       const size_t i = static_cast<size_t>(r) * cols_ + c;
       const Cell cell = cells_[i];
       if (!(cell != shown_[i])) continue;
-      if (r != cursor_row || c != cursor_col) {
-        out += "\x1b[";
-        append_number(top_ + r + 1, out);
-        out += ';';
-        append_number(left_ + c + 1, out);
-        out += 'H';
-      }
+      if (r != cursor_row || c != cursor_col) caps_.move(top_ + r, left_ + c, out);
       if (cell.dots == 0) {
         out += ' ';
       } else {
         if (cell.color != current_color) {
-          color_code(cell.color, *page.palette, out);
+          out += color_codes_[cell.color & 15];
           current_color = cell.color;
         }
-        append_utf8_braille(cell.dots, out);
+        append_glyph(choice_.symbols, cell.dots, out);
       }
       cursor_row = r;
       cursor_col = c + 1;
       shown_[i] = cell;
     }
   }
-  out += "\x1b[?2026l";
+  // A cursor that cannot be hidden waits at the bottom left, off the picture.
+  if (caps_.hide_cursor.empty() && out.size() > empty) caps_.move(term_rows_ - 1, 0, out);
+  out += caps_.sync_end;
+  if (out.size() == empty + caps_.sync_end.size()) out.resize(start);  // nothing changed
   full_ = false;
 }
 
-std::vector<std::string> BrailleScreen::screen_text(const PageView& page) {
+std::vector<std::string> CellScreen::screen_text(const PageView& page) {
+  std::vector<std::string> lines(static_cast<size_t>(std::max(term_rows_, 0)));
+  if (too_small_) {
+    const std::vector<std::string> notice = notice_lines();
+    const size_t first = (lines.size() - notice.size()) / 2;
+    for (size_t i = 0; i < notice.size(); ++i) {
+      lines[first + i] = notice[i];
+      lines[first + i].erase(lines[first + i].find_last_not_of(' ') + 1);
+    }
+    return lines;
+  }
   rasterize(page);
-  std::vector<std::string> lines(static_cast<size_t>(term_rows_));
   for (int r = 0; r < rows_; ++r) {
     std::string& line = lines[static_cast<size_t>(top_ + r)];
     line.assign(static_cast<size_t>(left_), ' ');
@@ -170,7 +189,7 @@ std::vector<std::string> BrailleScreen::screen_text(const PageView& page) {
       if (cell.dots == 0) {
         line += ' ';
       } else {
-        append_utf8_braille(cell.dots, line);
+        append_glyph(choice_.symbols, cell.dots, line);
       }
     }
     line.erase(line.find_last_not_of(' ') + 1);

@@ -1,17 +1,23 @@
-// The visual page in a terminal, as Unicode braille cells of 2 x 4 dots,
-// scaled to the largest picture of the monitor's 4:3 shape that fits (a
-// terminal cell is about twice as high as wide, so braille dots are square).
-// A dot is lit when any pixel under it is lit, so one-pixel lines never
-// vanish; a cell takes the colour of its brightest lit pixel. Each picture is
-// written as the changes from the previous one, inside synchronized-output
-// markers, with cursor moves and no clearing of the screen. Where the picture
-// leaves a row free, the bottom row says how to end.
+// The visual page in a terminal, as cells of dots (braille, half blocks or
+// ASCII: see term_glyphs.h), scaled to the largest picture of the monitor's
+// 4:3 shape that fits (a terminal cell is about twice as high as wide). A
+// dot is lit when any pixel under it is lit, so one-pixel lines never
+// vanish; a cell takes the colour of its brightest lit pixel, shown as the
+// terminal's nearest colour (or no colour at all). Each picture is written
+// as the changes from the previous one, with cursor moves, inside the
+// terminal's synchronized-output markers where it has them, and no clearing
+// of the screen. Where the picture leaves a row free, the bottom row says how
+// to end. A terminal smaller than 40 x 12 shows a notice instead, until it is
+// large enough again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "displays/terminal/term_caps.h"
+#include "displays/terminal/term_glyphs.h"
 #include "pc/graphics/graph.h"
 
 namespace displays {
@@ -19,19 +25,20 @@ namespace displays {
 using pc::PageView;
 using pc::Palette;
 
-enum class TermColors : uint8_t { INDEXED_256, TRUECOLOR };
-
-class BrailleScreen {
+class CellScreen {
  public:
   static constexpr int MIN_COLS = 40;
   static constexpr int MIN_ROWS = 12;
 
-  explicit BrailleScreen(TermColors colors = TermColors::TRUECOLOR) : colors_(colors) {}
+  CellScreen() = default;
+  CellScreen(TermCaps caps, TermChoice choice) : caps_(std::move(caps)), choice_(choice) {}
 
   // The terminal's size in cells; the next picture is drawn whole.
   void resize(int cols, int rows);
   int picture_cols() const { return cols_; }
   int picture_rows() const { return rows_; }
+  // Whether the terminal is too small for the picture (the notice is shown).
+  bool too_small() const { return too_small_; }
   // The next picture is drawn whole (after the screen was cleared or lost).
   void invalidate() { full_ = true; }
 
@@ -40,25 +47,34 @@ class BrailleScreen {
   // The whole terminal as this page leaves it, one line per row with trailing
   // spaces cut (as a terminal's own capture shows it), for tests and tools.
   std::vector<std::string> screen_text(const PageView& page);
+  // How many cells of the picture have a lit dot.
+  int lit_cells() const;
 
  private:
   struct Cell {
-    uint8_t dots;   // braille bits, 0 for an empty cell
+    uint8_t dots;   // the dot pattern, 0 for an empty cell
     uint8_t color;  // palette index of the brightest lit pixel
     bool operator!=(const Cell& o) const { return dots != o.dots || color != o.color; }
   };
   void rasterize(const PageView& page);
-  // The line under the picture that says how to end, where there is a free row.
+  // The lines of text the backend writes itself: the one under the picture
+  // that says how to end (where there is a free row), or the notice.
   std::string hint_line() const;
-  void color_code(uint8_t color, const Palette& palette, std::string& out) const;
+  std::vector<std::string> notice_lines() const;
+  void encode_notice(std::string& out);
 
-  TermColors colors_;
+  TermCaps caps_;
+  TermChoice choice_{Symbols::BRAILLE, Colors::DIRECT};
   int term_cols_ = 0, term_rows_ = 0;
+  bool too_small_ = false;
   int cols_ = 0, rows_ = 0;  // the picture, in cells
   int left_ = 0, top_ = 0;   // its place on the terminal
   std::vector<int> x_from_,
       y_from_;  // per dot column/row: first page pixel under it (and a sentinel)
   std::vector<Cell> cells_, shown_;
+  std::array<std::string, 16> color_codes_;  // per palette index, for the palette below
+  Palette coded_palette_{};
+  bool coded_ = false;
   bool full_ = true;
 };
 

@@ -1,27 +1,36 @@
-// Terminal backend: the visual page as braille cells in a plain terminal
-// (over SSH, on a server, in a text console), keys from raw input.
+// Terminal backend: the visual page as cells of dots in a plain terminal
+// (over SSH, on a server, on the Linux console), keys from raw input.
 //   implements: open (raw mode, alternate screen, hidden cursor), present (at
 //     most 30 pictures a second, changes only), poll (decoded keystrokes, the
 //     break, suspend, resize), close (everything given back as it was found)
-//   limitations: needs a terminal of at least 40 x 12 that speaks the usual
-//     VT/xterm sequences; Ctrl-Z suspends instead of typing character 26
-//   configuration: COLORTERM=truecolor|24bit for 24-bit colour, else 256 colours
-//   dependencies: POSIX termios and signals only; draws and reads on /dev/tty, so
-//     standard output stays the program's own ("^C", error lines)
+//   limitations: needs a terminal with cursor addressing, of at least 40 x 12
+//     (smaller while running: a notice until it is large enough again);
+//     Ctrl-Z suspends instead of typing character 26
+//   configuration: the terminal's terminfo entry, the locale, NO_COLOR and
+//     COLORTERM choose symbols and colours (term_caps.h); --symbols and
+//     --colors override the choice
+//   dependencies: POSIX termios and signals, terminfo (ncurses' libtinfo);
+//     draws and reads on /dev/tty, so standard output stays the program's own
+//     ("^C", error lines). What is written to standard error while the
+//     picture is up, where that is a terminal, is held back and written once
+//     the terminal is given back, so no message vanishes with the picture.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "displays/displays.h"
 #include "displays/terminal/term_braille.h"
+#include "displays/terminal/term_caps.h"
 #include "displays/terminal/term_input.h"
 
 namespace displays {
@@ -35,7 +44,7 @@ constexpr auto MIN_PICTURE_INTERVAL = std::chrono::microseconds(1'000'000 / 30);
 
 // What the signal handlers see: flags for the frame loop, and what a fatal
 // signal must give back before the process dies. (The signals that ask the
-// program to stop are the machine's: they are the break on every display.)
+// program to stop are the run's: they are the break on every display.)
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_stop = 0;
 volatile sig_atomic_t g_continued = 0;
@@ -43,19 +52,27 @@ volatile sig_atomic_t g_raw = 0;
 int g_tty = -1;  // the controlling terminal: standard output stays the program's own
 struct termios g_saved;
 
-constexpr char ENTER_SEQ[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
-constexpr char LEAVE_SEQ[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+// The bytes that take and give back the screen, from the terminal's entry;
+// built before the handlers are installed and not changed while they are.
+std::string g_enter, g_leave;
 
-void write_all(const char* data, size_t size) {
+// Standard error while the picture is up: where it is a terminal, it goes to
+// a file in memory and is written out once the terminal is given back.
+int g_held = -1;       // that file
+int g_saved_err = -1;  // the real standard error while held
+volatile sig_atomic_t g_holding = 0;
+
+// Async-signal-safe: only write(2) and poll(2).
+void write_fd(int fd, const char* data, size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(g_tty, data, size);
+    const ssize_t n = ::write(fd, data, size);
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      struct pollfd p = {g_tty, POLLOUT, 0};
+      struct pollfd p = {fd, POLLOUT, 0};
       ::poll(&p, 1, 100);
     } else {
       return;  // the terminal is gone (a hang-up): nothing more can be shown
@@ -63,12 +80,51 @@ void write_all(const char* data, size_t size) {
   }
 }
 
-// Async-signal-safe: only write(2) and tcsetattr(3).
+void write_all(const char* data, size_t size) { write_fd(g_tty, data, size); }
+
+void hold_stderr() {
+  if (g_holding || !isatty(STDERR_FILENO)) return;
+  if (g_held < 0) {
+#ifdef __linux__
+    g_held = memfd_create("ondrivex-stderr", MFD_CLOEXEC);
+#else
+    if (FILE* f = std::tmpfile()) {
+      g_held = dup(fileno(f));
+      std::fclose(f);
+    }
+#endif
+    if (g_held < 0) return;  // then messages land on the picture, as they would anyway
+  }
+  if (g_saved_err < 0) g_saved_err = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (g_saved_err < 0) return;
+  std::fflush(stderr);
+  if (dup2(g_held, STDERR_FILENO) < 0) return;
+  g_holding = 1;
+}
+
+// Async-signal-safe: dup2, lseek, read, write and ftruncate.
+void release_stderr() {
+  if (!g_holding) return;
+  g_holding = 0;
+  dup2(g_saved_err, STDERR_FILENO);
+  if (lseek(g_held, 0, SEEK_SET) != 0) return;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(g_held, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    write_fd(STDERR_FILENO, buf, static_cast<size_t>(n));
+  }
+  if (ftruncate(g_held, 0) == 0) lseek(g_held, 0, SEEK_SET);
+}
+
+// Async-signal-safe: only write(2), tcsetattr(3) and the above.
 void restore_terminal() {
   if (!g_raw) return;
   g_raw = 0;
-  write_all(LEAVE_SEQ, sizeof LEAVE_SEQ - 1);
+  write_all(g_leave.data(), g_leave.size());
   tcsetattr(g_tty, TCSAFLUSH, &g_saved);
+  release_stderr();
 }
 
 bool enter_raw() {
@@ -82,7 +138,8 @@ bool enter_raw() {
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(g_tty, TCSAFLUSH, &raw) != 0) return false;
   g_raw = 1;
-  write_all(ENTER_SEQ, sizeof ENTER_SEQ - 1);
+  write_all(g_enter.data(), g_enter.size());
+  hold_stderr();
   return true;
 }
 
@@ -132,35 +189,29 @@ uint64_t now_ms() {
           .count());
 }
 
-// A terminal that has no cursor addressing or colour cannot show the picture.
-bool terminal_can_draw(std::string& why) {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') {
-    why = "TERM is not set, so the terminal's abilities are unknown";
-    return false;
-  }
-  if (std::strcmp(term, "dumb") == 0 || std::strcmp(term, "unknown") == 0) {
-    why = std::string("the terminal (TERM=") + term + ") has no cursor addressing or colour";
-    return false;
-  }
+// The terminal as TERM describes it, and the choice of symbols and colours.
+bool read_terminal(const TerminalOptions& options, TermCaps& caps, TermChoice& choice,
+                   std::string& note, std::string& why) {
+  const TermEnvironment env = read_environment();
+  if (!read_term_caps(std::getenv("TERM"), caps, note, why)) return false;
+  Symbols symbols{};
+  Colors colors{};
+  const bool force_symbols = parse_symbols(options.symbols, symbols);
+  const bool force_colors = parse_colors(options.colors, colors);
+  choice = choose(caps, env, force_symbols ? &symbols : nullptr, force_colors ? &colors : nullptr);
   return true;
-}
-
-TermColors colors_from_environment() {
-  const char* c = std::getenv("COLORTERM");
-  if (c != nullptr && (std::strcmp(c, "truecolor") == 0 || std::strcmp(c, "24bit") == 0)) {
-    return TermColors::TRUECOLOR;
-  }
-  return TermColors::INDEXED_256;
 }
 
 class Terminal final : public run::Display {
  public:
-  Terminal() : screen_(colors_from_environment()) {}
+  explicit Terminal(TerminalOptions options) : options_(std::move(options)) {}
   ~Terminal() override { close(); }
 
   bool open(double, std::string& why) override {
-    if (!terminal_can_draw(why)) return false;
+    TermCaps caps;
+    TermChoice choice{};
+    std::string note;
+    if (!read_terminal(options_, caps, choice, note, why)) return false;
     g_tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (g_tty < 0) {
       why = "this process has no terminal";
@@ -172,7 +223,7 @@ class Terminal final : public run::Display {
       close();
       return false;
     }
-    if (cols < BrailleScreen::MIN_COLS || rows < BrailleScreen::MIN_ROWS) {
+    if (cols < CellScreen::MIN_COLS || rows < CellScreen::MIN_ROWS) {
       why = "the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
             ", smaller than the 40 x 12 the picture needs";
       close();
@@ -183,6 +234,11 @@ class Terminal final : public run::Display {
       close();
       return false;
     }
+    g_enter = caps.enter_screen + caps.hide_cursor + caps.clear;
+    // Without an alternate screen the picture is cleared away.
+    g_leave = caps.sync_end + caps.reset + (caps.leave_screen.empty() ? caps.clear : "") +
+              caps.show_cursor + caps.leave_screen;
+    screen_ = CellScreen(std::move(caps), choice);
     g_resized = 0;
     g_stop = 0;
     g_continued = 0;
@@ -195,6 +251,7 @@ class Terminal final : public run::Display {
       return false;
     }
     screen_.resize(cols, rows);
+    if (!note.empty()) std::fprintf(stderr, "ondrivex: %s\n", note.c_str());
     return true;
   }
 
@@ -243,6 +300,10 @@ class Terminal final : public run::Display {
       ::close(g_tty);
       g_tty = -1;
     }
+    for (int* fd : {&g_held, &g_saved_err}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
   }
 
  private:
@@ -268,7 +329,8 @@ class Terminal final : public run::Display {
     last_picture_ = {};
   }
 
-  BrailleScreen screen_;
+  TerminalOptions options_;
+  CellScreen screen_;
   TermDecoder decoder_;
   std::vector<TermEvent> events_;
   std::string out_;
@@ -281,14 +343,24 @@ class Terminal final : public run::Display {
 
 bool terminal_built() { return true; }
 
-std::unique_ptr<run::Display> make_terminal() { return std::make_unique<Terminal>(); }
+std::unique_ptr<run::Display> make_terminal(const TerminalOptions& options) {
+  return std::make_unique<Terminal>(options);
+}
 
+// The same test as open's, short of taking the terminal: a terminal to draw
+// on (whatever standard output is, since the picture goes to /dev/tty) that
+// TERM describes.
 bool terminal_available(std::string& why) {
-  if (!isatty(STDOUT_FILENO)) {
-    why = "standard output is not a terminal";
+  TermCaps caps;
+  std::string note;
+  if (!read_term_caps(std::getenv("TERM"), caps, note, why)) return false;
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (tty < 0) {
+    why = "this process has no terminal";
     return false;
   }
-  return terminal_can_draw(why);
+  ::close(tty);
+  return true;
 }
 
 }  // namespace displays

@@ -8,6 +8,6 @@ bool terminal_available(std::string& why) {
   why = "this build has no terminal backend";
   return false;
 }
-std::unique_ptr<run::Display> make_terminal() { return nullptr; }
+std::unique_ptr<run::Display> make_terminal(const TerminalOptions&) { return nullptr; }
 
 }  // namespace displays

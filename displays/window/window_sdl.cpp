@@ -86,7 +86,7 @@ class Window final : public run::Display {
 
   bool open(double retrace_hz, std::string& why) override {
     if (!window_available(why)) return false;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the stop signals are the machine's break
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the stop signals are the run's break
     if (!set("SDL_VIDEODRIVER") && !set("WAYLAND_DISPLAY")) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // only the display that is there: no probing noise
     }

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Checks the Debian packages as a user gets them:
+#   packaging/check-deb.sh AMD64.deb ARM64.deb
+# The amd64 package is installed by dpkg into a throwaway root (unpacked
+# there when not run as root); the program's version and a headless run work
+# from the installed files; the desktop entry, metainfo and manual page
+# validate; the completion completes; every option of --help is documented;
+# the arm64 package's program, under qemu, draws the same picture; removing
+# the package leaves nothing behind; apt resolves both packages' dependencies
+# on an empty system.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+amd64=$(realpath "$1") arm64=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "check-deb.sh: $*" >&2
+  exit 1
+}
+version=$(dpkg-deb -f "$amd64" Version)
+[[ $(dpkg-deb -f "$arm64" Version) == "$version" ]] || fail "the packages' versions differ"
+
+root=$work/root
+if [[ $(id -u) -eq 0 ]]; then
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  touch "$root/var/lib/dpkg/status"
+  # The libraries are the machine's: only the package's own files go in.
+  dpkg --root="$root" --force-depends --log=/dev/null -i "$amd64" >"$work/dpkg.txt" 2>&1 ||
+    { cat "$work/dpkg.txt" >&2; fail "dpkg cannot install $amd64"; }
+  removal="dpkg --root=$root --log=/dev/null --purge ondrivex"
+else
+  dpkg-deb -x "$amd64" "$root"
+  removal="rm -rf $root/usr"
+fi
+bin=$root/usr/bin/ondrivex
+share=$root/usr/share
+
+out=$("$bin" --version)
+[[ $out == "ondrivex $version"* ]] || fail "--version says '$out', the package is $version"
+(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --backend headless --keys wait:17 --frames 19 \
+  --screenshot native.png) || fail "the installed program's headless run failed"
+[[ $(file -b "$work/native.png") == "PNG image data, 640 x 350"* ]] || fail "no 640x350 screenshot"
+
+app_id=$(basename "$(ls "$share"/applications/*.desktop)" .desktop)
+desktop-file-validate "$share/applications/$app_id.desktop" | grep -v '^.*: hint: ' || true
+desktop-file-validate "$share/applications/$app_id.desktop" >/dev/null || fail "the desktop entry is invalid"
+grep -qx "Exec=ondrivex" "$share/applications/$app_id.desktop" || fail "the desktop entry runs something else"
+appstreamcli validate --no-net "$share/metainfo/$app_id.metainfo.xml" >"$work/as.txt" ||
+  { cat "$work/as.txt" >&2; fail "the metainfo is invalid"; }
+grep -q "<release version=\"$version\"" "$share/metainfo/$app_id.metainfo.xml" ||
+  fail "the metainfo's release is not $version"
+icon=$(sed -n 's/^Icon=//p' "$share/applications/$app_id.desktop")
+[[ -f $share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "no SVG icon $icon"
+for size in 16 24 32 48 64 128 256; do
+  [[ $(file -b "$share/icons/hicolor/${size}x$size/apps/$icon.png") == "PNG image data, $size x $size,"* ]] ||
+    fail "no ${size}x$size icon"
+done
+
+man=$share/man/man1/ondrivex.1.gz
+MANWIDTH=80 man --warnings -l "$man" >"$work/man.txt" 2>"$work/man.err" || fail "man failed"
+[[ ! -s $work/man.err ]] || { cat "$work/man.err" >&2; fail "the manual page renders with warnings"; }
+grep -q "ondrivex $version" "$work/man.txt" || fail "the manual page is not of $version"
+gzip -dc "$man" >"$work/ondrivex.1"
+bash "$here/check-options.sh" "$bin" "$work/ondrivex.1" "$share/bash-completion/completions/ondrivex" >/dev/null
+
+# The completion, as bash runs it: options, backend names, file names.
+completes() {  # WORDS...: what the completion offers for the last word
+  (cd "$work" && bash -c '
+    source /usr/share/bash-completion/bash_completion
+    source "$0"
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+    _ondrivex ondrivex "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}"
+    printf "%s\n" "${COMPREPLY[@]}"' "$share/bash-completion/completions/ondrivex" "$@")
+}
+[[ $(completes ondrivex --backe) == "--backend" ]] || fail "the completion does not complete --backe"
+[[ $(completes ondrivex --backend h) == "headless" ]] || fail "the completion does not offer headless"
+[[ $(completes ondrivex --screenshot nat) == "native.png" ]] || fail "the completion does not offer files"
+
+# The arm64 program under qemu draws what the x86 one drew.
+mkdir "$work/arm64"
+dpkg-deb -x "$arm64" "$work/arm64"
+[[ $(file -b "$work/arm64/usr/bin/ondrivex") == *"ARM aarch64"* ]] || fail "the arm64 package holds no ARM program"
+(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY qemu-aarch64 -L /usr/aarch64-linux-gnu \
+  "$work/arm64/usr/bin/ondrivex" --backend headless --keys wait:17 --frames 19 --screenshot arm64.png) ||
+  fail "the arm64 program's headless run failed under qemu"
+cmp -s "$work/native.png" "$work/arm64.png" || fail "the arm64 screenshot differs from the x86 one"
+
+$removal >/dev/null
+left=$(cd "$root" && find . -mindepth 1 ! -path './var' ! -path './var/lib' ! -path './var/lib/dpkg' \
+  ! -path './var/lib/dpkg/*')
+[[ -z $left ]] || fail "removing the package left: $left"
+
+# apt, on a system with nothing installed, finds every dependency in the
+# archive this machine uses (its package lists).
+touch "$work/empty-status"
+for deb in "$amd64" "$arm64"; do
+  arch=$(dpkg-deb -f "$deb" Architecture)
+  compgen -G "/var/lib/apt/lists/*binary-${arch}_Packages*" >/dev/null || {
+    echo "check-deb.sh: no $arch package lists: the dependencies of $deb were not resolved" >&2
+    continue
+  }
+  apt-get -s -o Dir::State::status="$work/empty-status" -o APT::Architecture="$arch" \
+    -o APT::Architectures::="$arch" install "$deb" >"$work/apt.txt" 2>&1 &&
+    grep -q "^Inst ondrivex " "$work/apt.txt" || { cat "$work/apt.txt" >&2; fail "apt cannot install $deb"; }
+done
+echo "the packages of ondrivex $version install, run, validate and remove cleanly;" \
+  "the arm64 program draws the x86 picture; apt resolves their dependencies"
+
