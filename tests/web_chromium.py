@@ -600,6 +600,40 @@ try:
     check("the share button shows the link", shown == tab.eval("ondrivex.shareLink()", wait=True), shown)
     urllib.request.urlopen(f"http://127.0.0.1:{port}/json/close/{tab_id}")
 
+    # 11. The phosphor: the canvas glows as the window's --phosphor does, and
+    # screenshot() stays the exact page.
+    def colours(path):
+        r = subprocess.run(["convert", path, "-format", "%k", "info:"], capture_output=True, text=True)
+        return int(r.stdout or "-1")
+
+    def canvas_shot(path):
+        url = page.eval("document.getElementById('scope').toDataURL('image/png')")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(url.split(",", 1)[1]))
+
+    page.open(page_url({"phosphor": 300}))
+    page.until("ondrivex.frame > 30")
+    canvas_shot(f"{work}/glow-canvas.png")
+    page.screenshot(f"{work}/glow-page.png")
+    n_canvas, n_page = colours(f"{work}/glow-canvas.png"), colours(f"{work}/glow-page.png")
+    check("phosphor=300: the canvas glows", n_canvas > 8, f"({n_canvas} colours)")
+    check("phosphor=300: screenshot() is the page's 3 colours", n_page == 3, f"({n_page} colours)")
+    check("phosphor=300: the glow button is pressed", page.eval(
+        "document.getElementById('phosphor').getAttribute('aria-pressed')") == "true")
+    page.click("#phosphor")
+    frame = page.eval("ondrivex.frame")
+    page.until(f"ondrivex.frame > {frame + 3}")
+    canvas_shot(f"{work}/unglowed.png")
+    check("the glow button turns it off", colours(f"{work}/unglowed.png") == 3)
+    page.click("#phosphor")
+    frame = page.eval("ondrivex.frame")
+    page.until(f"ondrivex.frame > {frame + 10}")
+    canvas_shot(f"{work}/reglowed.png")
+    check("and on again", colours(f"{work}/reglowed.png") > 8)
+    page.open(page_url({"phosphor": "slow"}))
+    check("a bad phosphor: exit 2, in the page's words", page.eval("ondrivex.exitCode") == 2 and
+          "phosphor must be a whole number" in page.eval("document.getElementById('ended-text').textContent"))
+
     # 10. Installable, and offline once visited; a new build replaces the old files.
     page.send("Emulation.clearDeviceMetricsOverride")
     page.open()

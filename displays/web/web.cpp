@@ -1,8 +1,9 @@
 // Web backend: the visual page on a canvas in a browser page, keys from the
 // page's key events and its front panel.
 //   implements: open, present (the page's RGBA to the page script, changed
-//     rows only), poll (the tokens the page queued: key script tokens, so a
-//     key, a panel button and a scripted run type alike), wait_until (gives
+//     rows only; with the page's phosphor control on, the afterglow of the
+//     window's --phosphor as well, the whole picture each frame), poll (the tokens the page queued:
+//     key script tokens, so a key, a panel button and a scripted run type alike), wait_until (gives
 //     the browser its loop back until the retrace tick), close
 //   limitations: WebAssembly with emscripten's ASYNCIFY, so that the
 //     program's own loop can yield at the retrace; an unpaced run still
@@ -15,6 +16,7 @@
 
 #include "displays/displays.h"
 #include "displays/page_rgba.h"
+#include "displays/phosphor.h"
 #include "run/key_log.h"
 #include "run/key_script.h"
 
@@ -40,6 +42,9 @@ EM_JS(char*, page_take_tokens, (), {
 });
 EM_JS(void, page_close, (), { Module.ondrivex.close(); });
 EM_JS(void, page_ended, (int code), { Module.ondrivex.ended(code); });
+// The afterglow's time constant the page asks for (ms; 0: none), and the picture with it.
+EM_JS(int, page_phosphor_ms, (), { return Module.ondrivex.phosphor(); });
+EM_JS(void, page_glow, (const uint32_t* rgba), { Module.ondrivex.glow(rgba); });
 EM_JS(void, page_key_log, (const char* line), { Module.ondrivex.keyLog(UTF8ToString(line)); });
 // clang-format on
 
@@ -57,6 +62,7 @@ class Web final : public run::Display {
   void present(const PageView& page) override {
     const Dirty changed = rgba_.update(page);
     page_present(rgba_.pixels(), changed.y0, changed.y1);
+    glow();
     // Unpaced, nothing else gives the browser its loop back.
     if (Clock::now() - last_yield_ > MAX_BUSY) wait_until(Clock::now());
   }
@@ -85,8 +91,32 @@ class Web final : public run::Display {
   void close() override { page_close(); }
 
  private:
+  // The afterglow by the real time between shown pages, as in the window.
+  void glow() {
+    const int ms = page_phosphor_ms();
+    if (ms != phosphor_ms_) {
+      phosphor_ms_ = ms;
+      phosphor_.reset();
+      glowed_ = false;
+      if (ms > 0) phosphor_ = std::make_unique<Phosphor>(ms);
+      if (ms == 0) page_glow(nullptr);  // the page alone again
+    }
+    if (!phosphor_) return;
+    const auto now = Clock::now();
+    const double dt_ms =
+        glowed_ ? std::chrono::duration<double, std::milli>(now - last_glow_).count() : 0.0;
+    last_glow_ = now;
+    glowed_ = true;
+    phosphor_->step(rgba_.pixels(), dt_ms);
+    page_glow(phosphor_->pixels());
+  }
+
   PageToRgba rgba_;
   Clock::time_point last_yield_{};
+  std::unique_ptr<Phosphor> phosphor_;
+  int phosphor_ms_ = 0;
+  bool glowed_ = false;
+  Clock::time_point last_glow_{};
 };
 
 // What the page keeps of a run: its key log, line by line, for window.ondrivex.keyLog()
