@@ -1,16 +1,17 @@
-// The animated GIF of a run, written with giflib as the run goes.
+// The animated GIF of a run, made by our encoder as the run goes, into a
+// file or any byte sink.
 #include "output/gif.h"
-
-#include <gif_lib.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "output/atomic_file.h"
+#include "output/gif_encoder.h"
 
 namespace output {
 namespace {
@@ -21,39 +22,25 @@ using pc::PageView;
 
 constexpr int MIN_DELAY_CS = 2;  // browsers show a shorter delay as 10 cs
 
-int write_to_file(GifFileType* gif, const GifByteType* data, int size) {
-  FILE* f = static_cast<FILE*>(gif->UserData);
-  return static_cast<int>(std::fwrite(data, 1, static_cast<size_t>(size), f));
-}
-
 class Gif final : public run::Recorder {
  public:
+  // Into the file at `path`, whole or not at all.
   explicit Gif(std::string path) : path_(std::move(path)) {}
-  ~Gif() override {
-    if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
-  }
+  // Into `sink`, chunk by chunk, named `name` in messages.
+  Gif(ByteSink sink, std::string name) : path_(std::move(name)), sink_(std::move(sink)) {}
 
   bool start(const run::RunInfo& run, std::string& error) override {
     hz_ = run.retrace_hz > 0 ? run.retrace_hz : 70.0;  // unpaced: the 70 Hz it would have had
-    if (!file_.open(path_, error)) return false;
-    int code = 0;
-    gif_ = EGifOpen(file_.file(), write_to_file, &code);
-    ColorMapObject* colors = nullptr;
-    if (gif_ != nullptr) {
-      std::array<GifColorType, 16> palette{};
-      for (int i = 0; i < 16; ++i) {
-        const uint32_t rgb = pc::DEFAULT_PALETTE[i];
-        palette[i] = {static_cast<GifByteType>(rgb >> 16), static_cast<GifByteType>(rgb >> 8),
-                      static_cast<GifByteType>(rgb)};
-      }
-      colors = GifMakeMapObject(16, palette.data());
+    if (!sink_) {
+      if (!file_.open(path_, error)) return false;
+      sink_ = [this](const uint8_t* data, size_t size) {
+        return std::fwrite(data, 1, size, file_.file()) == size;
+      };
     }
-    EGifSetGifVersion(gif_, true);
-    const bool ok = gif_ != nullptr && colors != nullptr &&
-                    EGifPutScreenDesc(gif_, PAGE_WIDTH, PAGE_HEIGHT, 4, 0, colors) == GIF_OK &&
-                    loop_forever();
-    GifFreeMapObject(colors);
-    if (!ok) return fail(error);
+    gif_.emplace(sink_);
+    GifEncoder::Palette palette;
+    std::copy(std::begin(pc::DEFAULT_PALETTE), std::end(pc::DEFAULT_PALETTE), palette.begin());
+    if (!gif_->begin(PAGE_WIDTH, PAGE_HEIGHT, palette)) return fail(error);
     shown_.assign(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT, 0xFF);  // nothing shown yet
     pending_.assign(shown_.size(), 0);
     return true;
@@ -76,18 +63,17 @@ class Gif final : public run::Recorder {
   }
 
   bool finish(const PageView& last, uint64_t, run::End, std::string& error) override {
-    if (gif_ == nullptr) return true;
+    if (!gif_) return true;
     if (has_pending_) {
       // The last shown page is always the last frame: when it came too soon
       // after the last kept one, it takes that one's place.
       if (last_ != pending_number_) copy(last, pending_);
       if (!write_pending(static_cast<double>(last_) / hz_, error)) return false;
     }
-    int code = 0;
-    const int closed = EGifCloseFile(gif_, &code);
-    gif_ = nullptr;
-    if (closed != GIF_OK) return fail(error);
-    return file_.commit(error);
+    const bool ended = gif_->end();
+    gif_.reset();
+    if (!ended) return fail(error);
+    return file_.file() == nullptr || file_.commit(error);
   }
 
  private:
@@ -100,15 +86,6 @@ class Gif final : public run::Recorder {
                     page.pixels + pc::pixel_offset(x, y), pc::STRIP_WIDTH);
       }
     }
-  }
-
-  bool loop_forever() {
-    static const GifByteType NETSCAPE[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    static const GifByteType LOOP[] = {1, 0, 0};  // sub-block 1: play 0 times more = for ever
-    return EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-           EGifPutExtensionBlock(gif_, sizeof NETSCAPE, NETSCAPE) == GIF_OK &&
-           EGifPutExtensionBlock(gif_, sizeof LOOP, LOOP) == GIF_OK &&
-           EGifPutExtensionTrailer(gif_) == GIF_OK;
   }
 
   // Writes the pending frame, shown until `until` seconds: only the
@@ -128,38 +105,30 @@ class Gif final : public run::Recorder {
       top = std::min(top, y), bottom = y;
     }
     if (right < 0) left = top = right = bottom = 0;  // the same picture: one pixel, for its time
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.DelayTime = static_cast<int>(delay);
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    const size_t n = EGifGCBToExtension(&gcb, ext);
     const int w = right - left + 1, h = bottom - top + 1;
-    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) != GIF_OK ||
-        EGifPutImageDesc(gif_, left, top, w, h, false, nullptr) != GIF_OK) {
+    const uint8_t* corner = &pending_[static_cast<size_t>(top) * PAGE_WIDTH + left];
+    if (!gif_->frame(corner, PAGE_WIDTH, left, top, w, h, static_cast<int>(delay)))
       return fail(error);
-    }
     for (int y = top; y <= bottom; ++y) {
-      uint8_t* row = &pending_[static_cast<size_t>(y) * PAGE_WIDTH + left];
-      if (EGifPutLine(gif_, row, w) != GIF_OK) return fail(error);
-      std::memcpy(&shown_[static_cast<size_t>(y) * PAGE_WIDTH + left], row, static_cast<size_t>(w));
+      const size_t at = static_cast<size_t>(y) * PAGE_WIDTH + left;
+      std::memcpy(&shown_[at], &pending_[at], static_cast<size_t>(w));
     }
-    written_cs_ += gcb.DelayTime;
+    written_cs_ += delay;
     return true;
   }
 
   bool fail(std::string& error) {
     error = "cannot write " + path_ + ": " + std::strerror(errno != 0 ? errno : EIO);
-    if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
-    gif_ = nullptr;
-    file_.abandon();
+    gif_.reset();
+    if (file_.file() != nullptr) file_.abandon();
     return false;
   }
 
   std::string path_;
   double hz_ = 70.0;
+  ByteSink sink_;
   AtomicFile file_;
-  GifFileType* gif_ = nullptr;
+  std::optional<GifEncoder> gif_;
   std::vector<uint8_t> shown_;    // what the GIF shows after the frames written so far
   std::vector<uint8_t> pending_;  // the kept frame not yet written
   uint64_t pending_number_ = 0;
@@ -172,6 +141,10 @@ class Gif final : public run::Recorder {
 
 std::unique_ptr<run::Recorder> make_gif(std::string path) {
   return std::make_unique<Gif>(std::move(path));
+}
+
+std::unique_ptr<run::Recorder> make_gif(ByteSink sink, std::string name) {
+  return std::make_unique<Gif>(std::move(sink), std::move(name));
 }
 
 }  // namespace output
