@@ -634,6 +634,59 @@ try:
     check("a bad phosphor: exit 2, in the page's words", page.eval("ondrivex.exitCode") == 2 and
           "phosphor must be a whole number" in page.eval("document.getElementById('ended-text').textContent"))
 
+    # 12. Record: a GIF of the run by the recorder of --record FILE.gif, each
+    # frame the exact page of its frame, at the run's speed.
+    def signatures(paths):
+        r = subprocess.run(["identify", "-format", "%#\\n", *paths], capture_output=True, text=True)
+        return r.stdout.split()
+
+    keys, frames = "+ + up wait:10 / right wait:5 down . wait:4", 43
+    script = page.send("Page.addScriptToEvaluateOnNewDocument",
+                       source="addEventListener('DOMContentLoaded', () => ondrivex.record())")["identifier"]
+    page.open(page_url({"keys": keys, "frames": frames}))
+    page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+    page.until("ondrivex.exitCode !== null")
+    recorded = page.until("ondrivex.recorded()")
+    page.screenshot(f"{work}/recorded-end.png")
+    check("the recording is named like a screenshot",
+          re.fullmatch(r"ondrivex-\d{8}-\d{6}\.gif", page.eval("ondrivex.recordedName()") or ""))
+    with open(f"{work}/recorded.gif", "wb") as f:
+        f.write(base64.b64decode((recorded or ",").split(",", 1)[1]))
+    os.makedirs(f"{work}/gif", exist_ok=True)
+    subprocess.run(["convert", f"{work}/recorded.gif", "-coalesce", f"{work}/gif/%04d.png"], check=True)
+    decoded = sorted(os.listdir(f"{work}/gif"))
+    subprocess.run([native, "--backend", "headless", "--fps", "0", "--keys", keys, "--frames", str(frames),
+                    "--record", f"{work}/frames"], check=True)
+    native_frames = sorted(os.listdir(f"{work}/frames"))
+    got = signatures([f"{work}/gif/{n}" for n in decoded])
+    want = signatures([f"{work}/frames/{n}" for n in native_frames])
+    # Each decoded frame is the page of a later frame than the one before it, the last the last.
+    at, matched = 0, True
+    for sig in got:
+        while at < len(want) and want[at] != sig:
+            at += 1
+        matched = matched and at < len(want)
+    check("each frame of the recording is the exact page of its frame, in order",
+          matched and got and got[-1] == want[-1] and len(got) >= frames // 2, f"({len(got)} frames)")
+    check("the recording ends in the page's last screenshot()",
+          differing_pixels(f"{work}/recorded-end.png", f"{work}/gif/{decoded[-1]}") == 0)
+    delays = [int(d) for d in subprocess.run(["identify", "-format", "%T ", f"{work}/recorded.gif"],
+                                             capture_output=True, text=True).stdout.split()]
+    check("its delays are 2 cs or more and add up to the run's time",
+          delays and min(delays) >= 2 and abs(sum(delays) - frames * 100 / 70) <= 1, delays)
+    # Record and stop by the button: a red dot and the length while recording.
+    page.open()
+    page.click("#record")
+    page.until("ondrivex.frame > 80")
+    label = page.eval("document.getElementById('record').textContent")
+    dot = page.eval("getComputedStyle(document.getElementById('record'), '::before').content")
+    check("while recording: a red dot and the length", re.fullmatch(r"\d+:\d\d", label or "") and "\u25cf" in dot,
+          f"({label!r}, {dot!r})")
+    page.click("#record")
+    recorded = page.until("ondrivex.recorded()")
+    check("stopped by the button: a GIF", (recorded or "").startswith("data:image/gif;base64,R0lGODlh"))
+    check("and the button is back", page.eval("document.getElementById('record').textContent") == "rec")
+
     # 10. Installable, and offline once visited; a new build replaces the old files.
     page.send("Emulation.clearDeviceMetricsOverride")
     page.open()

@@ -6,9 +6,13 @@ set(ONDRIVEX_WEB_FLAGS -fexceptions -msimd128 -msse2)
 target_compile_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS})
 target_link_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS} -sALLOW_MEMORY_GROWTH=1)
 
+# Of the outputs, the GIF: the page's recordings go to a download, not a file.
+ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp output/atomic_file.cpp)
+target_link_libraries(ondrivex_output PUBLIC ondrivex_run)
+
 ondrivex_layer(ondrivex_displays displays displays/headless.cpp displays/web/web.cpp
                displays/terminal/terminal_unavailable.cpp displays/window/window_unavailable.cpp)
-target_link_libraries(ondrivex_displays PUBLIC ondrivex_run)
+target_link_libraries(ondrivex_displays PUBLIC ondrivex_run ondrivex_output)
 
 add_executable(ondrivex app/main.cpp app/options.cpp app/backends.cpp)
 ondrivex_layer_headers(ondrivex app)
