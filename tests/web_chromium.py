@@ -674,6 +674,30 @@ try:
                                              capture_output=True, text=True).stdout.split()]
     check("its delays are 2 cs or more and add up to the run's time",
           delays and min(delays) >= 2 and abs(sum(delays) - frames * 100 / 70) <= 1, delays)
+    # Two minutes of recording (unpaced, so in seconds): the program's memory
+    # does not grow, nor the script's heap; what grows is the GIF's blobs.
+    def memory():
+        page.send("HeapProfiler.collectGarbage")
+        heap = next(m["value"] for m in page.send("Performance.getMetrics")["metrics"]
+                    if m["name"] == "JSHeapUsedSize")
+        return heap, page.eval("Module.HEAPU8.length")
+
+    page.send("Performance.enable")
+    script = page.send("Page.addScriptToEvaluateOnNewDocument",
+                       source="addEventListener('DOMContentLoaded', () => ondrivex.record())")["identifier"]
+    page.open(page_url({"keys": "+ + wait:3000 up up / wait:2000 right 0", "frames": 8400, "fps": 0}))
+    page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+    page.until("ondrivex.frame > 10")
+    heap0, wasm0 = memory()
+    page.until("ondrivex.exitCode !== null", 120)
+    heap1, wasm1 = memory()
+    size = page.eval("ondrivex.recorded().then((u) => u ? u.length * 3 / 4 : 0)", wait=True)
+    print(f"web: 2 minutes recorded: a GIF of {size / 1e6:.1f} MB; the script's heap {heap0 / 1e6:.2f} -> "
+          f"{heap1 / 1e6:.2f} MB, the program's memory {wasm0 / 1e6:.1f} -> {wasm1 / 1e6:.1f} MB")
+    check("recording 2 minutes: the memory stays flat", wasm1 == wasm0 and heap1 - heap0 < 1e6 and size > 0,
+          f"({heap0} -> {heap1}, {wasm0} -> {wasm1})")
+    page.send("Performance.disable")
+
     # Record and stop by the button: a red dot and the length while recording.
     page.open()
     page.click("#record")
