@@ -50,6 +50,9 @@ class FirstThatOpens final : public run::Display {
   bool has_live_input() const override { return chosen_ != nullptr && chosen_->has_live_input(); }
   bool close_requested() const override { return chosen_ != nullptr && chosen_->close_requested(); }
   void wait_until(Clock::time_point deadline) override { chosen_->wait_until(deadline); }
+  void on_lost(Lost lost) override {
+    for (Candidate& c : candidates_) c->on_lost(lost);
+  }
   void close() override {
     if (chosen_ == nullptr) return;
     chosen_->close();
@@ -107,6 +110,20 @@ bool is_backend(const std::string& name) {
     if (b.name == name) return true;
   }
   return false;
+}
+
+bool is_built(const std::string& name) {
+  for (const Backend& b : BACKENDS) {
+    if (b.name == name) return b.built();
+  }
+  return false;
+}
+
+std::string why_not_built(const std::string& name) {
+  for (const Backend& b : BACKENDS) {
+    if (b.name == name) return std::string(b.missing);
+  }
+  return "";
 }
 
 Choice choose_backend(const Options& options) {

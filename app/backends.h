@@ -23,6 +23,9 @@ Choice choose_backend(const Options& options);
 // The names of the backends, as --backend takes them ("window, terminal or headless").
 std::string backend_names();
 bool is_backend(const std::string& name);
+// Whether this build has the backend `name`, and why not.
+bool is_built(const std::string& name);
+std::string why_not_built(const std::string& name);
 // Those this build has ("window, terminal and headless").
 std::string built_backend_names();
 

@@ -1,6 +1,13 @@
 // The entry: the options, the choice of display backend, and the run of the
 // program on the PC it calls.
+#include <csignal>
 #include <cstdlib>
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include "app/backends.h"
 #include "app/options.h"
@@ -9,11 +16,37 @@
 #ifndef __EMSCRIPTEN__  // a page saves its picture itself, and writes no files
 #include "output/gif.h"
 #include "output/key_log_file.h"
+#include "output/paths.h"
 #include "output/sinks.h"
+#include "output/wav.h"
 #endif
 #include "scope/main_program.h"
 
+namespace {
+
+// Standard descriptors the caller closed are opened on /dev/null, so that no
+// file of the run takes their numbers (error text never lands in a key
+// log); a write into a closed pipe or past a file-size limit fails (EPIPE,
+// EFBIG) and is reported, instead of killing the run.
+void settle_process() {
+#ifndef __EMSCRIPTEN__
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened >= 0 && opened != fd) {  // the lowest free number is fd itself: not expected
+      dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  settle_process();
   app::Options o = app::parse_options(argc, argv);
   run::HostOptions m;
   m.fps = o.fps;
@@ -21,12 +54,13 @@ int main(int argc, char** argv) {
   m.frames = o.frames;
 #ifndef __EMSCRIPTEN__
   if (!o.screenshot.empty()) m.recorders.push_back(output::make_screenshot(o.screenshot));
-  if (o.record_dir.ends_with(".gif")) {
+  if (output::is_gif_name(o.record_dir)) {
     m.recorders.push_back(output::make_gif(o.record_dir));
   } else if (!o.record_dir.empty()) {
     m.recorders.push_back(output::make_png_frames(o.record_dir));
   }
   if (!o.key_log.empty()) m.recorders.push_back(output::make_key_log(o.key_log));
+  if (!o.wav.empty()) m.recorders.push_back(output::make_wav(o.wav));
 #else
   m.recorders.push_back(displays::make_web_recorder());
 #endif

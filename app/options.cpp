@@ -11,11 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "app/backends.h"
 #include "app/version.h"
 #include "displays/displays.h"
+#ifndef __EMSCRIPTEN__  // a page writes no files
+#include "output/paths.h"
+#endif
 
 namespace app {
 namespace {
@@ -42,6 +46,7 @@ Display:
   --phosphor MS      window: an afterglow fading with a time constant of MS
                      milliseconds (1 to 2000; 0, the default, is the page alone);
                      screenshots and recordings stay the exact page
+  --sound            window: play the trace as stereo sound (left X, right Y)
   --symbols KIND     terminal: draw with braille, blocks (the half blocks of
                      the Linux console) or ascii, instead of the choice by
                      locale and TERM
@@ -51,15 +56,22 @@ Scripted runs (every backend):
   --keys "TOKENS"    type one token per frame: a character (+ - * / 0 . a),
                      a key name (up down left right esc enter tab backspace
                      space home end pgup pgdn ins del f1..f12 ctrl-c),
-                     ctrl-break, or wait:N (type nothing for N frames)
-  --keys-file FILE   the same, read from a file (or - for standard input);
+                     ctrl-break, key:CH:SCAN (any keystroke: character
+                     and scan code, 0 to 255 each), or wait:N (type nothing
+                     for N frames, N from 0 to 1000000000)
+  --keys-file FILE   the same, read from a file (or - for standard input, or
+                     a pipe, typed as it arrives); UTF-8 or ASCII text;
                      # starts a comment to the end of its line
   --frames N         end after N frames (exit 0)
   --screenshot FILE  write the visual page at the end as a 640x350 PNG
-  --record DIR       write every shown frame as DIR/frame-NNNNNN.png
+  --record DIR       write every shown frame as DIR/frame-NNNNNN.png (a
+                     folder holding frames of an earlier run is refused)
   --record FILE.gif  write the run as an animated GIF, at its own speed
   --log-keys FILE    write the keys read, as a key script that --keys-file
                      replays exactly (the same picture at every frame)
+  --wav FILE         write the trace as sound: a 16-bit stereo 48 kHz WAV,
+                     left X, right Y, the frame's trace walked once a frame
+                     (an unpaced run is heard at 70 frames a second)
   -h, --help, --version
   --                 ends the options
 
@@ -79,7 +91,8 @@ Environment:
 Exit codes: 0 after Esc or --frames, 1 when graphics mode cannot be entered,
 2 for a usage error, 255 after the break (Ctrl-Break, or one of the signals
 above) or without a coprocessor, 74 when an output cannot be written (a
-screenshot, a recording, a key log, or this text).
+screenshot, a recording, a key log, a WAV, or this text), 69 when the
+display is lost during the run (its X server ends).
 )";
 
 // Standard output, flushed: a full disk or a closed descriptor is exit 74.
@@ -100,12 +113,51 @@ screenshot, a recording, a key log, or this text).
   std::exit(EXIT_USAGE);
 }
 
+// A value as a usage error quotes it: whole when short, else its start and its length.
+std::string quoted(std::string_view text) {
+  constexpr size_t MAX = 60;
+  if (text.size() <= MAX) return "'" + std::string(text) + "'";
+  return "'" + std::string(text.substr(0, 40)) + "...' (" + std::to_string(text.size()) +
+         " characters)";
+}
+
+// Two outputs that would write one file, or a file in the PNG recording's folder.
+void check_outputs(const Options& o) {
+#ifndef __EMSCRIPTEN__
+  const struct {
+    const char* option;
+    const std::string& path;
+  } outputs[] = {
+      {"--screenshot", o.screenshot}, {"--record", o.record_dir}, {"--log-keys", o.key_log},
+      {"--wav", o.wav}};
+  const bool png_folder = !o.record_dir.empty() && !output::is_gif_name(o.record_dir);
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    const auto& a = outputs[i];
+    if (a.path.empty()) continue;
+    for (size_t j = i + 1; j < std::size(outputs); ++j) {
+      const auto& b = outputs[j];
+      if (b.path.empty()) continue;
+      if (output::same_file(a.path, b.path)) {
+        usage_error(std::string(a.option) + " " + quoted(a.path) + " and " + b.option + " " +
+                    quoted(b.path) + " name the same file");
+      }
+    }
+    if (png_folder && a.path != o.record_dir && output::inside_folder(a.path, o.record_dir)) {
+      usage_error(std::string(a.option) + " " + quoted(a.path) + " is inside the --record folder " +
+                  quoted(o.record_dir));
+    }
+  }
+#else
+  (void)o;
+#endif
+}
+
 uint64_t whole_number(std::string_view option, std::string_view text, uint64_t lo, uint64_t hi) {
   uint64_t n = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || n < lo || n > hi) {
     usage_error(std::string(option) + " takes a whole number from " + std::to_string(lo) + " to " +
-                std::to_string(hi) + ", not '" + std::string(text) + "'");
+                std::to_string(hi) + ", not " + quoted(text));
   }
   return n;
 }
@@ -117,15 +169,15 @@ std::string one_of(std::string_view option, std::string_view text,
     if (text == name) return std::string(text);
     list += std::string(list.empty() ? "" : ", ") + std::string(name);
   }
-  usage_error(std::string(option) + " takes one of " + list + ", not '" + std::string(text) + "'");
+  usage_error(std::string(option) + " takes one of " + list + ", not " + quoted(text));
 }
 
 // The longest key script read from a file: hours of keystrokes, one a frame.
 constexpr size_t MAX_SCRIPT_BYTES = 16u << 20;
 
-// A key script file: a regular file, a pipe, or standard input ("-"); read
-// up to the limit, in one buffer.
-std::string read_script_file(const std::string& path) {
+// A key script file: a regular file, read whole (up to the limit), or a
+// pipe or standard input ("-"), read as the run goes.
+std::optional<run::KeyScript> open_script_file(const std::string& path, std::string& text) {
   int fd = STDIN_FILENO;
   if (path != "-") {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -137,8 +189,8 @@ std::string read_script_file(const std::string& path) {
     usage_error("the key script " + path + " is not a file or a pipe");
   }
   if (fd != STDIN_FILENO) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::string text;
-  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= MAX_SCRIPT_BYTES) {
+  if (S_ISFIFO(st.st_mode)) return run::KeyScript::stream(fd, path);
+  if (static_cast<uint64_t>(st.st_size) <= MAX_SCRIPT_BYTES) {
     text.reserve(static_cast<size_t>(st.st_size));
   }
   char buf[65536];
@@ -154,7 +206,7 @@ std::string read_script_file(const std::string& path) {
     text.append(buf, static_cast<size_t>(n));
   }
   if (fd != STDIN_FILENO) ::close(fd);
-  return text;
+  return std::nullopt;
 }
 
 run::KeyScript parse_script(std::string text, const std::string& where) {
@@ -187,7 +239,7 @@ Options parse_options(int argc, char** argv) {
       if (has_value) usage_error(std::string(arg) + " takes no value");
     };
     if (arg == "--") {
-      if (i + 1 < argc) usage_error("unexpected argument '" + std::string(argv[i + 1]) + "'");
+      if (i + 1 < argc) usage_error("unexpected argument " + quoted(argv[i + 1]));
       break;
     }
     if (arg == "--help" || arg == "-h") {
@@ -201,7 +253,11 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--backend") {
       o.backend = take();
       if (!is_backend(o.backend)) {
-        usage_error("--backend takes " + backend_names() + ", not '" + o.backend + "'");
+        usage_error("--backend takes " + backend_names() + ", not " + quoted(o.backend));
+      }
+      if (!is_built(o.backend)) {
+        usage_error("this build has no " + o.backend + " backend (" + why_not_built(o.backend) +
+                    "); it has " + built_backend_names());
       }
     } else if (arg == "--fps") {
       o.fps = static_cast<double>(whole_number(arg, take(), 0, 1000));
@@ -210,7 +266,12 @@ Options parse_options(int argc, char** argv) {
       o.keys = parse_script(std::string(take()), "--keys: ");
     } else if (arg == "--keys-file") {
       const std::string path(take());
-      o.keys = parse_script(read_script_file(path), path + ": ");
+      std::string text;
+      if (auto streamed = open_script_file(path, text)) {
+        o.keys = std::move(*streamed);
+      } else {
+        o.keys = parse_script(std::move(text), path + ": ");
+      }
     } else if (arg == "--frames") {
       o.frames = whole_number(arg, take(), 1, 1'000'000'000'000);
     } else if (arg == "--screenshot") {
@@ -222,6 +283,12 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--log-keys") {
       o.key_log = take();
       if (o.key_log.empty()) usage_error("--log-keys needs a file name");
+    } else if (arg == "--wav") {
+      o.wav = take();
+      if (o.wav.empty()) usage_error("--wav needs a file name");
+    } else if (arg == "--sound") {
+      no_value();
+      o.window.sound = true;
     } else if (arg == "--scale") {
       o.window.scale = static_cast<int>(whole_number(arg, take(), 1, 8));
     } else if (arg == "--phosphor") {
@@ -237,14 +304,21 @@ Options parse_options(int argc, char** argv) {
       no_value();
       o.window.fullscreen = true;
     } else {
-      usage_error("unknown option '" + std::string(arg) + "'");
+      usage_error("unknown option " + quoted(arg));
     }
   }
-  if (o.backend == "headless" && o.frames == 0 && !o.keys.can_end_the_program()) {
+  // (A script from a pipe is checked as it arrives: should it end without
+  // such a token, the run stops there.)
+  if (o.backend == "headless" && o.frames == 0 && !o.keys.can_end_the_program() &&
+      !o.keys.streamed()) {
     usage_error(
         "a headless run with no --frames and no esc or ctrl-break in its key script would never "
         "end; add --frames N or end the script with esc");
   }
+  if (o.window.sound && (o.backend == "terminal" || o.backend == "headless")) {
+    usage_error("--sound plays in the window only; --wav FILE writes the sound on any backend");
+  }
+  check_outputs(o);
   if (!fps_given && o.backend == "headless") o.fps = 0;
   return o;
 }

@@ -23,6 +23,7 @@ struct Options {
   std::string screenshot;
   std::string record_dir;  // a folder of PNGs, or FILE.gif
   std::string key_log;
+  std::string wav;  // the run's sound as a WAV file
 };
 
 // Parses the arguments; prints help or the version and exits 0, or a usage

@@ -12,6 +12,7 @@
 #include "pc/graphics/graph.h"
 #include "pc/keyboard/keyboard.h"
 #include "scope/main_program.h"
+#include "sound/signal.h"
 
 namespace {
 
@@ -106,3 +107,23 @@ BENCHMARK(BM_TerminalFrame)->Args({200, 60})->Args({80, 24});
 }  // namespace
 
 BENCHMARK_MAIN();
+
+// The sound of one frame: the walk of the default figure's path (37 points)
+// into the 686 samples of a 70 Hz frame, as --wav and --sound make it.
+void BM_SoundWalk(benchmark::State& state) {
+  static pc::Graph G;
+  pc::Keyboard K;
+  int16_t gd = pc::VGA, gm = pc::VGAMED;
+  G.INITGRAPH(gd, gm, "");
+  scope::ScopeState S;
+  for (int k = 0; k < 10; ++k) scope::FRAME(S, G, K);  // an ellipse
+  const pc::Path path = G.visual().path;
+  sound::Signal signal(70);
+  std::vector<sound::Sample> out;
+  for (auto _ : state) {
+    out.clear();
+    signal.frame(path, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_SoundWalk);

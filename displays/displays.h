@@ -15,6 +15,7 @@ struct WindowOptions {
   bool square_pixels = false;  // 1:1 pixels instead of the monitor's 4:3
   bool fullscreen = false;     // start full screen
   int phosphor_ms = 0;         // the afterglow's time constant; 0: the page alone
+  bool sound = false;          // play the trace as sound
 };
 
 std::unique_ptr<run::Display> make_headless();

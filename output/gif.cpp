@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "output/atomic_file.h"
 #include "output/gif_encoder.h"
+#include "pc/graphics/page_walk.h"
 
 namespace output {
 namespace {
@@ -38,11 +40,8 @@ class Gif final : public run::Recorder {
       };
     }
     gif_.emplace(sink_);
-    GifEncoder::Palette palette;
-    std::copy(std::begin(pc::DEFAULT_PALETTE), std::end(pc::DEFAULT_PALETTE), palette.begin());
-    if (!gif_->begin(PAGE_WIDTH, PAGE_HEIGHT, palette)) return fail(error);
-    shown_.assign(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT, 0xFF);  // nothing shown yet
-    pending_.assign(shown_.size(), 0);
+    pending_.resize(pc::PAGE_BYTES);
+    rect_.resize(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT);
     return true;
   }
 
@@ -54,22 +53,27 @@ class Gif final : public run::Recorder {
     if (has_pending_ && static_cast<double>(number - pending_number_) * 100 < MIN_DELAY_CS * hz_) {
       return true;
     }
-    // Frame n starts at (n - 1) / hz: the pending frame is shown until then.
-    if (has_pending_ && !write_pending(static_cast<double>(number - 1) / hz_, error)) return false;
-    copy(page, pending_);
-    pending_number_ = number;
-    has_pending_ = true;
+    if (has_pending_ && !write_pending(starts_cs(number), error)) return false;
+    keep(page, number);
     return true;
   }
 
   bool finish(const PageView& last, uint64_t, run::End, std::string& error) override {
     if (!gif_) return true;
-    if (has_pending_) {
-      // The last shown page is always the last frame: when it came too soon
-      // after the last kept one, it takes that one's place.
-      if (last_ != pending_number_) copy(last, pending_);
-      if (!write_pending(static_cast<double>(last_) / hz_, error)) return false;
+    if (!has_pending_) keep(last, last_ = 1);  // ended before its first frame: the page it shows
+    if (last_ != pending_number_) {
+      // The last shown page is always the last frame. It came less than
+      // 2 cs after the last kept one: it starts 2 cs after that one when
+      // that is at most 1 cs late, else it takes that one's place, at most
+      // 1 cs early.
+      const double due = starts_cs_exact(last_);
+      if (due - static_cast<double>(written_cs_) >= MIN_DELAY_CS - 1 - 1e-9) {
+        if (!write_pending(written_cs_ + MIN_DELAY_CS, error)) return false;
+        pending_number_ = last_;
+      }
+      keep(last, pending_number_);
     }
+    if (!write_pending(std::lround(static_cast<double>(last_) * 100 / hz_), error)) return false;
     const bool ended = gif_->end();
     gif_.reset();
     if (!ended) return fail(error);
@@ -77,48 +81,69 @@ class Gif final : public run::Recorder {
   }
 
  private:
-  // The page row by row, a strip's chunk at a time.
-  static void copy(const PageView& page, std::vector<uint8_t>& out) {
-    out.resize(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT);
-    for (int y = 0; y < PAGE_HEIGHT; ++y) {
-      for (int x = 0; x < PAGE_WIDTH; x += pc::STRIP_WIDTH) {
-        std::memcpy(&out[static_cast<size_t>(y) * PAGE_WIDTH + x],
-                    page.pixels + pc::pixel_offset(x, y), pc::STRIP_WIDTH);
-      }
+  // When frame n starts, in cs from the run's start: exact, and to the
+  // nearest cs (on the run's clock, not a sum of rounded delays: no drift).
+  double starts_cs_exact(uint64_t n) const { return static_cast<double>(n - 1) * 100 / hz_; }
+  long starts_cs(uint64_t n) const { return std::lround(starts_cs_exact(n)); }
+
+  void keep(const PageView& page, uint64_t number) {
+    std::memcpy(pending_.data(), page.pixels, pc::PAGE_BYTES);
+    if (page.used != nullptr) {
+      pending_used_ = *page.used;
+    } else {
+      pending_used_.fill(1);
     }
+    pending_palette_ = *page.palette;
+    pending_number_ = number;
+    has_pending_ = true;
   }
 
-  // Writes the pending frame, shown until `until` seconds: only the
-  // rectangle that differs from what the GIF shows so far.
-  bool write_pending(double until, std::string& error) {
-    // Against the run's own clock, not the sum of rounded delays: no drift.
-    const long delay = std::max<long>(MIN_DELAY_CS, std::lround(until * 100) - written_cs_);
+  // The screen, in the palette of the first frame, before it.
+  bool put_screen() {
+    screen_palette_ = pending_palette_;
+    return gif_->begin(PAGE_WIDTH, PAGE_HEIGHT, screen_palette_);
+  }
+
+  // Writes the pending frame, shown until `until_cs`: only the rectangle
+  // that differs from what the GIF shows so far.
+  bool write_pending(long until_cs, std::string& error) {
+    if (!screen_ && !(screen_ = put_screen())) return fail(error);
+    const long delay = std::max<long>(MIN_DELAY_CS, until_cs - written_cs_);
+    const bool new_palette = pending_palette_ != shown_palette_;
+    if (new_palette) shown_.forget();  // a frame in another palette is written whole
+    shown_palette_ = pending_palette_;
+    // The blocks that changed, then the exact columns and rows within them.
     int left = PAGE_WIDTH, top = PAGE_HEIGHT, right = -1, bottom = -1;
-    for (int y = 0; y < PAGE_HEIGHT; ++y) {
-      const uint8_t* now = &pending_[static_cast<size_t>(y) * PAGE_WIDTH];
-      const uint8_t* before = &shown_[static_cast<size_t>(y) * PAGE_WIDTH];
-      if (std::memcmp(now, before, PAGE_WIDTH) == 0) continue;
-      int a = 0, b = PAGE_WIDTH - 1;
-      while (now[a] == before[a]) ++a;
-      while (now[b] == before[b]) --b;
-      left = std::min(left, a), right = std::max(right, b);
-      top = std::min(top, y), bottom = y;
-    }
+    const PageView page{pending_.data(), &pending_palette_, &pending_used_};
+    shown_.update(page, [&](int block, const uint8_t* now, const uint8_t* before) {
+      const pc::BlockPlace at = pc::place_of_block(block);
+      for (int row = 0; row < at.rows; ++row) {
+        const int i = row * pc::STRIP_WIDTH;
+        const unsigned bits = pc::differing_bytes16(now + i, before + i);
+        if (bits == 0) continue;
+        left = std::min(left, at.x + std::countr_zero(bits));
+        right = std::max(right, at.x + 31 - std::countl_zero(bits));
+        top = std::min(top, at.y + row);
+        bottom = std::max(bottom, at.y + row);
+      }
+    });
     if (right < 0) left = top = right = bottom = 0;  // the same picture: one pixel, for its time
     const int w = right - left + 1, h = bottom - top + 1;
-    const uint8_t* corner = &pending_[static_cast<size_t>(top) * PAGE_WIDTH + left];
-    if (!gif_->frame(corner, PAGE_WIDTH, left, top, w, h, static_cast<int>(delay)))
-      return fail(error);
     for (int y = top; y <= bottom; ++y) {
-      const size_t at = static_cast<size_t>(y) * PAGE_WIDTH + left;
-      std::memcpy(&shown_[at], &pending_[at], static_cast<size_t>(w));
+      pc::copy_row(pending_.data(), y, &rect_[static_cast<size_t>(y - top) * w], left, right + 1);
+    }
+    const pc::Palette* local = pending_palette_ != screen_palette_ ? &pending_palette_ : nullptr;
+    if (!gif_->frame(rect_.data(), static_cast<size_t>(w), left, top, w, h, static_cast<int>(delay),
+                     local)) {
+      return fail(error);
     }
     written_cs_ += delay;
     return true;
   }
 
   bool fail(std::string& error) {
-    error = "cannot write " + path_ + ": " + std::strerror(errno != 0 ? errno : EIO);
+    error =
+        file_.file() != nullptr ? file_.failure(errno != 0 ? errno : EIO) : "cannot write " + path_;
     gif_.reset();
     if (file_.file() != nullptr) file_.abandon();
     return false;
@@ -129,8 +154,14 @@ class Gif final : public run::Recorder {
   ByteSink sink_;
   AtomicFile file_;
   std::optional<GifEncoder> gif_;
-  std::vector<uint8_t> shown_;    // what the GIF shows after the frames written so far
-  std::vector<uint8_t> pending_;  // the kept frame not yet written
+  bool screen_ = false;
+  pc::Palette screen_palette_{};  // the GIF's own; a frame in another has its own
+  pc::PageShadow shown_;          // what the GIF shows after the frames written so far
+  pc::Palette shown_palette_{};
+  std::vector<uint8_t> pending_;  // the kept frame not yet written, as the page stores it
+  std::vector<uint8_t> rect_;     // the rectangle of it that changed, as the GIF takes it
+  pc::BlockMap pending_used_{};
+  pc::Palette pending_palette_{};
   uint64_t pending_number_ = 0;
   bool has_pending_ = false;
   uint64_t last_ = 0;

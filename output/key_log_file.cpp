@@ -1,10 +1,17 @@
-// The key log's lines (run/key_log.h), each written to the file as it comes.
+// The key log's lines (run/key_log.h) in a file.
+//
+// The log is made under a name of its own at the start and renamed over its
+// path once every output of the run has started, before the first frame: a
+// run that cannot start keeps an earlier log, and from then on the log is
+// written in place, a line at a time, so that a killed run leaves a log
+// that replays up to its last key.
 #include "output/key_log_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "output/atomic_file.h"
 #include "run/key_log.h"
 
 namespace output {
@@ -13,45 +20,43 @@ namespace {
 class KeyLogFile final : public run::Recorder {
  public:
   explicit KeyLogFile(std::string path) : path_(std::move(path)) {}
-  ~KeyLogFile() override {
-    if (file_ != nullptr) std::fclose(file_);
-  }
 
   bool start(const run::RunInfo&, std::string& error) override {
-    file_ = std::fopen(path_.c_str(), "w");
-    if (file_ == nullptr) {
-      error = "cannot write " + path_ + ": " + std::strerror(errno);
-      return false;
-    }
-    line(run::KeyLog::header(path_));
-    return true;
+    if (!file_.open(path_, error)) return false;
+    return line(run::KeyLog::header(path_), error);
   }
 
-  bool key(uint64_t frame, std::optional<pc::Keystroke> key, std::string&) override {
-    line(log_.key(frame, key));
-    return true;
+  bool begin(std::string& error) override { return file_.place(error); }
+
+  bool key(uint64_t frame, std::optional<pc::Keystroke> key, std::string& error) override {
+    return line(log_.key(frame, key), error);
   }
 
   bool finish(const pc::PageView&, uint64_t frame, run::End end, std::string& error) override {
-    if (file_ == nullptr) return true;
-    for (const std::string& text : log_.end(frame, end)) line(text);
-    const bool ok = ok_ && std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!ok) error = "cannot write " + path_ + ": " + std::strerror(errno != 0 ? errno : EIO);
-    return ok;
+    if (file_.file() == nullptr) return true;  // failed already, and said so
+    for (const std::string& text : log_.end(frame, end)) {
+      if (!line(text, error)) return false;
+    }
+    return file_.commit(error);
   }
 
  private:
-  // Written at once: a killed run keeps what it read.
-  void line(const std::string& text) {
-    if (file_ == nullptr) return;
-    ok_ = ok_ && std::fprintf(file_, "%s\n", text.c_str()) > 0 && std::fflush(file_) == 0;
+  // Written at once: a killed run keeps what it read, and a log that cannot
+  // be written stops the run at once.
+  bool line(const std::string& text, std::string& error) {
+    if (file_.file() == nullptr) return true;
+    errno = 0;
+    if (std::fprintf(file_.file(), "%s\n", text.c_str()) < 0 || std::fflush(file_.file()) != 0) {
+      error = file_.failure(errno);
+      file_.abandon();
+      return false;
+    }
+    return true;
   }
 
   std::string path_;
-  FILE* file_ = nullptr;
+  AtomicFile file_;
   run::KeyLog log_;
-  bool ok_ = true;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "output/atomic_file.h"
 #include "pc/graphics/page.h"
 
 namespace output {
@@ -12,6 +13,8 @@ using pc::PageView;
 
 // Writes the page; false with `error` set when the file cannot be written.
 bool write_png(const std::string& path, const PageView& page, std::string& error);
+// Writes the page into a file made (and checked) beforehand, and puts it in place.
+bool write_png(AtomicFile& file, const PageView& page, std::string& error);
 
 // An RGB image read back from a PNG file (tests and tools).
 struct RgbImage {

@@ -1,7 +1,9 @@
 // The screenshot and the PNG recording.
 #include "output/sinks.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,22 +18,59 @@ namespace {
 class Screenshot final : public run::Recorder {
  public:
   explicit Screenshot(std::string path) : path_(std::move(path)) {}
-  // Found out at the start, not after a session's worth of frames.
-  bool start(const run::RunInfo&, std::string& error) override { return can_create(path_, error); }
+  // Made at the start under a name of its own, not after a session's worth
+  // of frames; an earlier file of that name stays until the new one is whole.
+  bool start(const run::RunInfo&, std::string& error) override { return file_.open(path_, error); }
   bool finish(const PageView& last, uint64_t, run::End, std::string& error) override {
-    return write_png(path_, last, error);
+    return write_png(file_, last, error);
   }
 
  private:
   std::string path_;
+  AtomicFile file_;
 };
+
+// The first frame file of an earlier recording in `dir`, if any.
+std::string earlier_frame(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return "";
+  std::string found;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.starts_with("frame-") && name.ends_with(".png")) {
+      found = name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
 
 class PngFrames final : public run::Recorder {
  public:
   explicit PngFrames(std::string dir) : dir_(std::move(dir)) {}
+  ~PngFrames() override {
+    if (made_ && written_ == 0) rmdir(dir_.c_str());  // a run that never began leaves no folder
+  }
   bool start(const run::RunInfo&, std::string& error) override {
-    if (mkdir(dir_.c_str(), 0777) != 0 && errno != EEXIST) {
+    struct stat st {};
+    if (mkdir(dir_.c_str(), 0777) == 0) {
+      made_ = true;
+    } else if (errno != EEXIST) {
       error = "cannot make " + dir_ + ": " + std::strerror(errno);
+      return false;
+    } else if (lstat(dir_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      error = "cannot record into " + dir_ +
+              (S_ISLNK(st.st_mode) ? ": it is a symbolic link (name the folder itself)"
+                                   : ": it is not a folder");
+      return false;
+    } else if (const std::string old = earlier_frame(dir_); !old.empty()) {
+      // Never mixed with frames of an earlier run, nor written over them.
+      error = "cannot record into " + dir_ + ": it holds frames of an earlier recording (" + old +
+              "); remove them or name another folder";
+      return false;
+    } else if (access(dir_.c_str(), W_OK | X_OK) != 0) {
+      error = "cannot record into " + dir_ + ": " + std::strerror(errno);
       return false;
     }
     return true;
@@ -39,12 +78,16 @@ class PngFrames final : public run::Recorder {
   bool frame(const PageView& page, uint64_t number, std::string& error) override {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(number));
-    return write_png(dir_ + name, page, error);
+    if (!write_png(dir_ + name, page, error)) return false;
+    ++written_;
+    return true;
   }
   bool finish(const PageView&, uint64_t, run::End, std::string&) override { return true; }
 
  private:
   std::string dir_;
+  bool made_ = false;
+  uint64_t written_ = 0;
 };
 
 }  // namespace

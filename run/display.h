@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "pc/graphics/page.h"
@@ -31,6 +32,10 @@ class Display {
   // Waits until `deadline`: the one place a run gives its time away. A host
   // that owns the loop (a browser) returns to it here.
   virtual void wait_until(Clock::time_point deadline);
+  // What to call should the display go away under the run (its X server
+  // ends): from wherever the backend finds out, and it does not return.
+  using Lost = std::function<void(const std::string& why)>;
+  virtual void on_lost(Lost lost) { (void)lost; }
   // Gives the display back as it was found; safe to call twice.
   virtual void close() = 0;
 };

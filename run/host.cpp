@@ -2,6 +2,7 @@
 #include "run/host.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <thread>
@@ -19,6 +20,7 @@ Host::Host(std::unique_ptr<Display> display, HostOptions options)
       pacer_(options_.fps),
       script_(std::move(options_.keys)),
       graph_(this) {
+  display_->on_lost([this](const std::string& why) { lost(why); });
   keyboard_.set_waiter([this](pc::Keyboard&) { wait_for_key(); });
   keyboard_.set_reader([this](const pc::Keystroke* key) {
     if (key == nullptr) end_ = End::BREAK;
@@ -64,10 +66,17 @@ int16_t Host::enter(std::string& why) {
     return pc::GRFILENOTFOUND;
   }
   open_ = true;
+  // Every output is checked and made before the first frame; one that
+  // cannot be ends the run before it starts, and no recorder is finished,
+  // so none replaces an earlier file.
   const RunInfo info{options_.fps};
   for (const auto& recorder : options_.recorders) {
     if (std::string error; !recorder->start(info, error)) fail(error);
   }
+  for (const auto& recorder : options_.recorders) {
+    if (std::string error; !recorder->begin(error)) fail(error);
+  }
+  started_ = true;
   return pc::GROK;
 }
 
@@ -85,7 +94,9 @@ void Host::wait_for_retrace() {
 }
 
 void Host::present(const pc::PageView& page) {
+  presenting_ = true;
   display_->present(page);
+  presenting_ = false;
   ++shown_;
 }
 
@@ -111,7 +122,16 @@ void Host::poll_input() {
   }
 }
 
-void Host::type_from_script() { script_.type_next(keyboard_); }
+void Host::type_from_script() {
+  // The break ends the program at this frame's read: no token is waited for.
+  if (script_.streamed() && keyboard_.break_pressed()) return;
+  if (std::string error; !script_.type_next(keyboard_, error)) fail(error, EXIT_BAD_SCRIPT);
+  if (script_.streamed() && script_.finished() && !script_.can_end_the_program() &&
+      options_.frames == 0 && !display_->has_live_input()) {
+    fail("the key script ended without esc or ctrl-break, and nothing else can end this run",
+         EXIT_BAD_SCRIPT);
+  }
+}
 
 void Host::wait_for_key() {
   if (!display_->has_live_input()) {
@@ -125,24 +145,51 @@ void Host::leave() {
   if (!give_back()) pc::HALT(EXIT_OUTPUT_FAILED);
 }
 
-void Host::fail(const std::string& error) {
+void Host::fail(const std::string& error, int code) {
   std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
   end_ = End::FAILED;
-  pc::HALT(EXIT_OUTPUT_FAILED);
+  pc::HALT(code);
 }
 
-bool Host::give_back() {
-  if (!open_) return true;
-  open_ = false;
+bool Host::finish_recorders() {
   bool ok = true;
+  if (!started_) return ok;
+  started_ = false;
   for (const auto& recorder : options_.recorders) {
     if (std::string error; !recorder->finish(graph_.visual(), shown_, end_, error)) {
       std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
       ok = false;
     }
   }
+  return ok;
+}
+
+bool Host::give_back() {
+  if (!open_) return true;
+  open_ = false;
+  const bool ok = finish_recorders();
   display_->close();
   return ok;
+}
+
+void Host::lost(const std::string& why) {
+  // Called from inside the display's library, which cannot go on: the
+  // recorders finish here, the display is left as it is, and the process
+  // ends without returning into that library.
+  end_ = End::LOST;
+  open_ = false;
+  if (presenting_ && started_) {  // lost while showing a page: it was shown, and is recorded
+    ++shown_;
+    for (const auto& recorder : options_.recorders) {
+      if (std::string error; !recorder->frame(graph_.visual(), shown_, error)) {
+        std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+      }
+    }
+  }
+  finish_recorders();
+  std::fprintf(stderr, "ondrivex: the display was lost: %s\n", why.c_str());
+  std::fflush(nullptr);
+  std::_Exit(EXIT_DISPLAY_LOST);
 }
 
 }  // namespace run

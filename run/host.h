@@ -31,6 +31,9 @@ struct HostOptions {
 // Exit codes of the run's own, besides the program's 0, 1 and 255.
 inline constexpr int EXIT_OUTPUT_FAILED = 74;  // an output could not be written
 inline constexpr int EXIT_INTERNAL = 70;
+inline constexpr int EXIT_DISPLAY_LOST = 69;
+inline constexpr int EXIT_BAD_SCRIPT =
+    2;  // a streamed key script went bad: a usage error  // the display went away during the run
 
 class Host final : public pc::Monitor {
  public:
@@ -54,10 +57,14 @@ class Host final : public pc::Monitor {
   void type_from_script();
   // READKEY on an empty buffer: a retrace's wait and the user's keys, until one comes.
   void wait_for_key();
-  // An output failed: says why and ends the run with 74.
-  [[noreturn]] void fail(const std::string& error);
+  // An output failed (or a streamed key script): says why and ends the run with `code`.
+  [[noreturn]] void fail(const std::string& error, int code = EXIT_OUTPUT_FAILED);
   // Finishes the recorders and closes the display, once; false when one failed.
   bool give_back();
+  // Finishes the recorders once, if they all started; false when one failed.
+  bool finish_recorders();
+  // The display went away under the run: the recorders finish and the process ends.
+  [[noreturn]] void lost(const std::string& why);
 
   std::unique_ptr<Display> display_;
   HostOptions options_;
@@ -66,6 +73,8 @@ class Host final : public pc::Monitor {
   pc::Graph graph_;
   pc::Keyboard keyboard_;
   bool open_ = false;
+  bool presenting_ = false;  // inside the display's present
+  bool started_ = false;     // every recorder started: they are finished at the end
   End end_ = End::PROGRAM;
   uint64_t shown_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "run/key_log.h"
 
+#include <algorithm>
+
 #include "pc/keyboard/pc_keys.h"
 
 namespace run {
@@ -13,12 +15,18 @@ std::string KeyLog::key(uint64_t frame, std::optional<pc::Keystroke> key) {
 }
 
 std::vector<std::string> KeyLog::end(uint64_t frame, End end) {
-  if (end != End::FRAME_LIMIT && end != End::CLOSED) return {};
-  return {end == End::FRAME_LIMIT
-              ? "# the run ended with --frames " + std::to_string(frame) +
-                    "; this esc ends the replay in the same frame"
-              : "# the window was closed; this esc ends the replay in the same frame",
-          token(frame, "esc")};
+  const char* why = end == End::FRAME_LIMIT ? "the run ended with --frames"
+                    : end == End::CLOSED    ? "the window was closed"
+                    : end == End::LOST      ? "the display was lost"
+                    : end == End::FAILED    ? "an output failed"
+                                            : nullptr;
+  if (why == nullptr) return {};
+  // A key read in this frame already: the replay ends in the next one.
+  frame = std::max(frame, last_frame_ + 1);
+  std::vector<std::string> lines{std::string("# ") + why + " after frame " + std::to_string(frame) +
+                                 "; this esc ends the replay there"};
+  lines.push_back(token(frame, "esc"));
+  return lines;
 }
 
 // A token read in frame `frame`, after the waits since the last one.

@@ -2,7 +2,8 @@
 // read becomes a token typed just before its frame's read, with wait:N for
 // the frames between: one token a frame is all a replay needs, since the
 // program reads one key a frame. An end without a key read (the frame limit,
-// a closed window) becomes the Esc that ends a replay in the same frame.
+// a closed or lost display, a failed output) becomes the Esc that ends a
+// replay there.
 // The lines only: where they go (a file, a page) is the caller's business.
 #pragma once
 

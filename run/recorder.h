@@ -18,6 +18,7 @@ enum class End {
   PROGRAM,      // the program ended itself (Esc), or halted (no coprocessor)
   FRAME_LIMIT,  // --frames N
   CLOSED,       // the user closed the display
+  LOST,         // the display went away under the run (its X server ended)
   BREAK,        // the break ended the program at a key read
   FAILED,       // an output or the display failed
 };
@@ -32,6 +33,14 @@ class Recorder {
   virtual ~Recorder() = default;
   // Before the first frame; false with `error` to stop the run before it starts.
   virtual bool start(const RunInfo& run, std::string& error) = 0;
+  // Once every recorder has started, before the first frame: a file written
+  // live (the key log) takes its place now. A run whose start fails is
+  // never finished: its recorders are destroyed, leaving earlier files as
+  // they were.
+  virtual bool begin(std::string& error) {
+    (void)error;
+    return true;
+  }
   // Every shown page, numbered from 1.
   virtual bool frame(const pc::PageView& page, uint64_t number, std::string& error) {
     (void)page, (void)number, (void)error;

@@ -8,8 +8,8 @@ seconds=${1:-30}
 bash scripts/deps.sh --test
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DONDRIVEX_FUZZ=ON -DBUILD_TESTING=OFF \
   -DONDRIVEX_BENCH=OFF -DONDRIVEX_WINDOW=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz --target fuzz_line fuzz_key_script fuzz_term_input
-for target in line key_script term_input; do
+cmake --build build-fuzz --target fuzz_line fuzz_key_script fuzz_term_input fuzz_sound
+for target in line key_script term_input sound; do
   work=$(mktemp -d)
   cp fuzz/corpus/$target/* "$work"/ 2>/dev/null || true
   echo "fuzz_$target: ${seconds} s"

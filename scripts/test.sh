@@ -7,7 +7,7 @@
 #   web       the browser page (build-web/): the WebAssembly unit tests under
 #             node (build-wasm/), the page in headless Chromium against the
 #             native pictures, and the frame's cost in both
-#   sanitize  address and undefined-behaviour sanitizers (build-asan/)
+#   sanitize  address and undefined-behaviour sanitizers, built with Clang (build-asan/)
 #   fuzz      each libFuzzer target for a bounded time (build-fuzz/)
 #   package   the Debian packages made from build/ and build-arm64/ (into
 #             build-package/): lintian, installed into a throwaway root and
@@ -48,7 +48,9 @@ for suite in "${suites[@]}"; do
       /usr/bin/python3 tests/web_chromium.py build-web "$PWD/build/ondrivex"
       bash scripts/frame-cost.sh
       ;;
-    sanitize) run_suite build-asan -DONDRIVEX_SANITIZE=ON -DONDRIVEX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug ;;
+    sanitize)  # with Clang, so that both compilers build and pass every test
+      run_suite build-asan -DCMAKE_CXX_COMPILER=clang++ -DONDRIVEX_SANITIZE=ON -DONDRIVEX_BENCH=OFF \
+        -DCMAKE_BUILD_TYPE=Debug ;;
     fuzz) bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" ;;
     package)  # the native and arm64 suites' builds, where they ran
       cmake -S . -B build -G Ninja >/dev/null

@@ -260,7 +260,7 @@ sleep 0.3
 mkdir "$work/gone"
 tm send-keys -t late "PS1='$ '; cd $work; $bin --backend terminal --keys 'wait:1 .' --screenshot gone/x.png; echo rc=\$? > $work/late.rc" Enter
 check "late: picture appears" wait_for_picture late
-rmdir "$work/gone"
+rm -r "$work/gone"  # with the screenshot begun in it
 tm send-keys -t late Escape
 check "late: ends" wait_for "$work/late.rc"
 check "late: exit 74" grep -q "rc=74" "$work/late.rc"

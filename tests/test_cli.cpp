@@ -170,27 +170,32 @@ TEST_F(Cli, ExitCodesAndMessages) {
     const char* out;       // exact standard output
     const char* err_part;  // part of standard error
   } cases[] = {
-      {"--backend headless --keys 'wait:3 ctrl-break' --frames 50", "", 255, "^C\n", ""},
-      {"--backend headless --keys 'ctrl-c esc'", "", 0, "", ""},
-      {"--backend headless --frames 1", "87=N", 255, "Numeric co-processor required\n",
-       "the environment variable 87 is 'N'"},
-      {"--backend headless --frames 1", "87=", 255, "Numeric co-processor required\n", ""},
-      {"--backend headless --frames 1", "87=yes", 0, "", ""},
-      {"--backend window --frames 1", "", 1,
-       "Graphics error: Graphics not initialized (use INITGRAPH)\n", "try --backend"},
-      {"--frames 1", "", 1, "Graphics error: Graphics not initialized (use INITGRAPH)\n",
-       "try --backend headless"},
-      {"--frames -3", "", 2, "", "--frames takes a whole number"},
-      {"--frames 0", "", 2, "", "--frames"},
-      {"--fps x", "", 2, "", "--fps takes a whole number"},
-      {"--backend paper", "", 2, "", "--backend takes window, terminal, headless or web"},
-      {"--symbols dots", "", 2, "", "--symbols takes one of braille, blocks, ascii, not 'dots'"},
-      {"--colors 9", "", 2, "", "--colors takes one of 24bit, 256, 16, 8, none, not '9'"},
-      {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
-      {"--bogus", "", 2, "", "unknown option '--bogus'"},
-      {"--frames", "", 2, "", "--frames needs a value"},
-      {"--backend headless --frames 1 --screenshot /nonexistent/x.png", "", 74, "",
-       "cannot write /nonexistent/x.png"},
+    {"--backend headless --keys 'wait:3 ctrl-break' --frames 50", "", 255, "^C\n", ""},
+    {"--backend headless --keys 'ctrl-c esc'", "", 0, "", ""},
+    {"--backend headless --frames 1", "87=N", 255, "Numeric co-processor required\n",
+     "the environment variable 87 is 'N'"},
+    {"--backend headless --frames 1", "87=", 255, "Numeric co-processor required\n", ""},
+    {"--backend headless --frames 1", "87=yes", 0, "", ""},
+#if ONDRIVEX_TEST_HAS_WINDOW
+    {"--backend window --frames 1", "", 1,
+     "Graphics error: Graphics not initialized (use INITGRAPH)\n", "try --backend"},
+#else
+    {"--backend window --frames 1", "", 2, "", "this build has no window backend"},
+#endif
+    {"--backend web --frames 1", "", 2, "", "this build has no web backend"},
+    {"--frames 1", "", 1, "Graphics error: Graphics not initialized (use INITGRAPH)\n",
+     "try --backend headless"},
+    {"--frames -3", "", 2, "", "--frames takes a whole number"},
+    {"--frames 0", "", 2, "", "--frames"},
+    {"--fps x", "", 2, "", "--fps takes a whole number"},
+    {"--backend paper", "", 2, "", "--backend takes window, terminal, headless or web"},
+    {"--symbols dots", "", 2, "", "--symbols takes one of braille, blocks, ascii, not 'dots'"},
+    {"--colors 9", "", 2, "", "--colors takes one of 24bit, 256, 16, 8, none, not '9'"},
+    {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
+    {"--bogus", "", 2, "", "unknown option '--bogus'"},
+    {"--frames", "", 2, "", "--frames needs a value"},
+    {"--backend headless --frames 1 --screenshot /nonexistent/x.png", "", 74, "",
+     "cannot write /nonexistent/x.png"},
   };
   for (const auto& c : cases) {
     const Outcome r = run(c.args, c.env);
@@ -222,28 +227,151 @@ TEST_F(Cli, OutputsAreCheckedFirstAndNeverLeftHalfWritten) {
           "timeout 30");
   EXPECT_EQ(early.code, 74) << "the run ended at once, not after 100000 frames: " << early.err;
   EXPECT_NE(early.err.find("cannot write /nonexistent/x.png"), std::string::npos) << early.err;
-  const char* full = "bash -c \"trap '' XFSZ; ulimit -f 1; exec \\\"\\$0\\\" \\\"\\$@\\\"\"";
+  // A size limit as a parent sets it (RLIMIT_FSIZE): the run ignores SIGXFSZ itself.
+  const char* full = "bash -c \"ulimit -f 1; exec \\\"\\$0\\\" \\\"\\$@\\\"\"";
   const struct {
     const char* args;
   } cases[] = {{"--frames 3 --screenshot shot.png"},
                {"--frames 3 --record rec"},
-               {"--frames 30 --record run.gif"}};
+               {"--frames 30 --record run.gif"},
+               {"--frames 600 --keys-file many.keys --log-keys run.keys"}};
+  {
+    std::ofstream many(dir / "many.keys");
+    for (int i = 0; i < 600; ++i) many << "+\n";
+  }
   for (const auto& c : cases) {
     const Outcome r = run(std::string("--backend headless ") + c.args, "", full);
     EXPECT_EQ(r.code, 74) << c.args << ": " << r.err;
-    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
       if (!entry.is_regular_file()) continue;
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "out.txt" || name == "err.txt") << c.args << " left " << name;
+      EXPECT_TRUE(name == "out.txt" || name == "err.txt" || name == "many.keys" ||
+                  (name == "run.keys" && fs::file_size(entry.path()) <= 1024))
+          << c.args << " left " << name;
     }
   }
+}
+
+// No run destroys a file it did not finish writing, nor writes where it was
+// not sent: an earlier file outlives a run that fails at its start, a link
+// at the path is replaced and never written through, and outputs that
+// would write one file are a usage error before anything runs.
+TEST_F(Cli, NothingLostNobodyLetIn) {
+  const std::string earlier = "an earlier file\n";
+  auto put = [&](const char* name) { std::ofstream(dir / name) << earlier; };
+  const struct {
+    const char* setup;  // a shell command run first in the test's folder
+    std::string args;
+    int code;
+    const char* err_part;
+    const char* kept;  // a file that must still hold `earlier` (or "": none)
+  } cases[] = {
+      {"", "--record good.gif --log-keys /nonexistent/x.keys", 74,
+       "cannot write /nonexistent/x.keys", "good.gif"},
+      {"", "--screenshot good.png --record /nonexistent/d", 74, "cannot make /nonexistent/d",
+       "good.png"},
+      {"", "--record rec.gif --log-keys keep.keys --screenshot /nonexistent/s.png", 74,
+       "cannot write /nonexistent/s.png", "keep.keys"},
+      {"mkdir folder", "--screenshot folder", 74, "cannot write folder: it is a folder", ""},
+      {"mkdir folder", "--log-keys folder", 74, "cannot write folder: it is a folder", ""},
+      {"ln -s victim l.keys", "--log-keys l.keys", 0, "", "victim"},
+      {"ln -s victim l.png", "--screenshot l.png", 0, "", "victim"},
+      {"ln -s victim l.gif", "--record l.gif", 0, "", "victim"},
+      {"", "--screenshot s.gif --record s.gif", 2, "name the same file", ""},
+      {"", "--screenshot x.png --log-keys ./sub/../x.png", 2, "name the same file", ""},
+      {"ln -s victim v.png", "--screenshot v.png --log-keys victim", 2, "name the same file",
+       "victim"},
+      {"ln victim hard.keys", "--screenshot victim --log-keys hard.keys", 2, "name the same file",
+       "victim"},
+      {"", "--record d --log-keys d/frame-000003.png", 2, "is inside the --record folder 'd'", ""},
+      {"mkdir d && cp victim d/frame-000009.png", "--record d", 74,
+       "holds frames of an earlier recording (frame-000009.png)", "d/frame-000009.png"},
+      {"", "--record X.GIF", 0, "", ""},
+      {"", "--log-keys /dev/null --screenshot /dev/null/x.png", 74, "cannot write /dev/null/x.png",
+       ""},
+      {"", "--frames " + std::string(70000, '9'), 2, "' (70000 characters)", ""},
+  };
+  for (const auto& c : cases) {
+    for (const char* name : {"good.gif", "good.png", "keep.keys", "victim"}) put(name);
+    ASSERT_EQ(std::system(("cd '" + dir.string() +
+                           "' && rm -rf folder d sub l.* v.png hard.keys X.GIF"
+                           " && { " +
+                           std::string(*c.setup ? c.setup : "true") + "; }")
+                              .c_str()),
+              0);
+    const Outcome r = run("--backend headless --frames 3 " + c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_LT(r.err.size(), 1000u) << c.args;
+    if (*c.err_part != '\0') {
+      EXPECT_EQ(r.err.find(c.err_part), r.err.rfind(c.err_part)) << "said once: " << r.err;
+    }
+    if (*c.kept != '\0') {
+      EXPECT_EQ(slurp(dir / c.kept), earlier) << c.args << ": " << c.kept;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      EXPECT_EQ(entry.path().string().find(".partial-"), std::string::npos)
+          << c.args << " left " << entry.path();
+    }
+  }
+  put("victim");
+  ASSERT_EQ(run("--backend headless --frames 3 --record X.GIF").code, 0);
+  EXPECT_EQ(slurp(dir / "X.GIF").rfind("GIF89a", 0), 0u) << "a .GIF in capitals is a GIF";
+  fs::create_symlink("victim", dir / "l.keys");
+  ASSERT_EQ(run("--backend headless --frames 3 --log-keys l.keys").code, 0);
+  EXPECT_FALSE(fs::is_symlink(dir / "l.keys")) << "the link is replaced by the log";
+  EXPECT_EQ(slurp(dir / "victim"), earlier);
+}
+
+// Every end is clean: a key log that cannot be written stops the run at
+// once, a closed pipe on standard output does not change the exit code,
+// closed standard descriptors take no output's place.
+TEST_F(Cli, EveryEndIsClean) {
+  const Outcome full =
+      run("--backend headless --fps 70 --frames 100000 --log-keys /dev/full", "", "timeout 20");
+  EXPECT_EQ(full.code, 74) << "at once, not after 100000 frames: " << full.err;
+  EXPECT_NE(full.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
+      << full.err;
+
+  // Standard output a pipe nobody reads (its reading end closed before the
+  // run starts): the break still exits 255.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  const int broken = std::system(("cd '" + dir.string() + "' && exec " + ONDRIVEX_LAUNCHER + " '" +
+                                  ONDRIVEX_BIN + "' --backend headless --keys 'wait:3 ctrl-break'" +
+                                  " >&" + std::to_string(fds[1]) + " 2>err.txt </dev/null")
+                                     .c_str());
+  close(fds[1]);
+  EXPECT_TRUE(WIFEXITED(broken) && WEXITSTATUS(broken) == 255)
+      << "status " << broken << ": " << slurp(dir / "err.txt");
+
+  // Standard error closed: the failing screenshot's message goes nowhere, not into the log.
+  const std::string closed_fds = "sh -c 'exec \"$0\" \"$@\" <&- >&- 2>&-'";
+  const Outcome closed =
+      run("--backend headless --keys 'up wait:2' --frames 3 --log-keys fd.keys "
+          "--screenshot fd.png",
+          "", closed_fds);
+  EXPECT_EQ(closed.code, 0);
+  EXPECT_EQ(run("--backend headless --keys-file fd.keys --screenshot replay.png").code, 0)
+      << slurp(dir / "fd.keys");
+  EXPECT_EQ(slurp(dir / "fd.png"), slurp(dir / "replay.png"));
+  fs::create_directories(dir / "gone");
+  const Outcome failed =
+      run("--backend headless --frames 3 --log-keys fd2.keys --screenshot "
+          "gone/x.png",
+          "", "sh -c 'chmod a-w gone; exec \"$0\" \"$@\" 2>&-'");
+  const std::string log = slurp(dir / "fd2.keys");
+  EXPECT_EQ(log.find("cannot"), std::string::npos) << log;
 }
 
 TEST_F(Cli, KeyScriptFilesAreCheckedAndBounded) {
   fs::create_directories(dir / "folder");
   std::ofstream(dir / "bad.keys") << "+ -\n# fine so far\n  up nope\n";
   std::ofstream(dir / "ok.keys") << "+ + # two pluses\nwait:2 esc\n";
+  std::ofstream(dir / "bom.keys") << "\xEF\xBB\xBFup esc\n";
+  std::ofstream(dir / "utf16.keys") << std::string("\xFF\xFEu\0p\0 \0e\0s\0c\0", 14);
   {
     std::ofstream big(dir / "big.keys");
     const std::string line(1 << 20, '+');
@@ -260,10 +388,19 @@ TEST_F(Cli, KeyScriptFilesAreCheckedAndBounded) {
       {"--keys-file missing.keys", "", 2, "cannot read the key script missing.keys"},
       {"--keys-file bad.keys", "", 2, "bad.keys: line 3: unknown key 'nope'"},
       {"--keys-file big.keys", "", 2, "is larger than 16 MiB"},
-      {"--keys-file -", "yes + |", 2, "is larger than 16 MiB"},
+      // A pipe is typed as it arrives: what comes after esc is never waited for.
+      {"--keys-file -", "(echo esc; exec yes +) |", 0, ""},
+      {"--keys-file -", "yes + | head -c 999 |", 2, "the key script ended without esc"},
+      {"--keys-file -", "(echo '+ +'; echo 'wait:x esc') |", 2,
+       "-: line 2: 'wait:x' is not a wait"},
+      {"--keys-file bom.keys", "", 0, ""},
+      {"--keys-file utf16.keys", "", 2, "utf16.keys: line 1: not UTF-8 or ASCII text"},
+      {"--keys-file /bin/sh", "", 2, "not UTF-8 or ASCII text"},
+      {"--keys key:27:0", "", 0, ""},
+      {"--keys 'wait:-1 esc'", "", 2, "'wait:-1' is not a wait (wait:N takes N from 0 to"},
       {"--keys-file ok.keys", "", 0, ""},
       {"--keys-file -", "cat ok.keys |", 0, ""},
-      {"--keys 'wait:1000000001'", "", 2, "waits too long (wait:N takes N up to 1000000000)"},
+      {"--keys 'wait:1000000001'", "", 2, "waits too long (wait:N takes N from 0 to 1000000000)"},
       {"", "", 2, "would never end; add --frames N"},
       {"--keys '+ - up'", "", 2, "would never end"},
   };
@@ -292,19 +429,30 @@ TEST_F(Cli, KeyScriptMemoryIsItsSize) {
 }
 
 // A recorded GIF decoded frame by frame: each kept frame is the page of its
-// frame (the run's PNG recording), delays of at least 2 cs add up to the
-// run's time, and the last shown page is the last frame.
+// frame (the run's PNG recording) and starts within 1 cs of that frame's
+// time on the run's clock, delays of at least 2 cs add up to the run's time,
+// and the last shown page is the last frame.
 TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
-  const std::string keys = "'+ wait:3 up / wait:4 . down'";
-  for (const int frames : {23, 24}) {  // the last frame kept as it comes, or moved up
-    ASSERT_EQ(run("--backend headless --keys " + keys + " --frames " + std::to_string(frames) +
-                  " --record run.gif")
-                  .code,
-              0);
-    ASSERT_EQ(run("--backend headless --keys " + keys + " --frames " + std::to_string(frames) +
-                  " --record pngs")
-                  .code,
-              0);
+  const std::string keys = "+ wait:3 up / wait:4 . down";
+  std::string every_frame;  // a key read in every frame, the last one too
+  for (int i = 0; i < 140; ++i) every_frame += "+ - ";
+  const struct {
+    int frames;
+    std::string keys;
+    int hz;
+  } cases[] = {
+      {23, keys, 70},          // the last frame kept as it comes
+      {24, keys, 70},          // the last frame 1.43 cs after the last kept one: 2 cs after it
+      {280, every_frame, 70},  // the same, far into a run
+      {8, keys, 90},           // the last one 0.78 cs after the last kept one: in its place
+  };
+  for (const auto& c : cases) {
+    const std::string args =
+        "--backend headless --keys '" + c.keys + "' --frames " + std::to_string(c.frames) +
+        (c.hz != 70 ? " --fps " + std::to_string(c.hz) : "");  // else unpaced: as at 70
+    fs::remove_all(dir / "pngs");
+    ASSERT_EQ(run(args + " --record run.gif").code, 0);
+    ASSERT_EQ(run(args + " --record pngs").code, 0);
     int error = 0;
     GifFileType* gif = DGifOpenFileName((dir / "run.gif").c_str(), &error);
     ASSERT_NE(gif, nullptr);
@@ -321,24 +469,29 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
           canvas[(d.Top + y) * 640 + d.Left + x] = saved.RasterBits[y * d.Width + x];
         }
       }
+      // At 70 or 90 Hz a frame is kept every 2 frames, 2.86 or 2.22 cs: frames 1, 3,
+      // 5, ..., and the last shown one.
+      const int shown = i + 1 == gif->ImageCount ? c.frames : 2 * i + 1;
+      EXPECT_NEAR(total_cs, (shown - 1) * 100.0 / c.hz, 1.0)
+          << "GIF frame " << i << " (shown frame " << shown << " of " << c.frames << ") starts";
       GraphicsControlBlock gcb{};
       DGifSavedExtensionToGCB(gif, i, &gcb);
       EXPECT_GE(gcb.DelayTime, 2) << "frame " << i;
       total_cs += gcb.DelayTime;
-      // At 70 Hz a frame is kept every 2.86 cs: frames 1, 3, 5, ..., and the last shown one.
-      const int shown = i + 1 == gif->ImageCount ? frames : 2 * i + 1;
       char name[32];
       std::snprintf(name, sizeof name, "frame-%06d.png", shown);
       const auto want = image(dir / "pngs" / name);
       int differing = 0;
       for (int p = 0; p < 640 * 350; ++p) {
-        const GifColorType c = gif->SColorMap->Colors[canvas[p]];
-        differing += ((uint32_t{c.Red} << 16) | (c.Green << 8) | c.Blue) != want.pixels[p];
+        const GifColorType color = gif->SColorMap->Colors[canvas[p]];
+        differing +=
+            ((uint32_t{color.Red} << 16) | (color.Green << 8) | color.Blue) != want.pixels[p];
       }
       EXPECT_EQ(differing, 0) << "GIF frame " << i << " against shown frame " << shown;
     }
-    EXPECT_EQ(gif->ImageCount, (frames + 1) / 2);
-    EXPECT_NEAR(total_cs, std::lround(frames * 100.0 / 70), 1) << frames << " frames";
+    EXPECT_GE(gif->ImageCount, (c.frames + 1) / 2);
+    EXPECT_LE(gif->ImageCount, c.frames / 2 + 1);
+    EXPECT_NEAR(total_cs, c.frames * 100.0 / c.hz, 1.6) << c.frames << " frames";
     DGifCloseFile(gif, &error);
   }
 }

@@ -4,7 +4,9 @@
 // integers. The same stream's results hash to one value on every target.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -49,18 +51,9 @@ class Operands {
 };
 
 SoftExt soft(const Parts& p) { return SoftExt::from_parts(p.neg, p.exp, p.sig); }
-
-uint64_t fnv(uint64_t h, uint64_t v) {
-  for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
-  return h;
-}
 uint32_t single_bits(float f) { return pc::bit_cast<uint32_t>(f); }
 
-// The soft unit's results over a fixed stream, as one hash: the same on
-// every target, and (on x86) the hardware's results give the same hash.
-constexpr uint64_t STREAM_HASH = 0x417eb8a25e33455full;
-
-#if defined(__x86_64__) || defined(__i386__)
+// The unit's 80-bit pattern, printed as the sign and exponent word and the significand.
 struct Bits80 {
   uint16_t se;
   uint64_t sig;
@@ -73,14 +66,145 @@ std::ostream& operator<<(std::ostream& os, const Bits80& b) {
 }
 Bits80 bits_of(SoftExt e) { return {e.sign_exponent(), e.significand()}; }
 
+constexpr int32_t EMIN = -16382, EMAX = 16383;  // the unit's normal exponents
+constexpr uint64_t TOP = uint64_t{1} << 63, ALL = ~uint64_t{0};
+
+// The ends of the exponent range, where the operands above never go: the
+// largest finite value and overflow, the smallest normal, the denormals
+// (as results and as operands) and underflow to zero, with the ties there.
+// The results are the x87's (checked against it on x86), so that every
+// target checks them. Operands below 2^EMIN are exact denormals.
+struct EdgeCase {
+  char op;  // + - *
+  Parts a, b;
+  uint16_t se;      // the result's sign and exponent word,
+  uint64_t sig;     // its significand,
+  uint32_t single;  // and the result stored as a Single
+};
+constexpr EdgeCase EDGES[] = {
+    // The largest finite value, 7ffe:ffffffffffffffff: below half its unit
+    // it stays, at half (odd: rounds up) it overflows.
+    {'+', {false, EMAX, ALL}, {false, EMAX - 65, TOP}, 0x7ffe, ALL, 0x7f800000},
+    {'+', {false, EMAX, ALL}, {false, EMAX - 65, ALL}, 0x7ffe, ALL, 0x7f800000},
+    {'+', {false, EMAX, ALL}, {false, EMAX - 64, TOP}, 0x7fff, TOP, 0x7f800000},
+    {'-', {true, EMAX, ALL}, {false, EMAX - 64, TOP}, 0xffff, TOP, 0xff800000},
+    {'+', {false, EMAX, ALL - 1}, {false, EMAX - 64, TOP}, 0x7ffe, ALL - 1, 0x7f800000},
+    // Results with the largest exponent, and past it.
+    {'+', {false, EMAX - 1, TOP}, {false, EMAX - 1, TOP}, 0x7ffe, TOP, 0x7f800000},
+    {'+', {false, EMAX, ALL}, {false, EMAX, ALL}, 0x7fff, TOP, 0x7f800000},
+    {'*', {false, 16000, TOP | 5}, {true, EMAX - 16000, TOP}, 0xfffe, TOP | 5, 0xff800000},
+    {'*', {false, 16000, TOP | 5}, {false, EMAX - 16000 + 1, TOP}, 0x7fff, TOP, 0x7f800000},
+    {'*', {false, EMAX, ALL}, {false, 0, TOP | 1}, 0x7fff, TOP, 0x7f800000},
+    {'*', {false, EMAX, ALL}, {false, -1, ALL}, 0x7ffe, ALL - 1, 0x7f800000},
+    {'*', {false, 8192, ALL}, {false, 8191, ALL}, 0x7fff, TOP, 0x7f800000},
+    // The smallest normal, 2^EMIN: exactly, and rounded up into it (a tie
+    // whose even neighbour it is; just above it).
+    {'*', {false, EMIN + 1, TOP}, {false, -1, TOP}, 0x0001, TOP, 0},
+    {'*', {false, EMIN, ALL}, {false, -1, TOP}, 0x0001, TOP, 0},
+    {'*', {false, EMIN - 1, ALL << 1}, {false, 0, TOP | 1}, 0x0001, TOP, 0},
+    {'*', {false, -8191, ALL}, {false, -8191, ALL}, 0x0002, ALL - 1, 0},
+    // Denormal results: exact, rounded, and ties to even either way.
+    {'-', {false, EMIN, TOP}, {false, EMIN - 63, TOP}, 0x0000, ALL >> 1, 0},
+    {'*', {false, EMIN, TOP | 0xABC}, {false, -10, TOP}, 0x0000, 0x0020000000000003, 0},
+    {'*', {false, EMIN, TOP | (1 << 9)}, {false, -10, TOP}, 0x0000, 0x0020000000000000, 0},
+    {'*', {true, EMIN, TOP | (3 << 9)}, {false, -10, TOP}, 0x8000, 0x0020000000000002, 0x80000000},
+    {'-', {false, EMIN, TOP | 1}, {false, EMIN, TOP}, 0x0000, 1, 0},
+    // The smallest denormal, 2^(EMIN - 63), and underflow to zero: half of
+    // it is a tie that goes to (signed) zero, more than half rounds up.
+    {'*', {false, EMIN, TOP}, {false, -63, TOP}, 0x0000, 1, 0},
+    {'*', {false, EMIN, TOP}, {true, -64, TOP}, 0x8000, 0, 0x80000000},
+    {'*', {false, EMIN, TOP | 1}, {false, -64, TOP}, 0x0000, 1, 0},
+    {'*', {false, EMIN, TOP | (TOP >> 1)}, {false, -64, TOP}, 0x0000, 1, 0},
+    {'*', {false, EMIN, TOP | (TOP >> 1)}, {false, -63, TOP}, 0x0000, 2, 0},
+    {'*', {false, EMIN, TOP}, {false, -16000, TOP}, 0x0000, 0, 0},
+    // Denormal operands: sums and products that stay denormal or become normal.
+    {'+', {false, EMIN - 5, TOP}, {false, EMIN - 5, TOP}, 0x0000, 0x0800000000000000, 0},
+    {'*',
+     {true, EMIN - 5, TOP | (TOP >> 1)},
+     {false, 4, TOP},
+     0x8000,
+     0x6000000000000000,
+     0x80000000},
+    {'*', {false, EMIN - 5, TOP}, {false, 10, TOP}, 0x0006, TOP, 0},
+    {'+', {false, EMIN - 1, ALL << 1}, {false, EMIN - 1, TOP}, 0x0001, ALL >> 2 | TOP, 0},
+    {'-', {false, EMIN - 40, TOP | (TOP >> 1)}, {false, EMIN - 41, TOP}, 0x0000, 0x800000, 0},
+    {'*', {false, EMIN - 62, TOP}, {false, -1, TOP}, 0x0000, 1, 0},
+    {'*', {false, EMIN - 62, TOP}, {false, -1, TOP | 1}, 0x0000, 1, 0},
+};
+
+SoftExt apply(char op, SoftExt a, SoftExt b) {
+  return op == '+' ? a + b : op == '-' ? a - b : a * b;
+}
+
+TEST(SoftExt, TheEndsOfTheExponentRange) {
+  for (const EdgeCase& c : EDGES) {
+    const SoftExt a = soft(c.a), b = soft(c.b), r = apply(c.op, a, b);
+    EXPECT_EQ(bits_of(r), (Bits80{c.se, c.sig})) << bits_of(a) << " " << c.op << " " << bits_of(b);
+    EXPECT_EQ(single_bits(r.to_single()), c.single) << bits_of(r);
+  }
+}
+
+// Extended values within half a unit of double of a midpoint between two
+// Singles: rounded once they go to the nearer Single; through a double they
+// would land on the midpoint itself and go to the even one.
+struct StoreCase {
+  bool neg;
+  int32_t exp;
+  uint64_t sig;
+  uint32_t single;
+};
+constexpr StoreCase ROUNDED_ONCE[] = {
+    {false, 0, TOP | uint64_t{1} << 39 | 1 << 3, 0x3f800001},         // 1 + 2^-24 + 2^-60: up
+    {true, 0, TOP | uint64_t{1} << 39 | 1 << 3, 0xbf800001},          // the same, negative
+    {false, 0, (TOP | uint64_t{3} << 39) - (1 << 3), 0x3f800001},     // just below a tie: down
+    {false, 5, (TOP | uint64_t{3} << 39) - (1 << 9), 0x42000001},     // the same, 2^-54 below
+    {true, -130, TOP | uint64_t{1} << 43 | 1 << 5, 0x80080001},       // a subnormal Single: up
+    {false, -130, (TOP | uint64_t{3} << 43) - (1 << 5), 0x00080001},  // a subnormal Single: down
+    {false, 127, (ALL << 39) - (1 << 5), 0x7f7fffff},  // below the largest's midpoint
+    {false, 0, TOP | uint64_t{3} << 39, 0x3f800002},   // a tie itself: to even
+    {false, 127, ALL, 0x7f800000},                     // past the largest: inf
+};
+
+// A Single stored from the build's own unit (the x87 or the software one)
+// rounds once, from the extended value.
+TEST(SingleStore, RoundsOnceFromTheExtendedValue) {
+  for (const StoreCase& c : ROUNDED_ONCE) {
+    const pc::Single s = pc::ext_constant(c.neg, c.exp, c.sig);
+    EXPECT_EQ(single_bits(s.value), c.single) << std::hex << c.sig;
+    EXPECT_EQ(single_bits(SoftExt::from_parts(c.neg, c.exp, c.sig).to_single()), c.single);
+  }
+}
+
+uint64_t fnv(uint64_t h, uint64_t v) {
+  for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+  return h;
+}
+
+// The soft unit's results over a fixed stream, as one hash: the same on
+// every target, and (on x86) the hardware's results give the same hash.
+constexpr uint64_t STREAM_HASH = 0x417eb8a25e33455full;
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// The value at run time, so that no compiler folds an operation on it at
+// build time (its own rules for NaNs need not be the unit's).
+long double opaque(long double v) {
+  asm volatile("" : "+m"(v));
+  return v;
+}
 long double hard(const Parts& p) {
   unsigned char raw[16] = {};
-  const uint16_t se = static_cast<uint16_t>((p.neg ? 0x8000 : 0) | (p.exp + 16383));
-  std::memcpy(raw, &p.sig, 8);
+  uint16_t se = static_cast<uint16_t>((p.neg ? 0x8000 : 0) | (p.exp + 16383));
+  uint64_t sig = p.sig;
+  if (p.exp < EMIN) {  // below the normal range: a denormal, exponent field 0
+    se = p.neg ? 0x8000 : 0;
+    sig >>= EMIN - p.exp;
+  }
+  std::memcpy(raw, &sig, 8);
   std::memcpy(raw + 8, &se, 2);
   long double v;
   std::memcpy(&v, raw, sizeof v);
-  return v;
+  return opaque(v);
 }
 Bits80 bits_of(long double v) {
   unsigned char raw[16] = {};
@@ -94,6 +218,19 @@ int32_t hard_round(long double v) {
   int32_t r;
   asm("fistpl %0" : "=m"(r) : "t"(v) : "st");
   return r;
+}
+
+TEST(SoftExt, TheEndsOfTheExponentRangeAreTheUnits) {
+  for (const EdgeCase& c : EDGES) {
+    const long double a = hard(c.a), b = hard(c.b);
+    const long double r = c.op == '+' ? a + b : c.op == '-' ? a - b : a * b;
+    EXPECT_EQ(bits_of(r), (Bits80{c.se, c.sig})) << c.op << " " << bits_of(a) << " " << bits_of(b);
+    EXPECT_EQ(single_bits(static_cast<float>(opaque(r))), c.single) << bits_of(r);
+  }
+  for (const StoreCase& c : ROUNDED_ONCE) {
+    EXPECT_EQ(single_bits(static_cast<float>(hard({c.neg, c.exp, c.sig}))), c.single)
+        << std::hex << c.sig;
+  }
 }
 
 TEST(SoftExt, AddSubtractMultiplyEqualTheUnit) {
@@ -148,6 +285,48 @@ TEST(SoftExt, RoundToInt32EqualsTheUnitsIntegerStore) {
   }
 }
 
+// A Single from the stream: its significand's top 24 bits, exponent `exp`.
+float single_near(Operands& in, int32_t exp, int spread) {
+  Parts p = in.near(exp, spread);
+  p.sig = p.sig >> 40 << 40;
+  return soft(p).to_single();
+}
+
+// The product of two Singles as the software unit keeps it: stored, rounded
+// to an integer and added to a Single, against the x87 doing the same.
+TEST(SingleProduct, EqualsTheUnit) {
+  Operands in(6);
+  for (int i = 0; i < 1'000'000; ++i) {
+    // Products from 2^-160 to 2^140 (Single's subnormals and overflow),
+    // around 2^31 and the halves below it, and in the middle.
+    const int32_t target = i % 4 == 0   ? static_cast<int32_t>(in.bits() % 300) - 160
+                           : i % 4 == 1 ? 31
+                           : i % 4 == 2 ? static_cast<int32_t>(in.bits() % 34) - 2
+                                        : 0;
+    const int32_t ea = static_cast<int32_t>(in.bits() % 61) - 30;
+    const float f = single_near(in, ea, 0), g = single_near(in, target - ea, 1);
+    const long double hp = opaque(static_cast<long double>(f) * g);
+    const pc::SingleProduct p(f, g);
+    ASSERT_EQ(single_bits(p.to_single()), single_bits(static_cast<float>(hp))) << f << " x " << g;
+    ASSERT_EQ(p.round_int32(), hard_round(hp)) << f << " x " << g;
+    // Plus a Single 0 to 70 binary places apart, or minus the stored product
+    // (an exact zero, or what is left).
+    float c = i % 8 == 0 ? -static_cast<float>(hp) : single_near(in, target, 70);
+    if (i % 16 == 8) c = -c;
+    ASSERT_EQ(bits_of(p.plus(c)), bits_of(hp + opaque(c))) << f << " x " << g << " + " << c;
+  }
+  const float inf = INFINITY;
+  for (const auto& [f, g, c] :
+       {std::array{inf, 0.0f, 1.0f}, std::array{inf, -1.0f, inf}, std::array{-0.0f, 5.0f, -0.0f},
+        std::array{-0.0f, 5.0f, 0.0f}, std::array{0x1p100f, 0x1p100f, 1.0f}}) {
+    const long double hp = opaque(static_cast<long double>(f) * g);
+    const pc::SingleProduct p(f, g);
+    EXPECT_EQ(single_bits(p.to_single()), single_bits(static_cast<float>(hp))) << f << " x " << g;
+    EXPECT_EQ(p.round_int32(), hard_round(hp)) << f << " x " << g;
+    EXPECT_EQ(bits_of(p.plus(c)), bits_of(hp + opaque(c))) << f << " x " << g << " + " << c;
+  }
+}
+
 TEST(SoftExt, ConversionsAndComparisonsEqualTheUnit) {
   Operands in(4);
   for (int i = 0; i < 1'000'000; ++i) {
@@ -163,12 +342,12 @@ TEST(SoftExt, ConversionsAndComparisonsEqualTheUnit) {
   }
   // Infinities and the invalid operations, which give the real indefinite.
   const SoftExt inf(INFINITY), zero(0.0f);
-  const long double hinf = INFINITY, hzero = 0.0L;
+  const long double hinf = opaque(INFINITY), hzero = opaque(0.0L);
   EXPECT_EQ(bits_of(inf - inf), bits_of(hinf - hinf));
   EXPECT_EQ(bits_of(inf * zero), bits_of(hinf * hzero));
   EXPECT_EQ(single_bits((inf - inf).to_single()), single_bits(static_cast<float>(hinf - hinf)));
-  EXPECT_EQ(bits_of(SoftExt(-0.0f) + SoftExt(-0.0f)), bits_of(-0.0L + -0.0L));
-  EXPECT_EQ(bits_of(SoftExt(1.0f) - SoftExt(1.0f)), bits_of(1.0L - 1.0L));
+  EXPECT_EQ(bits_of(SoftExt(-0.0f) + SoftExt(-0.0f)), bits_of(opaque(-0.0L) + opaque(-0.0L)));
+  EXPECT_EQ(bits_of(SoftExt(1.0f) - SoftExt(1.0f)), bits_of(opaque(1.0L) - opaque(1.0L)));
 }
 #endif
 

@@ -1,5 +1,10 @@
 // The --keys script: parsing, its errors, and one step per frame.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string_view>
+#include <thread>
 
 #include "pc/keyboard/pc_keys.h"
 #include "run/key_script.h"
@@ -49,16 +54,21 @@ TEST(KeyScript, CommentsRunToTheEndOfTheLine) {
 }
 
 TEST(KeyScript, BadTokensAreNamedWithTheirLine) {
-  for (const char* bad :
-       {"upp", "wait:", "wait:x", "wait:-1", "wait:1x", "F1", "\x01", "\xff", "+ nope"}) {
+  for (const char* bad : {"upp", "F1", "\x01", "+ nope", "\xc3\xa9"}) {
     EXPECT_NE(error_of(bad).find("unknown key"), std::string::npos) << bad;
+  }
+  for (const char* bad : {"wait:", "wait:x", "wait:-1", "wait:1x"}) {
+    EXPECT_NE(error_of(bad).find("is not a wait (wait:N takes N from 0 to 1000000000)"),
+              std::string::npos)
+        << bad;
   }
   EXPECT_NE(error_of("+ bogus -").find("line 1: unknown key 'bogus'"), std::string::npos);
   EXPECT_NE(error_of("+\n# x\n\n-\nbogus").find("line 5:"), std::string::npos);
   for (const char* long_wait :
        {"wait:1000000001", "wait:99999999999", "wait:99999999999999999999"}) {
     const std::string e = error_of(long_wait);
-    EXPECT_NE(e.find("waits too long (wait:N takes N up to 1000000000)"), std::string::npos) << e;
+    EXPECT_NE(e.find("waits too long (wait:N takes N from 0 to 1000000000)"), std::string::npos)
+        << e;
   }
   EXPECT_EQ(parse_ok("wait:1000000000"), (std::vector<ScriptStep>{Wait{1'000'000'000}}));
 }
@@ -67,6 +77,81 @@ TEST(KeyScript, KnowsWhetherItCanEndTheProgram) {
   EXPECT_FALSE(script_of("+ - up wait:9 # esc").can_end_the_program());
   EXPECT_TRUE(script_of("+ esc").can_end_the_program());
   EXPECT_TRUE(script_of("ctrl-break").can_end_the_program());
+  EXPECT_TRUE(script_of("key:27:0").can_end_the_program()) << "any keystroke of character 27";
+  EXPECT_FALSE(script_of("key:26:1").can_end_the_program());
+}
+
+// A byte-order mark is skipped; text in another encoding is named as such,
+// with its line.
+TEST(KeyScript, TextIsUtf8OrAscii) {
+  EXPECT_EQ(parse_ok("\xEF\xBB\xBFup"), (std::vector<ScriptStep>{pc::keys::UP}));
+  EXPECT_EQ(parse_ok("# caf\xC3\xA9\n+"), (std::vector<ScriptStep>{Keystroke{'+', 0}}));
+  const struct {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {std::string("\xFF\xFEu\0p\0", 6), "line 1: not UTF-8 or ASCII text (it looks like UTF-16"},
+      {std::string("u\0p\0", 4), "line 1: not UTF-8 or ASCII text (it looks like UTF-16"},
+      {"+\n-\n\xFF", "line 3: not UTF-8 or ASCII text"},
+      {"# \xC3", "line 1: not UTF-8 or ASCII text"},        // cut short
+      {"\xC0\xAF", "line 1: not UTF-8 or ASCII text"},      // overlong
+      {"\xED\xA0\x80", "line 1: not UTF-8 or ASCII text"},  // a surrogate
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(error_of(c.text).find(c.error), std::string::npos) << error_of(c.text);
+  }
+}
+
+// From a pipe, each frame takes its token when it is due, waiting for it:
+// the frames come out as from the same text whole, however the text arrives.
+TEST(KeyScript, AStreamPlaysAsTheSameTextWhole) {
+  if (std::string_view(ONDRIVEX_LAUNCHER) != "") {
+    GTEST_SKIP() << "a writer thread hangs under the emulator; the end-to-end pipe runs cover it";
+  }
+  const std::string text = "\xEF\xBB\xBF+ wait:2 -\n# a comment\nup wait:0 hash esc";
+  for (const size_t piece : {size_t{1}, size_t{3}, text.size()}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::thread writer([&] {
+      for (size_t at = 0; at < text.size(); at += piece) {
+        const size_t n = std::min(piece, text.size() - at);
+        ASSERT_EQ(write(fds[1], text.data() + at, n), static_cast<ssize_t>(n));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      close(fds[1]);
+    });
+    KeyScript streamed = KeyScript::stream(fds[0], "pipe");
+    KeyScript whole = script_of(text);
+    Keyboard A, B;
+    for (int frame = 0; frame < 9; ++frame) {
+      std::string error;
+      const bool typed = streamed.type_next(A, error);
+      EXPECT_TRUE(typed) << error;
+      if (!typed) break;
+      whole.type_next(B);
+      const int a = A.KEYPRESSED() ? A.READKEY() : -1, b = B.KEYPRESSED() ? B.READKEY() : -1;
+      EXPECT_EQ(a, b) << "frame " << frame << " in pieces of " << piece;
+      if (a == 0) A.READKEY(), B.READKEY();
+    }
+    EXPECT_TRUE(streamed.finished());
+    EXPECT_TRUE(streamed.can_end_the_program());
+    writer.join();
+  }
+}
+
+TEST(KeyScript, AStreamStopsAtABadToken) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string text = "+\n- nope +";
+  ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fds[1]);
+  KeyScript script = KeyScript::stream(fds[0], "pipe");
+  Keyboard K;
+  std::string error;
+  EXPECT_TRUE(script.type_next(K, error));
+  EXPECT_TRUE(script.type_next(K, error));
+  EXPECT_FALSE(script.type_next(K, error));
+  EXPECT_NE(error.find("pipe: line 2: unknown key 'nope'"), std::string::npos) << error;
 }
 
 // A key log writes each keystroke as a token: every one of the 65,536
@@ -87,7 +172,7 @@ TEST(KeyScript, EveryKeystrokesTokenReadsBackAsIt) {
   EXPECT_EQ(pc::keys::token_of({1, 30}), "key:1:30");
   for (const char* bad :
        {"key:", "key:1", "key:1:", "key::2", "key:256:0", "key:1:2:3", "key:x:1"}) {
-    EXPECT_NE(error_of(bad).find("unknown key"), std::string::npos) << bad;
+    EXPECT_NE(error_of(bad).find("is not a keystroke (key:CH:SCAN"), std::string::npos) << bad;
   }
 }
 

@@ -13,6 +13,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -394,7 +395,7 @@ try:
     for name in ("vertical gain up", "vertical gain down", "horizontal gain up", "horizontal gain down",
                  "frequency up", "frequency down", "sweep step finer", "sweep step coarser",
                  "phase drift slower", "phase drift faster", "power off", "save the picture as PNG",
-                 "full screen", "keys and help"):
+                 "full screen", "keys and help", "play the trace as sound"):
         check(f"a button named '{name}'", ("button", name) in named)
     for name in ("VERTICAL GAIN", "HORIZONTAL GAIN", "FREQUENCY", "SWEEP STEP", "PHASE DRIFT", "POWER",
                  "PICTURE"):
@@ -478,11 +479,11 @@ try:
         check(f"{size}: at least 60 frames a second", rate >= 60, f"({rate:.1f})")
         check(f"{size}: no error", page.faults() == [], page.faults())
         check(f"{size}: the panel fits", page.eval(LAYOUT, wait=True) == [], page.eval(LAYOUT, wait=True))
-        page.eval("for (const n of ['Record', 'Share', 'Sound']) { const b = document.createElement('button');"
+        page.eval("for (const n of ['Record', 'Share']) { const b = document.createElement('button');"
                   " b.textContent = n; b.setAttribute('aria-label', n); document.getElementById('picture').append(b); }")
-        check(f"{size}: the panel has room for three more buttons", page.eval(LAYOUT, wait=True) == [],
+        check(f"{size}: the panel has room for two more buttons", page.eval(LAYOUT, wait=True) == [],
               page.eval(LAYOUT, wait=True))
-        page.eval("for (const b of [...document.querySelectorAll('#picture button')].slice(-3)) b.remove()")
+        page.eval("for (const b of [...document.querySelectorAll('#picture button')].slice(-2)) b.remove()")
         x, y, cw, ch = [round(v * scale) for v in page.eval(
             "(() => { const r = document.getElementById('scope').getBoundingClientRect();"
             " return [r.x, r.y, r.width, r.height]; })()")]
@@ -507,7 +508,47 @@ try:
     check("1280x800 on a slow processor: at least 54 frames a second", rate >= 54, f"({rate:.1f})")
     page.send("Emulation.setCPUThrottlingRate", rate=1)
 
-    # 9. Sharing: the key log is what --log-keys writes, and its link, opened
+    # 9. The sound button plays, after the press, the walks the native WAV holds: at 50 Hz
+    # every walk is 960 samples, each one some frame's, in order, with no silence between.
+    page.open("?fps=50")
+    page.until("ondrivex.frame > 3")
+    check("no sound before the press", page.eval("ondrivex.soundState()") == "off")
+    page.click("#sound")
+    check("the press starts the sound", page.until("ondrivex.soundState() === 'running'", 10) is True,
+          page.eval("ondrivex.soundState()"))
+    check("the sound button shows it is on",
+          page.eval("document.getElementById('sound').getAttribute('aria-pressed')") == "true")
+    page.eval("ondrivex.tapSound()")
+    check("the worklet plays 40 walks", page.until("ondrivex.soundTap.length >= 2 * 960 * 40", 20) is True,
+          f"({page.eval('ondrivex.soundTap.length')} samples, {page.eval('ondrivex.frame')} frames)")
+    tap = page.eval("ondrivex.soundTap.slice(0, 2 * 960 * 40)")
+    frames = page.eval("ondrivex.frame") + 5
+    page.click("#power")
+    check("the end ends the sound", page.until("ondrivex.soundState() === 'off'", 5) is True,
+          page.eval("ondrivex.soundState()"))
+    subprocess.run([native, "--backend", "headless", "--fps", "50", "--frames", str(frames),
+                    "--wav", f"{work}/native50.wav"], check=True)
+    with open(f"{work}/native50.wav", "rb") as f:
+        data = f.read()[44:]
+    wav = struct.unpack(f"<{len(data) // 2}h", data)
+    walk = 2 * 960
+    walks = [tuple(wav[k * walk:(k + 1) * walk]) for k in range(frames)]
+    frame, matched, repeats = 0, 0, 0
+    for at in range(0, len(tap) - walk + 1, walk):
+        chunk = tuple(tap[at:at + walk])
+        f = frame
+        while f < frames and walks[f] != chunk:
+            f += 1
+        if f == frames:
+            break
+        repeats += 1 if f == frame and matched > 0 else 0
+        frame, matched = f, matched + 1
+    print(f"web sound: {matched} walks of 960 matched, {repeats} repeated")
+    check("the page plays the native walks, in order, without gaps", matched == len(tap) // walk,
+          f"({matched} of {len(tap) // walk} walks matched, {repeats} repeated)")
+    check("the sound: no error", page.faults() == [], page.faults())
+
+    # 10. Sharing: the key log is what --log-keys writes, and its link, opened
     # in a fresh tab, replays the run at its speed to the same picture.
     def keys_of(link):
         kind, _, value = urllib.parse.urlsplit(link).fragment.partition("=")
@@ -711,7 +752,7 @@ try:
     check("stopped by the button: a GIF", (recorded or "").startswith("data:image/gif;base64,R0lGODlh"))
     check("and the button is back", page.eval("document.getElementById('record').textContent") == "rec")
 
-    # 10. Installable, and offline once visited; a new build replaces the old files.
+    # 13. Installable, and offline once visited; a new build replaces the old files.
     page.send("Emulation.clearDeviceMetricsOverride")
     page.open()
     manifest = page.send("Page.getAppManifest")

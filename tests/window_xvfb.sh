@@ -227,4 +227,32 @@ check "--fullscreen starts full screen" [ "$(geometry)" = 1600x1200 ]
 xdotool key Escape
 ended fs
 
+# 8. The X server goes away mid-run: a clear message and exit 69, the
+#    screenshot and the recording finished, and a key log that replays the
+#    run to the frame it ended in.
+for n in $(seq 141 190); do
+  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+  Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb2.log" 2>&1 &
+  xvfb2=$!
+  pids+=($xvfb2)
+  break
+done
+for _ in $(seq 50); do DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+(cd "$work" && DISPLAY=":$n" "$bin" --backend window --keys "+ + up wait:2 /" --screenshot lost.png \
+  --record lost.gif --log-keys lost.keys >"$work/lost.out" 2>"$work/lost.err"; echo $? >"$work/lost.rc") &
+pids+=($!)
+for _ in $(seq 100); do
+  [[ -n $(DISPLAY=":$n" xdotool search --name '^Ondrivex - Esc ends' 2>/dev/null) ]] && break
+  sleep 0.1
+done
+sleep 0.5
+kill -KILL "$xvfb2"
+check "a lost X server ends the run" ended lost
+check "a lost X server: exit 69" [ "$(cat "$work/lost.rc")" = 69 ]
+check "a lost X server says so" grep -q "the display was lost: the connection to the X server at :$n broke" "$work/lost.err"
+check "a lost X server: the GIF is whole" bash -c "gifsicle --info '$work/lost.gif' >/dev/null 2>&1 || identify '$work/lost.gif' >/dev/null"
+check "a lost X server: the key log ends with esc" bash -c "tail -1 '$work/lost.keys' | grep -q 'esc\$'"
+(cd "$work" && "$bin" --backend headless --keys-file lost.keys --screenshot lost-replay.png)
+check "a lost X server: the key log replays to the same picture" same_pixels "$work/lost.png" "$work/lost-replay.png"
+
 summary window

@@ -12,16 +12,19 @@ target_link_libraries(ondrivex_output PUBLIC ondrivex_run)
 
 ondrivex_layer(ondrivex_displays displays displays/headless.cpp displays/web/web.cpp
                displays/terminal/terminal_unavailable.cpp displays/window/window_unavailable.cpp)
-target_link_libraries(ondrivex_displays PUBLIC ondrivex_run ondrivex_output)
+target_link_libraries(ondrivex_displays PUBLIC ondrivex_run ondrivex_sound ondrivex_output)
 
 add_executable(ondrivex app/main.cpp app/options.cpp app/backends.cpp)
 ondrivex_layer_headers(ondrivex app)
 target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays)
 set_target_properties(ondrivex PROPERTIES SUFFIX ".html")
 target_link_options(ondrivex PRIVATE
-  -sASYNCIFY -sSINGLE_FILE=1 -sENVIRONMENT=web -sMINIFY_HTML=0 -sEXIT_RUNTIME=0 -sEXPORTED_RUNTIME_METHODS=ENV,addRunDependency,removeRunDependency
-  --shell-file ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html)
-set_property(TARGET ondrivex APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html)
+  -sASYNCIFY -sSINGLE_FILE=1 -sENVIRONMENT=web -sMINIFY_HTML=0 -sEXIT_RUNTIME=0
+  -sEXPORTED_RUNTIME_METHODS=ENV,addRunDependency,removeRunDependency
+  --shell-file ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html
+  --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/sound.js)
+set_property(TARGET ondrivex APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html
+                                                         ${CMAKE_CURRENT_SOURCE_DIR}/web/sound.js)
 
 # For node: the files are read from the disk, the .wasm sits inside the script.
 set(ONDRIVEX_NODE_FLAGS -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1 -sEXIT_RUNTIME=1)
@@ -36,8 +39,9 @@ if(BUILD_TESTING AND EXISTS /usr/src/googletest/CMakeLists.txt)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   add_executable(ondrivex_wasm_tests tests/test_ext.cpp tests/test_line.cpp tests/test_runtime.cpp
-                                     tests/test_trace.cpp tests/test_panel_keys.cpp)
-  target_link_libraries(ondrivex_wasm_tests PRIVATE ondrivex_scope gtest_main)
+                                     tests/test_trace.cpp tests/test_panel_keys.cpp
+                                     tests/test_signal.cpp)
+  target_link_libraries(ondrivex_wasm_tests PRIVATE ondrivex_scope ondrivex_sound gtest_main)
   target_compile_definitions(ondrivex_wasm_tests PRIVATE
     ONDRIVEX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   target_link_options(ondrivex_wasm_tests PRIVATE ${ONDRIVEX_NODE_FLAGS})

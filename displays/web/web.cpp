@@ -20,6 +20,7 @@
 #include "output/gif.h"
 #include "run/key_log.h"
 #include "run/key_script.h"
+#include "sound/signal.h"
 
 namespace displays {
 namespace {
@@ -42,6 +43,11 @@ EM_JS(char*, page_take_tokens, (), {
   return ptr;
 });
 EM_JS(void, page_close, (), { Module.ondrivex.close(); });
+// The Sound button (web/sound.js): whether it is on, and one frame's walk to play.
+EM_JS(int, page_sound_on, (), { return Module.ondrivex.soundOn && Module.ondrivex.soundOn() ? 1 : 0; });
+EM_JS(void, page_sound, (const sound::Sample* samples, int count), {
+  Module.ondrivex.sound(samples, count);
+});
 EM_JS(void, page_ended, (int code), { Module.ondrivex.ended(code); });
 // The afterglow's time constant the page asks for (ms; 0: none), and the picture with it.
 EM_JS(int, page_phosphor_ms, (), { return Module.ondrivex.phosphor(); });
@@ -62,7 +68,8 @@ constexpr auto MAX_BUSY = std::chrono::milliseconds(8);
 
 class Web final : public run::Display {
  public:
-  bool open(double, std::string&) override {
+  bool open(double retrace_hz, std::string&) override {
+    signal_ = sound::Signal(static_cast<int>(retrace_hz));
     page_open();
     last_yield_ = Clock::now();
     return true;
@@ -72,6 +79,11 @@ class Web final : public run::Display {
     const Dirty changed = rgba_.update(page);
     page_present(rgba_.pixels(), changed.y0, changed.y1);
     glow();
+    if (page_sound_on()) {  // the same walk as --wav writes
+      walk_.clear();
+      signal_.frame(page.path, walk_);
+      page_sound(walk_.data(), static_cast<int>(walk_.size()));
+    }
     // Unpaced, nothing else gives the browser its loop back.
     if (Clock::now() - last_yield_ > MAX_BUSY) wait_until(Clock::now());
   }
@@ -121,6 +133,8 @@ class Web final : public run::Display {
   }
 
   PageToRgba rgba_;
+  sound::Signal signal_{0};
+  std::vector<sound::Sample> walk_;
   Clock::time_point last_yield_{};
   std::unique_ptr<Phosphor> phosphor_;
   int phosphor_ms_ = 0;

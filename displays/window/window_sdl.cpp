@@ -7,7 +7,8 @@
 //     window ends the program as Esc does), close
 //   limitations: vsync only where the display refreshes at least as fast as
 //     the retrace clock (70 Hz); below that, frames are paced by the clock alone
-//   configuration: --scale N, --square-pixels, --fullscreen
+//   configuration: --scale N, --square-pixels, --fullscreen, --phosphor MS,
+//     --sound (the trace as sound on the audio device: live_sound.h)
 //   dependencies: SDL2 (libsdl2-dev)
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -18,12 +19,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 #include "displays/displays.h"
 #include "displays/page_rgba.h"
+#include "displays/window/live_sound.h"
 #include "displays/window/prescale.h"
 #include "displays/window/window_keys.h"
 #include "output/png.h"
+#include "run/host.h"
 
 namespace displays {
 namespace {
@@ -35,6 +39,7 @@ using pc::PAGE_WIDTH;
 using pc::PageView;
 
 constexpr int MAX_DEFAULT_W = 1280, MAX_DEFAULT_H = 960;
+constexpr int MAX_PRESCALE = 4;  // the largest whole-number prescale of the page
 // The title says how to end, since nothing on the page does.
 constexpr const char* TITLE = "Ondrivex - Esc ends, Ctrl+Break breaks off";
 
@@ -60,6 +65,23 @@ using XWindow = ::Window;
 #else
 using XDisplay = void;
 using XWindow = unsigned long;
+#endif
+
+// What the run does should the display go away under it; set while a window is open.
+run::Display::Lost g_lost;
+
+#if ONDRIVEX_HAS_X11
+// Xlib's call when the connection to the X server breaks. It must not
+// return (Xlib would end the process): the run finishes its outputs and
+// ends there.
+int x_connection_lost(XDisplay* x) {
+  const char* name = x != nullptr ? DisplayString(x) : nullptr;
+  const std::string why = std::string("the connection to the X server") +
+                          (name != nullptr ? std::string(" at ") + name : "") + " broke";
+  if (g_lost) g_lost(why);
+  std::fprintf(stderr, "ondrivex: %s\n", why.c_str());
+  std::_Exit(run::EXIT_DISPLAY_LOST);
+}
 #endif
 
 // Why the desktop the environment names could not be reached (a dead X
@@ -95,6 +117,9 @@ class Window final : public run::Display {
       return false;
     }
     video_ = true;
+#if ONDRIVEX_HAS_X11
+    if (driver_is("x11")) XSetIOErrorHandler(x_connection_lost);
+#endif
     // Drivers that draw nowhere a person can see do not count as a display,
     // unless asked for by name.
     const std::string driver = SDL_GetCurrentVideoDriver();
@@ -133,12 +158,19 @@ class Window final : public run::Display {
     // After the renderer, which may make the window anew.
     if (options_.fullscreen) set_fullscreen(true);
     SDL_StartTextInput();
+    if (options_.sound) {
+      std::string reason;
+      sound_ = LiveSound::open(retrace_hz, reason);
+      if (!sound_)
+        std::fprintf(stderr, "ondrivex: no sound (%s); the picture goes on\n", reason.c_str());
+    }
     return true;
   }
 
   void present(const PageView& page) override {
     last_ = page;
     has_last_ = true;
+    if (sound_) sound_->frame(page.path);
     Dirty dirty = rgba_.update(page);
     if (phosphor_) {  // every pixel may be fading: the whole picture changes
       const auto now = std::chrono::steady_clock::now();
@@ -195,9 +227,11 @@ class Window final : public run::Display {
   }
 
   bool has_live_input() const override { return true; }
+  void on_lost(Lost lost) override { g_lost = std::move(lost); }
   bool close_requested() const override { return close_requested_; }
 
   void close() override {
+    sound_.reset();
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -205,6 +239,9 @@ class Window final : public run::Display {
     renderer_ = nullptr;
     window_ = nullptr;
     if (video_) {
+#if ONDRIVEX_HAS_X11
+      if (driver_is("x11")) XSetIOErrorHandler(nullptr);
+#endif
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       SDL_Quit();
       video_ = false;
@@ -212,6 +249,11 @@ class Window final : public run::Display {
   }
 
  private:
+  static bool driver_is(const char* name) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::string_view(driver) == name;
+  }
+
   // The largest picture shape up to 1280 x 960 that fits the desktop, or --scale N.
   void initial_size(int& w, int& h) const {
     SDL_Rect usable{0, 0, MAX_DEFAULT_W, MAX_DEFAULT_H};
@@ -311,7 +353,11 @@ class Window final : public run::Display {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     const SDL_Rect picture = picture_rect(ow, oh);
-    const int kx = std::max(1, picture.w / PAGE_WIDTH), ky = std::max(1, picture.h / PAGE_HEIGHT);
+    // Up to MAX_PRESCALE: beyond it the linear scale's blend of one texel
+    // at each pixel's edge is too narrow to see, while the texture would
+    // grow with the window (a 5000-pixel window would take 60 MB twice).
+    const int kx = std::clamp(picture.w / PAGE_WIDTH, 1, MAX_PRESCALE);
+    const int ky = std::clamp(picture.h / PAGE_HEIGHT, 1, MAX_PRESCALE);
     if (!texture_ready_ || kx != prescale_.kx() || ky != prescale_.ky()) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
       prescale_.resize(kx, ky);
@@ -366,6 +412,7 @@ class Window final : public run::Display {
   bool texture_ready_ = false;
   Prescale prescale_;
   std::unique_ptr<Phosphor> phosphor_;  // with --phosphor MS
+  std::unique_ptr<LiveSound> sound_;    // with --sound, where the audio device opened
   std::chrono::steady_clock::time_point last_glow_{};
   bool glowed_ = false;
   int aspect_w_ = 4, aspect_h_ = 3;

@@ -55,6 +55,7 @@ void Graph::INITGRAPH(int16_t& driver, int16_t& mode, std::string_view /*path*/)
   initialized_ = true;
   for (auto& p : pages_) p.fill(BLACK);
   for (auto& u : used_) u.fill({});
+  path_sizes_.fill(0);
   active_ = visual_ = 0;
   color_ = WHITE;
   cp_x_ = cp_y_ = 0;
@@ -90,6 +91,7 @@ void Graph::CLEARDEVICE() {
     }
     std::memset(used + group, 0, 16);
   }
+  path_sizes_[active_] = 0;
   cp_x_ = cp_y_ = 0;
 }
 
@@ -140,12 +142,27 @@ void Graph::draw(int x0, int y0, int x1, int y1) {
 }
 
 void Graph::MOVETO(int16_t x, int16_t y) {
+  if (initialized_) {
+    size_t& n = path_sizes_[active_];
+    PathPoint* const path = paths_[active_].data();
+    if (n > 0 && !path[n - 1].drawn) {
+      path[n - 1] = {x, y, false};  // moves in a row are one jump
+    } else if (n < MAX_PATH_POINTS) {
+      path[n++] = {x, y, false};
+    }
+  }
   cp_x_ = x;
   cp_y_ = y;
 }
 
 void Graph::LINETO(int16_t x, int16_t y) {
   draw(cp_x_, cp_y_, x, y);
+  if (initialized_) {
+    size_t& n = path_sizes_[active_];
+    PathPoint* const path = paths_[active_].data();
+    if (n == 0) path[n++] = {cp_x_, cp_y_, false};  // where the line starts
+    if (n < MAX_PATH_POINTS) path[n++] = {x, y, true};
+  }
   cp_x_ = x;
   cp_y_ = y;
 }

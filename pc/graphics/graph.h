@@ -38,6 +38,9 @@ class Monitor {
 
 class Graph {
  public:
+  // A page's path holds this many points (a sweep of 361 draws 362).
+  static constexpr size_t MAX_PATH_POINTS = 4096;
+
   explicit Graph(Monitor* monitor = nullptr) : monitor_(monitor) {}
 
   void INITGRAPH(int16_t& driver, int16_t& mode, std::string_view path);
@@ -64,7 +67,9 @@ class Graph {
   bool initialized() const { return initialized_; }
   int16_t GETX() const { return cp_x_; }
   int16_t GETY() const { return cp_y_; }
-  PageView page(uint16_t n) const { return {pages_[n].data(), &DEFAULT_PALETTE, &used_[n]}; }
+  PageView page(uint16_t n) const {
+    return {pages_[n].data(), &DEFAULT_PALETTE, &used_[n], Path(paths_[n].data(), path_sizes_[n])};
+  }
   PageView visual() const { return page(visual_); }
 
  private:
@@ -82,6 +87,10 @@ class Graph {
   // Per page, the blocks that may hold something other than the background:
   // a clear rewrites only those, so it costs what the frame drew.
   std::array<BlockMap, PAGE_COUNT> used_{};
+  // Per page, the path the current position took since the page was cleared
+  // (a page never cleared stops growing at MAX_PATH_POINTS).
+  std::array<std::array<PathPoint, MAX_PATH_POINTS>, PAGE_COUNT> paths_{};
+  std::array<size_t, PAGE_COUNT> path_sizes_{};
 };
 
 }  // namespace pc

@@ -1,10 +1,12 @@
 // The page format: what a display sees of the graphics layer. One page is
 // 640 x 350 colour indices into a 16-colour palette, stored in strips, with
-// marks of the blocks a frame drew in. Nothing here draws.
+// marks of the blocks a frame drew in, and the path the current position
+// took. Nothing here draws.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace pc {
 
@@ -46,6 +48,17 @@ constexpr int pixel_offset(int x, int y) {
 // bit, so that marking a pixel's block is a plain store.
 using BlockMap = std::array<uint8_t, BLOCKS>;
 
+// One point of the path the current position took on a page since it was
+// cleared: moved to (a jump: nothing drawn) or drawn to (a line from the
+// point before). What LINE, RECTANGLE and OUTTEXTXY draw is not on it.
+struct PathPoint {
+  int16_t x;
+  int16_t y;
+  bool drawn;
+  bool operator==(const PathPoint&) const = default;
+};
+using Path = std::span<const PathPoint>;
+
 // A read-only view of one page: PAGE_WIDTH x PAGE_HEIGHT colour indices, laid
 // out in strips (see pixel_offset).
 struct PageView {
@@ -55,6 +68,8 @@ struct PageView {
   // block is all 0. nullptr: any block may hold anything.
   const BlockMap* used = nullptr;
   uint8_t at(int x, int y) const { return pixels[pixel_offset(x, y)]; }
+  // The path the beam took on this page (see PathPoint); empty: none.
+  Path path{};
   bool may_be_used(int block) const { return used == nullptr || (*used)[block] != 0; }
 };
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -132,6 +133,19 @@ class SoftExt {
     int32_t unit;
   };
   static constexpr Rounded round(U128 m, int32_t e, int bits, int32_t emin);
+  // m x 2^(e - 127), m's top bit set and its lowest bit sticky, rounded to
+  // the unit's 64 bits: in the normal range at once, below it through round().
+  static constexpr SoftExt rounded(bool neg, U128 m, int32_t e);
+  // The full product of two significands (in WebAssembly a 128-bit multiply
+  // is a library call; a short significand needs two 32-bit products).
+  static constexpr U128 product_of(uint64_t a, uint64_t b);
+  // Everything but two finite operands: zeros, infinities and NaNs.
+  static constexpr SoftExt add_special(SoftExt a, SoftExt b);
+  static constexpr SoftExt mul_special(SoftExt a, SoftExt b);
+  // The stores for everything outside Single's normal range and the 32-bit
+  // integers' (zeros, infinities, NaNs, the very large and very small).
+  constexpr float to_single_rare() const;
+  constexpr int32_t round_int32_rare() const;
   // Shifts by a variable count in 64-bit halves: in WebAssembly a 128-bit
   // shift is a library call.
   static constexpr U128 shift_right(U128 x, int n);
@@ -219,17 +233,46 @@ constexpr SoftExt SoftExt::from_float(float f) {
   return from_parts(neg, biased - 127, (uint64_t{1} << 63) | uint64_t{fraction} << 40);
 }
 
+constexpr SoftExt SoftExt::rounded(bool neg, U128 m, int32_t e) {
+  if (e < EMIN) [[unlikely]] {
+    return pack(neg, round(m, e, 64, EMIN));
+  }
+  constexpr uint64_t TOP = uint64_t{1} << 63;
+  uint64_t keep = static_cast<uint64_t>(m >> 64);
+  const auto rest = static_cast<uint64_t>(m);  // against half a unit of the kept: TOP
+  if (rest > TOP || (rest == TOP && (keep & 1) != 0)) {
+    ++keep;
+    if (keep == 0) {  // 2^64 after rounding up: one bit less
+      keep = TOP;
+      ++e;
+    }
+  }
+  if (e > EMAX) return special(Kind::INF, neg);
+  return from_parts(neg, e, keep);
+}
+
+constexpr SoftExt::U128 SoftExt::product_of(uint64_t a, uint64_t b) {
+#if defined(__wasm__)
+  constexpr uint64_t LOW32 = 0xFFFFFFFFu;
+  const uint64_t al = a & LOW32, ah = a >> 32, bl = b & LOW32, bh = b >> 32;
+  if (al == 0) {  // a short one (an integer, a Single): two products
+    const uint64_t low = ah * bl, high = ah * bh;
+    return (U128{high} << 64) + (U128{low} << 32);
+  }
+  const uint64_t ll = al * bl, lh = al * bh, hl = ah * bl, hh = ah * bh;
+  const uint64_t mid = (ll >> 32) + (lh & LOW32) + (hl & LOW32);
+  const uint64_t lo = (mid << 32) | (ll & LOW32);
+  const uint64_t hi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
+  return (U128{hi} << 64) | lo;
+#else
+  return U128{a} * b;
+#endif
+}
+
 constexpr SoftExt SoftExt::add(SoftExt a, SoftExt b) {
-  if (a.kind_ == Kind::NAN_ || b.kind_ == Kind::NAN_) return propagate(a, b);
-  if (a.kind_ == Kind::INF || b.kind_ == Kind::INF) {
-    if (a.kind_ == Kind::INF && b.kind_ == Kind::INF && a.neg_ != b.neg_) return indefinite();
-    return a.kind_ == Kind::INF ? a : b;
+  if (a.kind_ != Kind::FINITE || b.kind_ != Kind::FINITE) [[unlikely]] {
+    return add_special(a, b);
   }
-  if (a.kind_ == Kind::ZERO && b.kind_ == Kind::ZERO) {
-    return special(Kind::ZERO, a.neg_ && b.neg_);  // x + (-x) is +0 when rounding to nearest
-  }
-  if (a.kind_ == Kind::ZERO) return b;
-  if (b.kind_ == Kind::ZERO) return a;
   if (a.exp_ < b.exp_ || (a.exp_ == b.exp_ && a.sig_ < b.sig_)) {
     const SoftExt t = a;
     a = b;
@@ -254,29 +297,43 @@ constexpr SoftExt SoftExt::add(SoftExt a, SoftExt b) {
                                        : 64 + std::countl_zero(static_cast<uint64_t>(m)));
   m = shift_left(m, 127 - lead);
   e += lead - 125;
-  return pack(a.neg_, round(m, e, 64, EMIN));
+  return rounded(a.neg_, m, e);
+}
+
+constexpr SoftExt SoftExt::add_special(SoftExt a, SoftExt b) {
+  if (a.kind_ == Kind::NAN_ || b.kind_ == Kind::NAN_) return propagate(a, b);
+  if (a.kind_ == Kind::INF || b.kind_ == Kind::INF) {
+    if (a.kind_ == Kind::INF && b.kind_ == Kind::INF && a.neg_ != b.neg_) return indefinite();
+    return a.kind_ == Kind::INF ? a : b;
+  }
+  if (a.kind_ == Kind::ZERO && b.kind_ == Kind::ZERO) {
+    return special(Kind::ZERO, a.neg_ && b.neg_);  // x + (-x) is +0 when rounding to nearest
+  }
+  return a.kind_ == Kind::ZERO ? b : a;
 }
 
 constexpr SoftExt SoftExt::mul(SoftExt a, SoftExt b) {
+  if (a.kind_ != Kind::FINITE || b.kind_ != Kind::FINITE) [[unlikely]] {
+    return mul_special(a, b);
+  }
+  // Exact: value = m x 2^(ea + eb - 126).
+  U128 m = product_of(a.sig_, b.sig_);
+  int32_t e = a.exp_ + b.exp_ + 1;
+  if ((m >> 127) == 0) {
+    m <<= 1;
+    e -= 1;
+  }
+  return rounded(a.neg_ != b.neg_, m, e);
+}
+
+constexpr SoftExt SoftExt::mul_special(SoftExt a, SoftExt b) {
   const bool neg = a.neg_ != b.neg_;
   if (a.kind_ == Kind::NAN_ || b.kind_ == Kind::NAN_) return propagate(a, b);
   if (a.kind_ == Kind::INF || b.kind_ == Kind::INF) {
     if (a.kind_ == Kind::ZERO || b.kind_ == Kind::ZERO) return indefinite();
     return special(Kind::INF, neg);
   }
-  if (a.kind_ == Kind::ZERO || b.kind_ == Kind::ZERO) return special(Kind::ZERO, neg);
-  // Exact: value = m x 2^(ea + eb - 126). Two short significands (Singles,
-  // small integers) multiply in 64 bits.
-  constexpr uint64_t LOW32 = 0xFFFFFFFFu;
-  U128 m = (a.sig_ & LOW32) == 0 && (b.sig_ & LOW32) == 0
-               ? U128{(a.sig_ >> 32) * (b.sig_ >> 32)} << 64
-               : U128{a.sig_} * b.sig_;
-  int32_t e = a.exp_ + b.exp_ + 1;
-  if ((m >> 127) == 0) {
-    m <<= 1;
-    e -= 1;
-  }
-  return pack(neg, round(m, e, 64, EMIN));
+  return special(Kind::ZERO, neg);
 }
 
 constexpr int SoftExt::compare(SoftExt a, SoftExt b) {
@@ -298,6 +355,21 @@ constexpr int SoftExt::compare(SoftExt a, SoftExt b) {
 }
 
 constexpr float SoftExt::to_single() const {
+  // Within Single's normal range the 40 bits below its 24 decide at once.
+  if (kind_ == Kind::FINITE && exp_ >= -126 && exp_ <= 127) [[likely]] {
+    constexpr uint64_t HALF = uint64_t{1} << 39, REST = (uint64_t{1} << 40) - 1;
+    uint64_t keep = sig_ >> 40;  // the hidden bit included: 2^23 to 2^24 - 1
+    const uint64_t rest = sig_ & REST;
+    keep += rest > HALF || (rest == HALF && (keep & 1) != 0);
+    // The hidden bit adds one to the exponent field, and a carry to 2^24
+    // one more (up to infinity's pattern past the largest Single).
+    const uint32_t bits = (static_cast<uint32_t>(exp_ + 126) << 23) + static_cast<uint32_t>(keep);
+    return bit_cast<float>((neg_ ? 0x80000000u : 0) | bits);
+  }
+  return to_single_rare();
+}
+
+constexpr float SoftExt::to_single_rare() const {
   const uint32_t sign = neg_ ? 0x80000000u : 0;
   switch (kind_) {
     case Kind::ZERO:
@@ -320,6 +392,21 @@ constexpr float SoftExt::to_single() const {
 }
 
 constexpr int32_t SoftExt::round_int32() const {
+  // Below 2^31 in magnitude: the integer part and the fraction below it.
+  if (kind_ == Kind::FINITE && exp_ >= -1 && exp_ <= 30) [[likely]] {
+    const int fraction_bits = 63 - exp_;  // 33 to 64
+    uint64_t mag = (sig_ >> 1) >> (fraction_bits - 1);
+    const uint64_t frac = fraction_bits == 64 ? sig_ : sig_ << (64 - fraction_bits);
+    constexpr uint64_t HALF = uint64_t{1} << 63;
+    mag += frac > HALF || (frac == HALF && (mag & 1) != 0);
+    if (!neg_ && mag > (uint64_t{1} << 31) - 1) return std::numeric_limits<int32_t>::min();
+    return neg_ ? static_cast<int32_t>(uint64_t{0} - mag) : static_cast<int32_t>(mag);
+  }
+  if (kind_ == Kind::FINITE && exp_ < -1) return 0;  // below 1/2
+  return round_int32_rare();
+}
+
+constexpr int32_t SoftExt::round_int32_rare() const {
   constexpr int32_t INDEFINITE = std::numeric_limits<int32_t>::min();
   if (kind_ == Kind::ZERO) return 0;
   if (kind_ != Kind::FINITE || exp_ > 31) return INDEFINITE;
@@ -357,6 +444,55 @@ constexpr uint64_t SoftExt::significand() const {
   }
   return exp_ < EMIN ? sig_ >> (EMIN - exp_) : sig_;  // below the normal range: a denormal
 }
+
+// The product of two Singles as the software unit holds it until it is used:
+// the exact double (at most 48 significant bits, far inside double's
+// exponent range), which is also the extended product. Stored as a Single
+// or rounded to an integer it rounds from the double at once, with the
+// processor's own double arithmetic; plus a Single, the double sum is taken
+// where it is exact; anything else goes through SoftExt.
+class SingleProduct {
+ public:
+  constexpr SingleProduct(float a, float b) : a_(a), b_(b) {}
+  constexpr operator SoftExt() const { return SoftExt::product(a_, b_); }
+  // Rounded to Single, as the unit's store of it.
+  constexpr float to_single() const {
+    const double p = exact();
+    if (p - p == 0) return static_cast<float>(p);  // finite: one rounding, from the exact value
+    return SoftExt(*this).to_single();
+  }
+  // Rounded to the nearest 32-bit integer, ties to even, or the integer
+  // indefinite (-2^31) for NaN, infinities and values out of range.
+  constexpr int32_t round_int32() const {
+    constexpr int32_t INDEFINITE = std::numeric_limits<int32_t>::min();
+    const double p = exact();
+    if (!((p < 0 ? -p : p) < 0x1p31)) return INDEFINITE;  // -2^31 itself is the same pattern
+    // Below 2^31, adding 1.5 x 2^52 rounds to an integer, ties to even.
+    constexpr double ROUNDER = 0x1.8p52;
+    const double r = (p + ROUNDER) - ROUNDER;
+    return r == 0x1p31 ? INDEFINITE : static_cast<int32_t>(r);
+  }
+  // The product plus a Single, rounded as the unit's sum.
+  constexpr SoftExt plus(float c) const {
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ == 0  // double arithmetic is double
+    const double x = exact(), y = c;
+    if (x - x == 0 && y - y == 0) {
+      // The rounding error of the double sum, exactly (no overflow can
+      // happen here): where it is 0 the sum is exact, and so is the unit's.
+      const double s = x + y, yy = s - x, error = (x - (s - yy)) + (y - yy);
+      if (error == 0) {
+        if (s == 0) return SoftExt(bit_cast<uint64_t>(s) != 0 ? -0.0f : 0.0f);
+        return SoftExt::from_finite_double(s);
+      }
+    }
+#endif
+    return SoftExt::add(SoftExt(*this), SoftExt(c));
+  }
+
+ private:
+  constexpr double exact() const { return static_cast<double>(a_) * static_cast<double>(b_); }
+  float a_, b_;
+};
 
 // At namespace scope, not hidden friends: a Single converts to SoftExt for them.
 constexpr SoftExt operator+(SoftExt a, SoftExt b) { return SoftExt::add(a, b); }
@@ -406,11 +542,20 @@ struct Single {
   constexpr Single() = default;
   constexpr Single(float f) : value(f) {}
   constexpr Single(Ext e) : value(to_single(e)) {}  // the store rounds
+#if ONDRIVEX_SOFT_EXT
+  constexpr Single(SingleProduct p) : value(p.to_single()) {}
+#endif
   constexpr operator Ext() const { return Ext(value); }
 };
 
 #if ONDRIVEX_SOFT_EXT
-constexpr SoftExt operator*(Single a, Single b) { return SoftExt::product(a.value, b.value); }
+// Two Singles, and nothing that merely converts to one (a product times a
+// Single must not round the product first): their product, kept exact.
+template <class A, class B>
+requires std::same_as<A, Single> && std::same_as<B, Single>
+constexpr SingleProduct operator*(A a, B b) { return SingleProduct(a.value, b.value); }
+constexpr SoftExt operator+(SingleProduct p, Single c) { return p.plus(c.value); }
+inline int32_t ROUND(SingleProduct p) { return p.round_int32(); }
 #endif
 
 }  // namespace pc

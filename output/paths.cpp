@@ -1,0 +1,51 @@
+// Comparing the places outputs lead to.
+#include "output/paths.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace output {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The path as it leads: absolute, through the links of what exists, then lexically.
+fs::path resolved(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) p = fs::absolute(path, ec).lexically_normal();
+  if (!p.has_filename()) p = p.parent_path();  // "d/" is d
+  return p;
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+  if (resolved(a) == resolved(b)) return true;
+  struct stat sa {
+  }, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool inside_folder(const std::string& path, const std::string& dir) {
+  const fs::path folder = resolved(path).parent_path();
+  if (folder == resolved(dir)) return true;
+  struct stat sf {
+  }, sd{};
+  return stat(folder.c_str(), &sf) == 0 && stat(dir.c_str(), &sd) == 0 && sf.st_dev == sd.st_dev &&
+         sf.st_ino == sd.st_ino;
+}
+
+bool is_gif_name(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  std::transform(end.begin(), end.end(), end.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return end == ".gif";
+}
+
+}  // namespace output

@@ -1,0 +1,16 @@
+// Whether two outputs of a run would write the same file: compared as the
+// paths lead, after `.`, `..` and symbolic links, and by the file they name
+// where it exists already (a hard link, a bind mount).
+#pragma once
+
+#include <string>
+
+namespace output {
+
+bool same_file(const std::string& a, const std::string& b);
+// Whether `path` lies in the folder `dir` (which need not exist yet).
+bool inside_folder(const std::string& path, const std::string& dir);
+// Whether --record takes `path` as an animated GIF: a name ending in .gif, in any case.
+bool is_gif_name(const std::string& path);
+
+}  // namespace output

@@ -1,0 +1,103 @@
+// The page's Sound button: the trace as stereo sound with Web Audio (left X,
+// right Y), the same signal as the program's --wav. The program walks each
+// shown page's path into samples (displays/web/web.cpp, while the sound is
+// on) and hands them here; an audio worklet plays whole walks on the audio
+// clock, the newest one each time the last has ended, and repeats the last
+// when a page is late, so a slow frame never falls silent. Browsers start
+// sound only from a press, so it starts at the button's first.
+// Joined to the program's script (emscripten's --pre-js), after the page's own.
+(() => {
+  const api = window.ondrivex;
+  const button = document.getElementById("sound");
+  if (!api || !button) return;
+  const PROCESSOR = `
+class Beam extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.walk = null;  // the stereo pairs being played
+    this.at = 0;
+    this.next = null;  // the newest page's walk
+    this.tapArmed = false;
+    this.tapping = false;
+    this.port.onmessage = (e) => {
+      if (e.data === "tap") this.tapArmed = true;
+      else this.next = e.data;
+    };
+  }
+  process(inputs, outputs) {
+    const left = outputs[0][0], right = outputs[0][1];
+    const tapped = this.tapping || this.tapArmed ? new Int16Array(2 * left.length) : null;
+    let t = 0;
+    for (let i = 0; i < left.length; i++) {
+      if (this.walk === null || this.at === this.walk.length) {
+        if (this.next !== null) { this.walk = this.next; this.next = null; }
+        this.at = 0;
+        if (this.tapArmed && this.walk !== null) { this.tapping = true; this.tapArmed = false; }
+      }
+      if (this.walk === null) { left[i] = right[i] = 0; continue; }  // before the first page
+      const x = this.walk[this.at], y = this.walk[this.at + 1];
+      this.at += 2;
+      left[i] = x / 32768;
+      right[i] = y / 32768;
+      if (this.tapping) { tapped[t++] = x; tapped[t++] = y; }
+    }
+    if (t > 0) this.port.postMessage(tapped.slice(0, t));
+    return true;
+  }
+}
+registerProcessor("beam", Beam);`;
+
+  let context = null, node = null, on = false;
+  api.soundTap = [];  // what the worklet played, once tapSound() is called: for tests
+  let tap = false;
+  api.tapSound = () => { tap = true; if (node) node.port.postMessage("tap"); };
+  // "off", "starting" (until the worklet is in place), then the context's state.
+  api.soundState = () => (!on ? "off" : node ? context.state : "starting");
+
+  async function start() {
+    context = new AudioContext({ sampleRate: 48000, latencyHint: "interactive" });
+    const url = URL.createObjectURL(new Blob([PROCESSOR], { type: "text/javascript" }));
+    await context.audioWorklet.addModule(url);
+    URL.revokeObjectURL(url);
+    node = new AudioWorkletNode(context, "beam", { numberOfInputs: 0, outputChannelCount: [2] });
+    node.port.onmessage = (e) => { for (const v of e.data) api.soundTap.push(v); };
+    if (tap) node.port.postMessage("tap");
+    node.connect(context.destination);
+  }
+
+  function label() { button.setAttribute("aria-pressed", String(on)); }
+  button.addEventListener("click", async () => {
+    on = !on;
+    label();
+    try {
+      if (on && context === null) await start();
+      if (on) await context.resume(); else if (context) await context.suspend();
+    } catch (e) {
+      on = false;
+      label();
+      // Said where the page says things; the picture goes on.
+      const say = document.getElementById("say");
+      if (say) say.textContent = "No sound: " + (e.message || e) + ". The picture goes on.";
+    }
+  });
+  label();
+
+  // The program's end ends the sound: the last walk would repeat for ever.
+  function stop() {
+    on = false;
+    label();
+    button.disabled = true;
+    if (context && context.state !== "closed") context.close().catch(() => {});
+  }
+  for (const name of ["close", "ended"]) {
+    const page = Module.ondrivex[name];
+    Module.ondrivex[name] = (...args) => { stop(); return page(...args); };
+  }
+
+  Module.ondrivex.soundOn = () => on && node !== null;
+  // One walk: `count` stereo pairs of 16-bit samples at `ptr`.
+  Module.ondrivex.sound = (ptr, count) => {
+    const walk = new Int16Array(Module.HEAPU8.buffer, ptr, 2 * count).slice();
+    node.port.postMessage(walk, [walk.buffer]);
+  };
+})();
