@@ -1,15 +1,18 @@
 // Web backend: the visual page on a canvas in a browser page, keys from the
 // page's key events and its front panel.
 //   implements: open, present (the page's RGBA to the page script, changed
-//     rows only; with the page's phosphor control on, the afterglow of the
-//     window's --phosphor as well, the whole picture each frame), poll (the tokens the page queued:
-//     key script tokens, so a key, a panel button and a scripted run type alike), wait_until (gives
-//     the browser its loop back until the retrace tick), close
+//     rows only; with the page's glow on, also the window's phosphor
+//     afterglow, the whole picture each frame), poll (the tokens the page
+//     queued: key script tokens, so a key, a panel button and a scripted run
+//     type alike), wait_until (gives the browser its loop back until the
+//     retrace tick), close; and the page's recorder: the key log for sharing
+//     and the GIF of the rec button
 //   limitations: WebAssembly with emscripten's ASYNCIFY, so that the
 //     program's own loop can yield at the retrace; an unpaced run still
 //     yields every few milliseconds so that the page stays alive
-//   configuration: the page's query (keys, frames, fps, 87), made into options by web/shell.html
-//   dependencies: emscripten; the page script web/ondrivex.js
+//   configuration: the page's query (keys, frames, fps, 87; phosphor and a
+//     share link's keys are the page's own), made into options by web/shell.html
+//   dependencies: emscripten; the page script web/shell.html
 #include <emscripten.h>
 
 #include <chrono>
