@@ -766,10 +766,21 @@ try:
         with urllib.request.urlopen(urllib.parse.urljoin(base, icon["src"])) as r:
             check(f"the icon {icon['src']} is served", r.status == 200 and r.read(4)[1:4] in (b"PNG", b"svg"))
     page.until("!!navigator.serviceWorker.controller")
-    build = page.eval("navigator.serviceWorker.ready.then(() => caches.keys())"
-                      ".then((k) => k.join())", wait=True)
+    kept = json.dumps("ondrivex " + urllib.parse.urljoin(base, "./") + " ")  # this folder's caches
+    build = page.eval(f"navigator.serviceWorker.ready.then(() => caches.keys())"
+                      f".then((k) => k.filter((n) => n.startsWith({kept})).join())", wait=True)
     installable = page.send("Page.getInstallabilityErrors").get("installabilityErrors")
     check("installable", installable == [], installable)
+    # From a folder deep in a site: every address is relative, the worker's scope is that folder.
+    shutil.copytree(page_dir, f"{site}/deep/er")
+    page.open(url=urllib.parse.urljoin(base, "deep/er/"))
+    scope = page.until("navigator.serviceWorker.getRegistration().then((r) => r && r.active && r.scope)")
+    check("the folder's build and the site's are kept apart", page.eval(
+        "caches.keys().then((k) => k.length)", wait=True) == 2)
+    check("from a folder: runs, installable, its own worker",
+          page.eval("ondrivex.frame") > 0 and scope == urllib.parse.urljoin(base, "deep/er/")
+          and page.send("Page.getInstallabilityErrors").get("installabilityErrors") == [], scope)
+    page.open()
     page.send("Network.enable")
     page.send("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
               uploadThroughput=-1)
@@ -797,8 +808,9 @@ try:
           page.eval("document.title") == "Ondrivex, build 2", page.eval("document.title"))
     # The page asks for it on every visit. (Under DevTools the old worker holds the
     # update back for up to a minute, until it is stopped as idle.)
-    new_caches = page.until(f"caches.keys().then((k) => k.length === 1 && k[0] !== {json.dumps(build)}"
-                            " && k[0]) || null", 120)
+    new_caches = page.until(f"caches.keys().then((all) => all.filter((n) => n.startsWith({kept})))"
+                            f".then((k) => k.length === 1 && k[0] !== {json.dumps(build)} && k[0]) || null",
+                            120)
     check("the new worker keeps only the new build", bool(new_caches) and new_caches.endswith("-2"),
           f"({build} then {page.eval('caches.keys().then((k) => k.join())', wait=True)})")
     offline.set()

@@ -9,7 +9,9 @@
 "use strict";
 const BUILD = "@BUILD@";
 const FILES = [@FILES@];
-const CACHE = "ondrivex-" + BUILD;
+// One cache a folder and build: builds in other folders of the site keep theirs.
+const KEPT = "ondrivex " + self.registration.scope + " ";
+const CACHE = KEPT + BUILD;
 
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
@@ -23,7 +25,7 @@ self.addEventListener("install", (event) => {
 self.addEventListener("activate", (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys()) {
-      if (name.startsWith("ondrivex-") && name !== CACHE) await caches.delete(name);
+      if (name.startsWith(KEPT) && name !== CACHE) await caches.delete(name);
     }
     await self.clients.claim();
   })());
