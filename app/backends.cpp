@@ -49,7 +49,12 @@ class FirstThatOpens final : public run::Display {
   void poll(pc::Keyboard& keyboard) override { chosen_->poll(keyboard); }
   bool has_live_input() const override { return chosen_ != nullptr && chosen_->has_live_input(); }
   bool close_requested() const override { return chosen_ != nullptr && chosen_->close_requested(); }
-  void wait_until(Clock::time_point deadline) override { chosen_->wait_until(deadline); }
+  bool take_picture_request() override {
+    return chosen_ != nullptr && chosen_->take_picture_request();
+  }
+  void notice(const std::string& text) override {
+    if (chosen_ != nullptr) chosen_->notice(text);
+  }
   void on_lost(Lost lost) override {
     for (Candidate& c : candidates_) c->on_lost(lost);
   }

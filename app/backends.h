@@ -20,7 +20,7 @@ struct Choice {
 // open here; a display that cannot be opened (with its reason) when none can.
 Choice choose_backend(const Options& options);
 
-// The names of the backends, as --backend takes them ("window, terminal or headless").
+// The names of the backends, as --backend takes them ("window, terminal, headless or web").
 std::string backend_names();
 bool is_backend(const std::string& name);
 // Whether this build has the backend `name`, and why not.

@@ -1,7 +1,8 @@
 // The entry: the options, the choice of display backend, and the run of the
-// program on the PC it calls.
+// program on the PC it calls, in the loop of the place it runs in.
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #ifndef __EMSCRIPTEN__
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,12 +14,17 @@
 #include "app/options.h"
 #include "displays/displays.h"
 #include "run/host.h"
-#ifndef __EMSCRIPTEN__  // a page saves its picture itself, and writes no files
+#ifdef __EMSCRIPTEN__
+#include "displays/web/web_loop.h"
+#include "output/page_recorder.h"
+#else
 #include "output/gif.h"
 #include "output/key_log_file.h"
 #include "output/paths.h"
 #include "output/sinks.h"
+#include "output/snapshot.h"
 #include "output/wav.h"
+#include "run/native_loop.h"
 #endif
 #include "scope/main_program.h"
 
@@ -52,7 +58,7 @@ int main(int argc, char** argv) {
   m.fps = o.fps;
   m.keys = std::move(o.keys);
   m.frames = o.frames;
-#ifndef __EMSCRIPTEN__
+#ifndef __EMSCRIPTEN__  // a page saves its picture itself, and writes no files
   if (!o.screenshot.empty()) m.recorders.push_back(output::make_screenshot(o.screenshot));
   if (output::is_gif_name(o.record_dir)) {
     m.recorders.push_back(output::make_gif(o.record_dir));
@@ -60,19 +66,25 @@ int main(int argc, char** argv) {
     m.recorders.push_back(output::make_png_frames(o.record_dir));
   }
   if (!o.key_log.empty()) m.recorders.push_back(output::make_key_log(o.key_log));
+  m.recorders.push_back(output::make_snapshots("."));
   if (!o.wav.empty()) m.recorders.push_back(output::make_wav(o.wav));
 #else
-  m.recorders.push_back(displays::make_web_recorder());
+  m.recorders.push_back(output::make_page_recorder());
 #endif
   app::Choice choice = app::choose_backend(o);
   m.advice = std::move(choice.advice);
-  run::Host host(std::move(choice.display), std::move(m));
-  const int code = host.run(
-      [](pc::Graph& G, pc::Keyboard& K) {
-        scope::ScopeState S;
-        scope::MAIN_PROGRAM(S, G, K);
-      },
-      std::getenv("87"));
-  displays::web_ended(code);  // a page shows the end; elsewhere nothing
-  return code;
+  auto host = std::make_unique<run::Host>(std::move(choice.display), std::move(m));
+  auto main_program = std::make_shared<scope::MainProgramParts>();
+  run::Program program{
+      [main_program](pc::Graph& G) { main_program->start(G); },
+      [main_program](pc::Graph& G, pc::Keyboard& K) { return main_program->frame(G, K); },
+      [main_program](pc::Graph& G) { main_program->end(G); },
+  };
+#ifdef __EMSCRIPTEN__
+  // The page's animation frames run it; main returns to the browser at once.
+  displays::run_in_page(std::move(host), std::move(program), std::getenv("87"));
+  return 0;
+#else
+  return run::run_native_loop(*host, std::move(program), std::getenv("87"));
+#endif
 }

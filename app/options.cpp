@@ -34,9 +34,10 @@ turning ellipse. The keys are the front panel; Esc ends.
   Window: F12 saves a screenshot, Alt+Enter toggles full screen.
 
 Display:
-  --backend NAME     window, terminal or headless (default: the window where
-                     a display is available, else the terminal); this build
-                     has @BACKENDS@
+  --backend NAME     window, terminal, headless or web (web: the browser
+                     page's build alone; default: the window where a display
+                     is available, else the terminal); this build has
+                     @BACKENDS@
   --fps N            retrace rate in frames per second (default 70; 0 runs
                      unpaced; headless runs unpaced unless given)
   --scale N          window: 640N x 480N (640N x 350N with --square-pixels);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "run/display.h"
-#include "run/recorder.h"
 
 namespace displays {
 
@@ -45,7 +44,5 @@ bool web_available(std::string& why);
 std::unique_ptr<run::Display> make_web();
 // Tells the page the program has ended, with its exit code.
 void web_ended(int code);
-// What the page keeps of the run: its key log (for sharing it).
-std::unique_ptr<run::Recorder> make_web_recorder();
 
 }  // namespace displays

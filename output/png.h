@@ -16,13 +16,4 @@ bool write_png(const std::string& path, const PageView& page, std::string& error
 // Writes the page into a file made (and checked) beforehand, and puts it in place.
 bool write_png(AtomicFile& file, const PageView& page, std::string& error);
 
-// An RGB image read back from a PNG file (tests and tools).
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;  // 0xRRGGBB, row by row
-  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-bool read_png(const std::string& path, RgbImage& image, std::string& error);
-
 }  // namespace output

@@ -1,10 +1,9 @@
 // What a display backend is to the run: it shows the visual page once a
 // retrace, types what the user typed into the keyboard buffer, and gives the
 // display back. Backends live in displays/; they convert and deliver, and
-// decide nothing about the scope.
+// decide nothing about the scope. They never wait: the loop is the host's.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -15,7 +14,6 @@ namespace run {
 
 class Display {
  public:
-  using Clock = std::chrono::steady_clock;
   virtual ~Display() = default;
   // Takes the display, which will be shown a page `retrace_hz` times a
   // second (0: as fast as frames come); false with the reason in `why` (a
@@ -26,12 +24,15 @@ class Display {
   // Types what the user has typed since the last call; may press the break.
   virtual void poll(pc::Keyboard& keyboard) = 0;
   // False when nothing but the key script can ever type a key.
-  virtual bool has_live_input() const = 0;
+  virtual bool has_live_input() const { return true; }
   // True once the user has closed the display: the program ends as after Esc.
   virtual bool close_requested() const { return false; }
-  // Waits until `deadline`: the one place a run gives its time away. A host
-  // that owns the loop (a browser) returns to it here.
-  virtual void wait_until(Clock::time_point deadline);
+  // True once after the user asked for a picture of the screen (F12) in a
+  // poll: the run writes it, and tells the display with a notice.
+  virtual bool take_picture_request() { return false; }
+  // A short line for the user to see for a few seconds (the file a picture
+  // went to, or why it could not be written); displays without a place for it ignore it.
+  virtual void notice(const std::string& text) { (void)text; }
   // What to call should the display go away under the run (its X server
   // ends): from wherever the backend finds out, and it does not return.
   using Lost = std::function<void(const std::string& why)>;

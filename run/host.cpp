@@ -1,18 +1,14 @@
-// Running the program on a display, and every way out of it.
+// The program's frame step on a display, and every way out of it.
 #include "run/host.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <stdexcept>
-#include <thread>
 
 #include "pc/runtime/runtime.h"
 #include "run/break_signals.h"
 
 namespace run {
-
-void Display::wait_until(Clock::time_point deadline) { std::this_thread::sleep_until(deadline); }
 
 Host::Host(std::unique_ptr<Display> display, HostOptions options)
     : display_(std::move(display)),
@@ -21,7 +17,6 @@ Host::Host(std::unique_ptr<Display> display, HostOptions options)
       script_(std::move(options_.keys)),
       graph_(this) {
   display_->on_lost([this](const std::string& why) { lost(why); });
-  keyboard_.set_waiter([this](pc::Keyboard&) { wait_for_key(); });
   keyboard_.set_reader([this](const pc::Keystroke* key) {
     if (key == nullptr) end_ = End::BREAK;
     for (const auto& recorder : options_.recorders) {
@@ -35,28 +30,53 @@ Host::Host(std::unique_ptr<Display> display, HostOptions options)
 
 Host::~Host() { give_back(); }
 
-int Host::run(const std::function<void(pc::Graph&, pc::Keyboard&)>& program,
-              const char* value_of_87) {
-  int code = 0;
-  std::string text;
-  const BreakSignals signals;
+void Host::guarded(const std::function<void()>& part) {
   try {
-    pc::RUNTIME_STARTUP(value_of_87);
-    program(graph_, keyboard_);
+    part();
   } catch (const pc::Halt& halt) {
-    code = halt.code;
-    text = halt.stdout_text;
+    running_ = false;
+    code_ = halt.code;
+    stdout_text_ = halt.stdout_text;
+    stderr_text_ = halt.stderr_text;
   } catch (const std::exception& e) {
-    give_back();
-    std::fprintf(stderr, "ondrivex: internal error: %s\n", e.what());
-    return EXIT_INTERNAL;
+    running_ = false;
+    code_ = EXIT_INTERNAL;
+    stderr_text_ = std::string("ondrivex: internal error: ") + e.what() + "\n";
   }
-  if (!give_back() && code == 0) code = EXIT_OUTPUT_FAILED;
-  if (!text.empty()) {
-    std::fputs(text.c_str(), stdout);
+}
+
+bool Host::start(Program program, const char* value_of_87) {
+  program_ = std::move(program);
+  running_ = true;
+  guarded([&] {
+    pc::RUNTIME_STARTUP(value_of_87);
+    program_.start(graph_);
+  });
+  return running_;
+}
+
+bool Host::step() {
+  if (!running_) return false;
+  guarded([&] {
+    if (!program_.frame(graph_, keyboard_)) {
+      program_.end(graph_);
+      running_ = false;
+    }
+  });
+  return running_;
+}
+
+int Host::finish() {
+  if (finished_) return code_;
+  finished_ = true;
+  running_ = false;
+  if (!give_back() && code_ == 0) code_ = EXIT_OUTPUT_FAILED;
+  if (!stderr_text_.empty()) std::fputs(stderr_text_.c_str(), stderr);
+  if (!stdout_text_.empty()) {
+    std::fputs(stdout_text_.c_str(), stdout);
     std::fflush(stdout);
   }
-  return code;
+  return code_;
 }
 
 int16_t Host::enter(std::string& why) {
@@ -81,16 +101,12 @@ int16_t Host::enter(std::string& why) {
 }
 
 void Host::show(const pc::PageView& page) {
-  wait_for_retrace();
   present(page);
   record(page);
   end_at_frame_limit();
   poll_input();
+  take_picture(page);
   type_from_script();
-}
-
-void Host::wait_for_retrace() {
-  if (const auto tick = pacer_.next_tick(Display::Clock::now())) display_->wait_until(*tick);
 }
 
 void Host::present(const pc::PageView& page) {
@@ -122,6 +138,16 @@ void Host::poll_input() {
   }
 }
 
+void Host::take_picture(const pc::PageView& page) {
+  if (!display_->take_picture_request()) return;
+  std::string notice = "no picture: this run has nowhere to write one";
+  for (const auto& recorder : options_.recorders) {
+    if (recorder->picture(page, notice)) break;
+  }
+  std::fprintf(stderr, "ondrivex: %s\n", notice.c_str());
+  display_->notice(notice);
+}
+
 void Host::type_from_script() {
   // The break ends the program at this frame's read: no token is waited for.
   if (script_.streamed() && keyboard_.break_pressed()) return;
@@ -131,14 +157,6 @@ void Host::type_from_script() {
     fail("the key script ended without esc or ctrl-break, and nothing else can end this run",
          EXIT_BAD_SCRIPT);
   }
-}
-
-void Host::wait_for_key() {
-  if (!display_->has_live_input()) {
-    throw std::logic_error("READKEY would wait forever: nothing can type a key");
-  }
-  display_->wait_until(Display::Clock::now() + std::chrono::milliseconds(5));
-  poll_input();
 }
 
 void Host::leave() {

@@ -1,7 +1,8 @@
 // What takes a run besides the display: a screenshot of the last page, every
-// page as PNG files or a GIF, a log of the keys read. Files are output/'s
-// business; the run only says when, and every recorder fails the same way:
-// false with the reason, and the run ends with 74.
+// page as PNG files or a GIF, a log of the keys read, the pictures the user
+// asks for (F12). Files are output/'s business; the run only says when, and
+// every recorder fails the same way: false with the reason, and the run ends
+// with 74 (all but a picture asked for, which only says why).
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,13 @@ class Recorder {
   virtual bool key(uint64_t frame, std::optional<pc::Keystroke> key, std::string& error) {
     (void)frame, (void)key, (void)error;
     return true;
+  }
+  // A picture of the page the user asked for: true when this recorder takes
+  // such pictures, with `notice` the file it went to or why it could not be
+  // written. A failed picture does not end the run.
+  virtual bool picture(const pc::PageView& page, std::string& notice) {
+    (void)page, (void)notice;
+    return false;
   }
   // The end, however the run ended: the visual page, the frames shown and why it ended.
   virtual bool finish(const pc::PageView& last, uint64_t frames, End end, std::string& error) = 0;

@@ -17,6 +17,9 @@ inline constexpr int16_t CAPTION_LEFT = 332, CAPTION_TOP = 322;
 inline constexpr int16_t CAPTION_RIGHT = 625, CAPTION_BOTTOM = 343;
 inline constexpr int16_t TITLE_X = 337, TITLE_Y = 325;
 inline constexpr int16_t CREDIT_X = 377, CREDIT_Y = 333;
+static_assert(TITLE_X + 8 * static_cast<int>(TITLE.size()) <= CAPTION_RIGHT &&
+                  CREDIT_X + 8 * static_cast<int>(CREDIT.size()) <= CAPTION_RIGHT,
+              "the caption's lines fit inside its box");
 
 void DRAW_GRATICULE(const ScopeState& S, pc::Graph& G);
 

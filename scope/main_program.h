@@ -15,4 +15,18 @@ void FRAME(ScopeState& S, pc::Graph& G, pc::Keyboard& K);
 // The whole program, start-up to CLOSEGRAPH.
 void MAIN_PROGRAM(ScopeState& S, pc::Graph& G, pc::Keyboard& K);
 
+// MAIN_PROGRAM in the parts a host that owns the loop runs one at a time:
+// the start-up, one pass of the loop (true while another follows: the key
+// read was not Esc), and CLOSEGRAPH. The host's tests hold what these run to
+// MAIN_PROGRAM run whole.
+struct MainProgramParts {
+  ScopeState S;
+  void start(pc::Graph& G) { STARTUP(S, G); }
+  bool frame(pc::Graph& G, pc::Keyboard& K) {
+    FRAME(S, G, K);
+    return S.CH != ESC;
+  }
+  void end(pc::Graph& G) { G.CLOSEGRAPH(); }
+};
+
 }  // namespace scope

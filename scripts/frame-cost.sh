@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The frame's cost natively (the x87 unit) and in WebAssembly under node (the
-# software unit), with the same timing program, one after the other.
-# Needs the native build (build/) and the WebAssembly one (build-wasm/).
+# The frame's cost natively (the x87 unit), in WebAssembly under node (the
+# software unit) and in the page in headless Chromium, with the same timing
+# code (bench/frame_cost.h), one after the other.
+# Needs the native build (build/), the WebAssembly one (build-wasm/) and the
+# page (build-web/, from scripts/web.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build build --target frame_timing >/dev/null
@@ -9,3 +11,6 @@ for mode in default worst; do
   echo "native:      $(build/bench/frame_timing $mode)"
   echo "WebAssembly: $(node --no-experimental-fetch build-wasm/frame_timing.js $mode)"
 done
+if [[ -f build-web/index.html ]]; then
+  /usr/bin/python3 tests/web_chromium.py build-web --frame-cost | sed 's/^/in the page: /'
+fi

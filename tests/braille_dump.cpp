@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "displays/terminal/term_braille.h"
-#include "output/png.h"
 #include "pc/graphics/graph.h"
+#include "png_read.h"
 
 int main(int argc, char** argv) {
   displays::Symbols symbols = displays::Symbols::BRAILLE;
@@ -25,9 +25,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: braille_dump FILE.png COLS ROWS [braille|blocks|ascii] [--lit]\n");
     return 2;
   }
-  output::RgbImage image;
+  test::RgbImage image;
   std::string error;
-  if (!output::read_png(argv[1], image, error) || image.width != pc::PAGE_WIDTH ||
+  if (!test::read_png(argv[1], image, error) || image.width != pc::PAGE_WIDTH ||
       image.height != pc::PAGE_HEIGHT) {
     std::fprintf(stderr, "braille_dump: %s\n",
                  error.empty() ? "not a 640x350 page" : error.c_str());

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "output/png.h"
+#include "png_read.h"
 
 namespace {
 
@@ -58,10 +58,10 @@ class Cli : public testing::Test {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"),
             slurp(dir / "err.txt")};
   }
-  output::RgbImage image(const fs::path& p) const {
-    output::RgbImage img;
+  test::RgbImage image(const fs::path& p) const {
+    test::RgbImage img;
     std::string error;
-    EXPECT_TRUE(output::read_png(p.string(), img, error)) << error;
+    EXPECT_TRUE(test::read_png(p.string(), img, error)) << error;
     return img;
   }
 };
@@ -189,6 +189,10 @@ TEST_F(Cli, ExitCodesAndMessages) {
     {"--frames 0", "", 2, "", "--frames"},
     {"--fps x", "", 2, "", "--fps takes a whole number"},
     {"--backend paper", "", 2, "", "--backend takes window, terminal, headless or web"},
+    {"--backend headless --frames 1 --scale 0", "", 2, "", "--scale takes"},
+    {"--backend headless --frames 1 --scale 9", "", 2, "", "--scale takes"},
+    {"--backend headless --frames 1 --scale 1", "", 0, "", ""},
+    {"--backend headless --frames 1 --scale 8", "", 0, "", ""},
     {"--symbols dots", "", 2, "", "--symbols takes one of braille, blocks, ascii, not 'dots'"},
     {"--colors 9", "", 2, "", "--colors takes one of 24bit, 256, 16, 8, none, not '9'"},
     {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
@@ -451,7 +455,7 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
         "--backend headless --keys '" + c.keys + "' --frames " + std::to_string(c.frames) +
         (c.hz != 70 ? " --fps " + std::to_string(c.hz) : "");  // else unpaced: as at 70
     fs::remove_all(dir / "pngs");
-    ASSERT_EQ(run(args + " --record run.gif").code, 0);
+    ASSERT_EQ(run(args + " --record run.gif --screenshot last.png").code, 0);
     ASSERT_EQ(run(args + " --record pngs").code, 0);
     int error = 0;
     GifFileType* gif = DGifOpenFileName((dir / "run.gif").c_str(), &error);
@@ -488,6 +492,16 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
             ((uint32_t{color.Red} << 16) | (color.Green << 8) | color.Blue) != want.pixels[p];
       }
       EXPECT_EQ(differing, 0) << "GIF frame " << i << " against shown frame " << shown;
+      if (i + 1 == gif->ImageCount) {
+        const auto last = image(dir / "last.png");
+        EXPECT_EQ(want.pixels, last.pixels) << "the last GIF frame is the last shown page";
+      }
+    }
+    if (c.keys.find('.') == std::string::npos) {
+      char before[32];
+      std::snprintf(before, sizeof before, "frame-%06d.png", c.frames - 1);
+      ASSERT_NE(image(dir / "pngs" / before).pixels, image(dir / "last.png").pixels)
+          << "the figure still turns at the end";
     }
     EXPECT_GE(gif->ImageCount, (c.frames + 1) / 2);
     EXPECT_LE(gif->ImageCount, c.frames / 2 + 1);
@@ -496,13 +510,21 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
   }
 }
 
+// A GIF holds no frame in memory: the peak of a run of 10,000 frames is the
+// peak of one of 1,000 within 512 KB (57 bytes a frame), each the least of
+// three runs, since a single run's peak moves by a few hundred KB.
 TEST_F(Cli, GifRecordingMemoryStaysFlat) {
   auto peak_kb = [&](int frames) {
-    const Outcome r =
-        run("--backend headless --frames " + std::to_string(frames) + " --record long.gif", "",
-            "/usr/bin/time -f %M -o " + (dir / "rss.txt").string());
-    EXPECT_EQ(r.code, 0) << r.err;
-    return std::stol(slurp(dir / "rss.txt"));
+    long least = 0;
+    for (int sample = 0; sample < 3; ++sample) {
+      const Outcome r =
+          run("--backend headless --frames " + std::to_string(frames) + " --record long.gif", "",
+              "/usr/bin/time -f %M -o " + (dir / "rss.txt").string());
+      EXPECT_EQ(r.code, 0) << r.err;
+      const long kb = std::stol(slurp(dir / "rss.txt"));
+      least = sample == 0 ? kb : std::min(least, kb);
+    }
+    return least;
   };
   const long short_run = peak_kb(1'000), long_run = peak_kb(10'000);
   EXPECT_LT(long_run - short_run, 512)
@@ -534,18 +556,39 @@ TEST_F(Cli, KeyLogReplaysTheRunExactly) {
   EXPECT_EQ(run("--backend headless --frames 2 --log-keys /nonexistent/k.keys").code, 74);
 }
 
+// The help names what the parser takes: every option it shows is one, and
+// the backends are the ones --backend takes.
 TEST_F(Cli, HelpAndVersion) {
   const Outcome help = run("--help");
   EXPECT_EQ(help.code, 0);
-  EXPECT_NE(help.out.find("--backend"), std::string::npos);
-  EXPECT_NE(help.out.find("\n  87 "), std::string::npos) << "the variable 87";
-  EXPECT_NE(help.out.find("640N x 480N"), std::string::npos);
   EXPECT_EQ(run("-h").out, help.out);
+  size_t options = 0;
+  for (size_t at = help.out.find("  --"); at != std::string::npos;
+       at = help.out.find("  --", at + 1)) {
+    const size_t end = help.out.find_first_of(" \n", at + 2);
+    const std::string option = help.out.substr(at + 2, end - at - 2);
+    if (option == "--") continue;
+    ++options;
+    const Outcome r = run(option + " 1 --frames 1 --backend headless");
+    EXPECT_EQ(r.err.find("unknown option '" + option + "'"), std::string::npos) << r.err;
+  }
+  EXPECT_GE(options, 13u) << "the options' lines are found";
+  const Outcome bad = run("--backend paper");
+  const std::string takes = "--backend takes ";
+  const std::string names =
+      bad.err.substr(bad.err.find(takes) + takes.size(),
+                     bad.err.find(", not") - bad.err.find(takes) - takes.size());
+  std::string flat;  // the help's lines joined, its indents squeezed
+  for (const char c : help.out) {
+    if ((c == ' ' || c == '\n') && (flat.empty() || flat.back() == ' ')) continue;
+    flat += c == '\n' ? ' ' : c;
+  }
+  EXPECT_NE(flat.find("--backend NAME " + names), std::string::npos) << names << "\n" << flat;
   EXPECT_EQ(run("--backend headless --frames 1 --").code, 0);
   const Outcome extra = run("--backend headless --frames 1 -- more");
   EXPECT_EQ(extra.code, 2);
   EXPECT_NE(extra.err.find("unexpected argument 'more'"), std::string::npos) << extra.err;
-  EXPECT_NE(help.out.find("this build\n                     has "), std::string::npos);
+  EXPECT_NE(flat.find("; this build has "), std::string::npos) << "the backends built";
   EXPECT_NE(help.out.find("headless\n"), std::string::npos) << "the backends built";
   const Outcome version = run("--version");
   EXPECT_EQ(version.code, 0);

@@ -69,13 +69,6 @@ TEST_F(Furniture, CaptionTextIsTheGlyphsAtTheirCells) {
     }
   }
   EXPECT_EQ(inside, expected);
-  EXPECT_EQ(scope::TITLE, "Ondrivex (DOS)");
-}
-
-TEST_F(Furniture, CreditLineFitsInTheBox) {
-  EXPECT_LE(scope::CREDIT.size(), 31u);
-  EXPECT_LE(scope::CREDIT_X + 8 * static_cast<int>(scope::CREDIT.size()), scope::CAPTION_RIGHT);
-  EXPECT_LE(scope::TITLE_X + 8 * static_cast<int>(scope::TITLE.size()), scope::CAPTION_RIGHT);
 }
 
 TEST_F(Furniture, CoversTheTraceAndLetsItShowBetweenGlyphPixels) {

@@ -1,9 +1,14 @@
 // The type-ahead buffer, KEYPRESSED and READKEY, and the break.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "pc/keyboard/keyboard.h"
 #include "pc/keyboard/pc_keys.h"
 #include "pc/runtime/runtime.h"
+#include "scope/scope_state.h"
 
 namespace {
 
@@ -53,17 +58,7 @@ TEST(Keyboard, HoldsFifteenAndDropsTheSixteenth) {
   EXPECT_FALSE(K.KEYPRESSED());
 }
 
-TEST(Keyboard, ReadkeyWaitsThroughTheWaiter) {
-  Keyboard K;
-  int calls = 0;
-  K.set_waiter([&](Keyboard& k) {
-    if (++calls == 3) k.type({'x', 45});
-  });
-  EXPECT_EQ(K.READKEY(), 'x');
-  EXPECT_EQ(calls, 3);
-}
-
-TEST(Keyboard, ReadkeyWithNothingToWaitOnIsAnErrorNotAHang) {
+TEST(Keyboard, ReadkeyOnAnEmptyBufferIsAnErrorNotAHang) {
   Keyboard K;
   EXPECT_THROW(K.READKEY(), std::logic_error);
 }
@@ -99,27 +94,28 @@ TEST(Keyboard, BreakWithAFullBufferStillEnds) {
   expect_break_halt(K);
 }
 
-TEST(Keyboard, BreakPressedWhileReadkeyWaits) {
-  Keyboard K;
-  K.set_waiter([](Keyboard& k) { k.press_break(); });
-  expect_break_halt(K);
-}
-
-TEST(KeyNames, PcKeystrokes) {
+// Every name a script may use types a keystroke of its own, which prints
+// back as that name (a key log replays with the names it was typed with);
+// and the keys the panel reads are the ones its arrows are.
+TEST(KeyNames, EachNameIsOneKeystrokeAndPrintsBackAsItself) {
   using pc::keys::by_name;
-  const struct {
-    const char* name;
-    Keystroke key;
-  } cases[] = {{"up", {0, 72}},   {"down", {0, 80}},      {"left", {0, 75}},   {"right", {0, 77}},
-               {"home", {0, 71}}, {"end", {0, 79}},       {"pgup", {0, 73}},   {"pgdn", {0, 81}},
-               {"ins", {0, 82}},  {"del", {0, 83}},       {"f1", {0, 59}},     {"f10", {0, 68}},
-               {"f11", {0, 133}}, {"f12", {0, 134}},      {"esc", {27, 1}},    {"enter", {13, 28}},
-               {"tab", {9, 15}},  {"backspace", {8, 14}}, {"ctrl-c", {3, 46}}, {"space", {32, 57}}};
-  for (const auto& c : cases) {
-    const auto key = by_name(c.name);
-    ASSERT_TRUE(key.has_value()) << c.name;
-    EXPECT_EQ(*key, c.key) << c.name;
+  std::vector<std::string> names = {"esc",  "enter", "tab",   "backspace", "space", "up",
+                                    "down", "left",  "right", "home",      "end",   "pgup",
+                                    "pgdn", "ins",   "del",   "ctrl-c"};
+  for (int n = 1; n <= 12; ++n) names.push_back("f" + std::to_string(n));
+  std::set<std::pair<int, int>> seen;
+  for (const auto& name : names) {
+    const auto key = by_name(name);
+    ASSERT_TRUE(key.has_value()) << name;
+    EXPECT_EQ(pc::keys::token_of(*key), name);
+    EXPECT_TRUE(seen.insert({key->ch, key->scan}).second) << name << " types another's keystroke";
+    EXPECT_TRUE(key->scan != 0) << name << " has the scan code of its key";
   }
+  EXPECT_EQ(pc::keys::UP.scan, scope::UP);
+  EXPECT_EQ(pc::keys::DOWN.scan, scope::DOWN);
+  EXPECT_EQ(pc::keys::LEFT.scan, scope::LEFT);
+  EXPECT_EQ(pc::keys::RIGHT.scan, scope::RIGHT);
+  EXPECT_EQ(pc::keys::ESC.ch, scope::ESC);
   for (const char* bad : {"f0", "f13", "f01", "F1", "UP", "", "f", "ctrl-break", "wait:1"}) {
     EXPECT_FALSE(by_name(bad).has_value()) << bad;
   }

@@ -52,7 +52,8 @@ TEST(KeyStorm, AMillionRandomKeystrokesKeepTheSettingsSound) {
     const pc::PageView page = G->page(S.PAGE);
     for (int y = 0; y < pc::PAGE_HEIGHT; ++y) {
       for (int x = 0; x < pc::PAGE_WIDTH; ++x) {
-        if (page.at(x, y) != 0 && !page.may_be_used(pc::pixel_offset(x, y) >> pc::BLOCK_SHIFT)) {
+        if (page.at(x, y) != 0 && page.used != nullptr &&
+            (*page.used)[pc::pixel_offset(x, y) >> pc::BLOCK_SHIFT] == 0) {
           FAIL() << "lit pixel " << x << "," << y << " outside the blocks the clear rewrites";
         }
       }

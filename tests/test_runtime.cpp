@@ -73,6 +73,8 @@ TEST(Coprocessor, AbsentHaltsWith255AndTheMessage) {
   } catch (const pc::Halt& h) {
     EXPECT_EQ(h.code, 255);
     EXPECT_EQ(h.stdout_text, "Numeric co-processor required\n");
+    EXPECT_NE(h.stderr_text.find("the environment variable 87 is 'N'"), std::string::npos)
+        << h.stderr_text;
   }
   EXPECT_NO_THROW(pc::RUNTIME_STARTUP("y"));
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "output/png.h"
+#include "png_read.h"
 #include "output/wav.h"
 #include "sound/signal.h"
 #include "test_support.h"
@@ -125,9 +125,9 @@ TEST_F(SoundRun, TheWavDrawsEachFramesTraceAgain) {
     for (int frame = 1; frame <= FRAMES; frame += 1) {
       char name[32];
       std::snprintf(name, sizeof name, "frame-%06d.png", frame);
-      output::RgbImage page;
+      test::RgbImage page;
       std::string error;
-      ASSERT_TRUE(output::read_png((dir / "frames" / name).string(), page, error)) << error;
+      ASSERT_TRUE(test::read_png((dir / "frames" / name).string(), page, error)) << error;
       std::set<test::Pixel> trace, heard;
       for (int y = 0; y < page.height; ++y) {
         for (int x = 0; x < page.width; ++x) {
@@ -304,9 +304,9 @@ TEST_F(SoundRun, WithoutAnAudioDeviceThePictureGoesOn) {
     EXPECT_EQ(code, 0) << c.what << ": " << err();
     EXPECT_NE(err().find(c.reason), std::string::npos) << c.what << ": " << err();
     EXPECT_NE(err().find("; the picture goes on"), std::string::npos) << c.what;
-    output::RgbImage shot;
+    test::RgbImage shot;
     std::string error;
-    EXPECT_TRUE(output::read_png((dir / "shot.png").string(), shot, error)) << c.what << error;
+    EXPECT_TRUE(test::read_png((dir / "shot.png").string(), shot, error)) << c.what << error;
   }
 }
 #endif

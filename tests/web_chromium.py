@@ -5,6 +5,7 @@ starts and always stops. Scripted runs must give the native headless
 screenshots pixel for pixel; keys, buttons and the ends must act.
 
     web_chromium.py PAGE_DIR ONDRIVEX
+    web_chromium.py PAGE_DIR --frame-cost   the frame's cost measured in the page
 """
 import base64
 import functools
@@ -67,7 +68,7 @@ class Page:
     """One tab, spoken to over the DevTools protocol."""
 
     def __init__(self, ws_url):
-        self.ws = websocket.create_connection(ws_url, timeout=30)
+        self.ws = websocket.create_connection(ws_url, timeout=120)
         self.next_id = 0
         self.events = []  # everything the tab said besides replies
 
@@ -272,6 +273,14 @@ try:
     for domain in ("Page", "Runtime", "Log", "Network"):
         page.send(domain + ".enable")
     page.send("ServiceWorker.enable")  # without it, a new worker may never start under DevTools
+
+    if native == "--frame-cost":  # a measurement, not a test
+        page.open("?frames=1")
+        page.until("window.ondrivex.exitCode !== null", 30)
+        for mode in ("default", "worst"):
+            cost = page.eval(f"ondrivex.frameCost({'true' if mode == 'worst' else 'false'})")
+            print(f"{mode} frame: median {cost:.2f} us (15 runs of 20000 frames)")
+        sys.exit(0)
 
     # 1. Scripted runs: the page's picture equals the native one, pixel for pixel.
     plus35 = " ".join(["+"] * 35)

@@ -91,6 +91,7 @@ sleep 0.3
 shot=$(f12)
 check "F12 writes a screenshot" [ -n "$shot" ]
 check "F12 names it on standard error" grep -q "screenshot saved as ondrivex-" "$work/cap.err"
+check "F12 names it in the title" grep -q "screenshot saved as ondrivex-" <<<"$(xdotool getwindowname "$win")"
 headless spot.png "wait:1 . -" 4
 check "minus gives one spot" same_pixels "$shot" "$work/spot.png"
 xdotool key plus Right

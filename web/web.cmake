@@ -2,25 +2,32 @@
 # web display in WebAssembly, with the page and its script beside it; and
 # for node, the unit tests that matter for exactness and the frame timing.
 # SSE2 intrinsics become WebAssembly SIMD (every current browser has it).
-set(ONDRIVEX_WEB_FLAGS -fexceptions -msimd128 -msse2)
+# The program's ends (HALT) unwind as C++ exceptions: WebAssembly's own,
+# which cost nothing until one is thrown, for every target here (GoogleTest too).
+set(ONDRIVEX_WEB_FLAGS -fwasm-exceptions -msimd128 -msse2)
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 target_compile_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS})
 target_link_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS} -sALLOW_MEMORY_GROWTH=1)
 
-# Of the outputs, the GIF: the page's recordings go to a download, not a file.
-ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp output/atomic_file.cpp)
+# Of the outputs, the GIF and the page's recorder: the page's recordings go
+# to a download, not a file.
+ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp output/atomic_file.cpp
+               output/page_recorder.cpp)
 target_link_libraries(ondrivex_output PUBLIC ondrivex_run)
 
-ondrivex_layer(ondrivex_displays displays displays/headless.cpp displays/web/web.cpp
+ondrivex_layer(ondrivex_displays displays displays/headless.cpp displays/web/web.cpp displays/web/web_keys.cpp
                displays/terminal/terminal_unavailable.cpp displays/window/window_unavailable.cpp)
-target_link_libraries(ondrivex_displays PUBLIC ondrivex_run ondrivex_sound ondrivex_output)
+target_link_libraries(ondrivex_displays PUBLIC ondrivex_run ondrivex_sound)
 
-add_executable(ondrivex app/main.cpp app/options.cpp app/backends.cpp)
+add_executable(ondrivex app/main.cpp app/options.cpp app/backends.cpp app/page_bench.cpp)
 ondrivex_layer_headers(ondrivex app)
-target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays)
+ondrivex_layer_headers(ondrivex bench)
+target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays ondrivex_output)
 set_target_properties(ondrivex PROPERTIES SUFFIX ".html")
 target_link_options(ondrivex PRIVATE
-  -sASYNCIFY -sSINGLE_FILE=1 -sENVIRONMENT=web -sMINIFY_HTML=0 -sEXIT_RUNTIME=0
-  -sEXPORTED_RUNTIME_METHODS=ENV,addRunDependency,removeRunDependency
+  -sSINGLE_FILE=1 -sENVIRONMENT=web -sFILESYSTEM=0 -sMALLOC=emmalloc -sMINIFY_HTML=0 -sEXIT_RUNTIME=0
+  -sEXPORTED_RUNTIME_METHODS=ENV,ccall,addRunDependency,removeRunDependency
   --shell-file ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html
   --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/sound.js)
 set_property(TARGET ondrivex APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html
@@ -30,6 +37,7 @@ set_property(TARGET ondrivex APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE
 set(ONDRIVEX_NODE_FLAGS -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1 -sEXIT_RUNTIME=1)
 add_executable(frame_timing bench/frame_timing.cpp)
 target_link_libraries(frame_timing PRIVATE ondrivex_scope)
+ondrivex_layer_headers(frame_timing bench)
 target_link_options(frame_timing PRIVATE ${ONDRIVEX_NODE_FLAGS})
 
 include(CTest)

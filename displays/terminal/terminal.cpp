@@ -288,8 +288,6 @@ class Terminal final : public run::Display {
     }
   }
 
-  bool has_live_input() const override { return true; }
-
   void close() override {
     restore_terminal();
     if (installed_) {

@@ -10,6 +10,5 @@ bool web_available(std::string& why) {
 }
 std::unique_ptr<run::Display> make_web() { return nullptr; }
 void web_ended(int) {}
-std::unique_ptr<run::Recorder> make_web_recorder() { return nullptr; }
 
 }  // namespace displays

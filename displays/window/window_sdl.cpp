@@ -3,7 +3,8 @@
 //     made for, resizable, letterboxed), present (integer nearest-neighbour
 //     scale, then one linear scale to the window: sharp at any size), poll
 //     (SDL key and text events as PC keystrokes; Ctrl+Pause is the break,
-//     Alt+Enter toggles full screen, F12 writes a screenshot; closing the
+//     Alt+Enter toggles full screen, F12 asks the run for a picture,
+//     whose file name (or why it failed) the title shows for a few seconds; closing the
 //     window ends the program as Esc does), close
 //   limitations: vsync only where the display refreshes at least as fast as
 //     the retrace clock (70 Hz); below that, frames are paced by the clock alone
@@ -17,16 +18,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "displays/displays.h"
 #include "displays/page_rgba.h"
 #include "displays/window/live_sound.h"
 #include "displays/window/prescale.h"
 #include "displays/window/window_keys.h"
-#include "output/png.h"
 #include "run/host.h"
 
 namespace displays {
@@ -42,22 +41,9 @@ constexpr int MAX_DEFAULT_W = 1280, MAX_DEFAULT_H = 960;
 constexpr int MAX_PRESCALE = 4;  // the largest whole-number prescale of the page
 // The title says how to end, since nothing on the page does.
 constexpr const char* TITLE = "Ondrivex - Esc ends, Ctrl+Break breaks off";
+constexpr auto NOTICE_TIME = std::chrono::seconds(4);  // a notice in the title
 
 bool set(const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; }
-
-// The file name of a screenshot taken now, not yet in the current folder.
-std::string screenshot_name() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::string name = std::string("ondrivex-") + stamp + ".png";
-  for (int n = 2; std::filesystem::exists(name); ++n) {
-    name = std::string("ondrivex-") + stamp + "-" + std::to_string(n) + ".png";
-  }
-  return name;
-}
 
 #if ONDRIVEX_HAS_X11
 using XDisplay = ::Display;
@@ -170,6 +156,11 @@ class Window final : public run::Display {
   void present(const PageView& page) override {
     last_ = page;
     has_last_ = true;
+    if (notice_until_ != std::chrono::steady_clock::time_point{} &&
+        std::chrono::steady_clock::now() >= notice_until_) {
+      notice_until_ = {};
+      SDL_SetWindowTitle(window_, TITLE);
+    }
     if (sound_) sound_->frame(page.path);
     Dirty dirty = rgba_.update(page);
     if (phosphor_) {  // every pixel may be fading: the whole picture changes
@@ -209,7 +200,7 @@ class Window final : public run::Display {
               window_keys::key_down(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
           if (t.action == window_keys::Action::KEY) {
             keyboard.type(t.key);
-            if (e.key.keysym.sym == SDLK_F12 && e.key.repeat == 0) screenshot();
+            if (e.key.keysym.sym == SDLK_F12 && e.key.repeat == 0) picture_requested_ = true;
           } else if (t.action == window_keys::Action::BREAK) {
             keyboard.press_break();
           } else if (t.action == window_keys::Action::TOGGLE_FULLSCREEN && e.key.repeat == 0) {
@@ -229,6 +220,14 @@ class Window final : public run::Display {
   bool has_live_input() const override { return true; }
   void on_lost(Lost lost) override { g_lost = std::move(lost); }
   bool close_requested() const override { return close_requested_; }
+
+  bool take_picture_request() override { return std::exchange(picture_requested_, false); }
+
+  void notice(const std::string& text) override {
+    if (window_ == nullptr) return;
+    SDL_SetWindowTitle(window_, ("Ondrivex - " + text).c_str());
+    notice_until_ = std::chrono::steady_clock::now() + NOTICE_TIME;
+  }
 
   void close() override {
     sound_.reset();
@@ -393,17 +392,6 @@ class Window final : public run::Display {
     SDL_RenderPresent(renderer_);
   }
 
-  void screenshot() {
-    if (!has_last_) return;
-    const std::string name = screenshot_name();
-    std::string error;
-    if (output::write_png(name, last_, error)) {
-      std::fprintf(stderr, "ondrivex: screenshot saved as %s\n", name.c_str());
-    } else {
-      std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
-    }
-  }
-
   WindowOptions options_;
   bool video_ = false;
   SDL_Window* window_ = nullptr;
@@ -420,6 +408,8 @@ class Window final : public run::Display {
   PageView last_{};
   bool has_last_ = false;
   bool close_requested_ = false;
+  bool picture_requested_ = false;
+  std::chrono::steady_clock::time_point notice_until_{};  // the title is back to TITLE after it
   bool fullscreen_ = false;
   SDL_Rect windowed_{0, 0, 0, 0};  // where the window was before a full screen of our own
 };

@@ -70,7 +70,6 @@ struct PageView {
   uint8_t at(int x, int y) const { return pixels[pixel_offset(x, y)]; }
   // The path the beam took on this page (see PathPoint); empty: none.
   Path path{};
-  bool may_be_used(int block) const { return used == nullptr || (*used)[block] != 0; }
 };
 
 }  // namespace pc

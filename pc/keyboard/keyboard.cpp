@@ -33,10 +33,10 @@ uint8_t Keyboard::READKEY() {
     scan_pending_ = false;
     return pending_scan_;
   }
-  while (head_ == tail_) {
-    if (!waiter_) throw std::logic_error("READKEY would wait forever: nothing can type a key");
-    waiter_(*this);
-    if (break_flag_) halt_on_break();
+  if (head_ == tail_) {
+    throw std::logic_error(
+        "READKEY on an empty buffer would wait forever: nothing types a key "
+        "while the program runs");
   }
   const Keystroke key = ring_[head_];
   head_ = (head_ + 1) % SLOTS;

@@ -30,13 +30,12 @@ class Keyboard {
 
   // True when a keystroke waits, or the scan code of an extended one is still to be read.
   bool KEYPRESSED() const;
-  // The next character; waits (through the waiter) while nothing is typed. After a
-  // #0 the next call returns the scan code. Halts with "^C" and 255 after a break.
+  // The next character. After a #0 the next call returns the scan code.
+  // Halts with "^C" and 255 after a break. Nothing can be typed while the
+  // program runs, so a read of an empty buffer (which the program never
+  // makes: it reads only after KEYPRESSED) is an internal error.
   uint8_t READKEY();
 
-  // Called while READKEY waits on an empty buffer: it should type something,
-  // press the break or halt; it is called again until the buffer fills.
-  void set_waiter(std::function<void(Keyboard&)> waiter) { waiter_ = std::move(waiter); }
   // Called with each keystroke READKEY takes from the buffer, and with
   // nullptr when the break ends the program at a read (a log of the run).
   void set_reader(std::function<void(const Keystroke*)> reader) { reader_ = std::move(reader); }
@@ -52,7 +51,6 @@ class Keyboard {
   bool break_flag_ = false;
   bool scan_pending_ = false;
   uint8_t pending_scan_ = 0;
-  std::function<void(Keyboard&)> waiter_;
   std::function<void(const Keystroke*)> reader_;
   [[noreturn]] void halt_on_break();
 };

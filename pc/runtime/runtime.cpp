@@ -1,13 +1,13 @@
 // The runtime: the coprocessor check and HALT.
 #include "pc/runtime/runtime.h"
 
-#include <cstdio>
-
 #include "pc/numbers/ext.h"
 
 namespace pc {
 
-void HALT(int code, std::string stdout_text) { throw Halt{code, std::move(stdout_text)}; }
+void HALT(int code, std::string stdout_text, std::string stderr_text) {
+  throw Halt{code, std::move(stdout_text), std::move(stderr_text)};
+}
 
 bool extended_precision_unit() {
 #if ONDRIVEX_SOFT_EXT
@@ -30,16 +30,12 @@ bool coprocessor_present(const char* value_of_87) {
 void RUNTIME_STARTUP(const char* value_of_87) {
   if (coprocessor_present(value_of_87)) return;
   // The program's own line goes to standard output; the reason, to standard error.
+  std::string why = "ondrivex: the extended unit does not compute with a 64-bit significand\n";
   if (value_of_87 != nullptr) {
-    std::fprintf(stderr,
-                 "ondrivex: the environment variable 87 is '%.40s', which says there is no "
-                 "coprocessor; unset it or set 87=Y\n",
-                 value_of_87);
-  } else {
-    std::fprintf(stderr,
-                 "ondrivex: the extended unit does not compute with a 64-bit significand\n");
+    why = "ondrivex: the environment variable 87 is '" + std::string(value_of_87).substr(0, 40) +
+          "', which says there is no coprocessor; unset it or set 87=Y\n";
   }
-  HALT(255, "Numeric co-processor required\n");
+  HALT(255, "Numeric co-processor required\n", why);
 }
 
 }  // namespace pc

@@ -8,14 +8,16 @@
 
 namespace pc {
 
-// Ends the program: unwinds to the entry, which gives the display back, writes
-// `stdout_text` (if any) to standard output and exits with `code`.
+// Ends the program: unwinds to the run, which gives the display back, writes
+// `stderr_text` (if any) to standard error, `stdout_text` to standard output,
+// and exits with `code`.
 struct Halt {
   int code;
   std::string stdout_text;
+  std::string stderr_text;
 };
 
-[[noreturn]] void HALT(int code, std::string stdout_text = {});
+[[noreturn]] void HALT(int code, std::string stdout_text = {}, std::string stderr_text = {});
 
 // The runtime's start-up check. `value_of_87` is the environment variable 87
 // (nullptr when unset): "Y..." or "y..." takes the coprocessor as present
@@ -26,7 +28,8 @@ bool coprocessor_present(const char* value_of_87);
 // significand (the x87 checked at run time; the software unit always does).
 bool extended_precision_unit();
 
-// Runs the start-up check; without a coprocessor halts with exit code 255.
+// Runs the start-up check; without a coprocessor halts with exit code 255,
+// the program's line for standard output and the reason for standard error.
 void RUNTIME_STARTUP(const char* value_of_87);
 
 }  // namespace pc

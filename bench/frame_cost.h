@@ -1,0 +1,51 @@
+// The frame's cost with nothing but the standard library, so that the same
+// measurement runs natively, in WebAssembly under node, and in the page:
+// the median of 15 runs of 20,000 frames each, on the default settings or
+// the worst (FS 1, FREQ 2^24, gains 2^27, as BM_FrameWorst).
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "pc/graphics/graph.h"
+#include "pc/keyboard/keyboard.h"
+#include "scope/main_program.h"
+
+namespace bench {
+
+struct FrameCost {
+  double median_us;
+  unsigned checksum;  // a pixel of every frame, so that none is optimized away
+};
+
+inline constexpr int FRAME_COST_FRAMES = 20000, FRAME_COST_RUNS = 15;
+
+inline FrameCost frame_cost(bool worst) {
+  scope::ScopeState S;
+  if (worst) {
+    S.FS = 1;
+    S.FREQ = std::ldexp(1.0f, 24);
+    S.SX = S.SY = std::ldexp(1.0f, 27);
+  }
+  static pc::Graph G;
+  pc::Keyboard K;
+  int16_t gd = pc::VGA, gm = pc::VGAMED;
+  G.INITGRAPH(gd, gm, "");
+  std::vector<double> ns;
+  unsigned checksum = 0;
+  for (int run = 0; run < FRAME_COST_RUNS; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < FRAME_COST_FRAMES; ++i) {
+      scope::FRAME(S, G, K);
+      checksum += G.page(S.PAGE).pixels[pc::pixel_offset(419, 74)];
+    }
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    ns.push_back(took.count() / FRAME_COST_FRAMES);
+  }
+  std::sort(ns.begin(), ns.end());
+  return {ns[FRAME_COST_RUNS / 2] / 1000, checksum};
+}
+
+}  // namespace bench
