@@ -16,6 +16,7 @@
 #include "run/host.h"
 #ifdef __EMSCRIPTEN__
 #include "displays/web/web_loop.h"
+#include "output/page_recorder.h"
 #else
 #include "output/gif.h"
 #include "output/key_log_file.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
   if (!o.key_log.empty()) m.recorders.push_back(output::make_key_log(o.key_log));
   m.recorders.push_back(output::make_snapshots("."));
   if (!o.wav.empty()) m.recorders.push_back(output::make_wav(o.wav));
+#else
+  m.recorders.push_back(output::make_page_recorder());
 #endif
   app::Choice choice = app::choose_backend(o);
   m.advice = std::move(choice.advice);

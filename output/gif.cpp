@@ -1,7 +1,6 @@
-// The animated GIF of a run, written with giflib as the run goes.
+// The animated GIF of a run, made by our encoder as the run goes, into a
+// file or any byte sink.
 #include "output/gif.h"
-
-#include <gif_lib.h>
 
 #include <algorithm>
 #include <array>
@@ -9,9 +8,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "output/atomic_file.h"
+#include "output/gif_encoder.h"
 #include "pc/graphics/page_walk.h"
 
 namespace output {
@@ -23,37 +24,24 @@ using pc::PageView;
 
 constexpr int MIN_DELAY_CS = 2;  // browsers show a shorter delay as 10 cs
 
-int write_to_file(GifFileType* gif, const GifByteType* data, int size) {
-  FILE* f = static_cast<FILE*>(gif->UserData);
-  return static_cast<int>(std::fwrite(data, 1, static_cast<size_t>(size), f));
-}
-
-// A palette as giflib takes it; nullptr when out of memory.
-ColorMapObject* color_map(const pc::Palette& palette) {
-  std::array<GifColorType, 16> colors{};
-  for (int i = 0; i < 16; ++i) {
-    const uint32_t rgb = palette[i];
-    colors[i] = {static_cast<GifByteType>(rgb >> 16), static_cast<GifByteType>(rgb >> 8),
-                 static_cast<GifByteType>(rgb)};
-  }
-  return GifMakeMapObject(16, colors.data());
-}
-
 class Gif final : public run::Recorder {
  public:
+  // Into the file at `path`, whole or not at all.
   explicit Gif(std::string path) : path_(std::move(path)) {}
-  ~Gif() override {
-    if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
-  }
+  // Into `sink`, chunk by chunk, named `name` in messages.
+  Gif(ByteSink sink, std::string name) : path_(std::move(name)), sink_(std::move(sink)) {}
 
   bool start(const run::RunInfo& run, std::string& error) override {
     hz_ = run.retrace_hz > 0 ? run.retrace_hz : 70.0;  // unpaced: the 70 Hz it would have had
-    if (!file_.open(path_, error)) return false;
-    int code = 0;
-    gif_ = EGifOpen(file_.file(), write_to_file, &code);
-    if (gif_ == nullptr) return fail(error);
-    EGifSetGifVersion(gif_, true);
+    if (!sink_) {
+      if (!file_.open(path_, error)) return false;
+      sink_ = [this](const uint8_t* data, size_t size) {
+        return std::fwrite(data, 1, size, file_.file()) == size;
+      };
+    }
+    gif_.emplace(sink_);
     pending_.resize(pc::PAGE_BYTES);
+    rect_.resize(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT);
     return true;
   }
 
@@ -71,7 +59,7 @@ class Gif final : public run::Recorder {
   }
 
   bool finish(const PageView& last, uint64_t, run::End, std::string& error) override {
-    if (gif_ == nullptr) return true;
+    if (!gif_) return true;
     if (!has_pending_) keep(last, last_ = 1);  // ended before its first frame: the page it shows
     if (last_ != pending_number_) {
       // The last shown page is always the last frame. It came less than
@@ -86,11 +74,10 @@ class Gif final : public run::Recorder {
       keep(last, pending_number_);
     }
     if (!write_pending(std::lround(static_cast<double>(last_) * 100 / hz_), error)) return false;
-    int code = 0;
-    const int closed = EGifCloseFile(gif_, &code);
-    gif_ = nullptr;
-    if (closed != GIF_OK) return fail(error);
-    return file_.commit(error);
+    const bool ended = gif_->end();
+    gif_.reset();
+    if (!ended) return fail(error);
+    return file_.file() == nullptr || file_.commit(error);
   }
 
  private:
@@ -111,24 +98,10 @@ class Gif final : public run::Recorder {
     has_pending_ = true;
   }
 
-  bool loop_forever() {
-    static const GifByteType NETSCAPE[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    static const GifByteType LOOP[] = {1, 0, 0};  // sub-block 1: play 0 times more = for ever
-    return EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-           EGifPutExtensionBlock(gif_, sizeof NETSCAPE, NETSCAPE) == GIF_OK &&
-           EGifPutExtensionBlock(gif_, sizeof LOOP, LOOP) == GIF_OK &&
-           EGifPutExtensionTrailer(gif_) == GIF_OK;
-  }
-
   // The screen, in the palette of the first frame, before it.
   bool put_screen() {
-    ColorMapObject* colors = color_map(pending_palette_);
-    const bool ok = colors != nullptr &&
-                    EGifPutScreenDesc(gif_, PAGE_WIDTH, PAGE_HEIGHT, 4, 0, colors) == GIF_OK &&
-                    loop_forever();
-    GifFreeMapObject(colors);
     screen_palette_ = pending_palette_;
-    return ok;
+    return gif_->begin(PAGE_WIDTH, PAGE_HEIGHT, screen_palette_);
   }
 
   // Writes the pending frame, shown until `until_cs`: only the rectangle
@@ -155,46 +128,38 @@ class Gif final : public run::Recorder {
       }
     });
     if (right < 0) left = top = right = bottom = 0;  // the same picture: one pixel, for its time
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.DelayTime = static_cast<int>(delay);
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    const size_t n = EGifGCBToExtension(&gcb, ext);
     const int w = right - left + 1, h = bottom - top + 1;
-    ColorMapObject* local =
-        pending_palette_ != screen_palette_ ? color_map(pending_palette_) : nullptr;
-    const bool described =
-        EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK &&
-        EGifPutImageDesc(gif_, left, top, w, h, false, local) == GIF_OK;
-    GifFreeMapObject(local);
-    if (!described) return fail(error);
     for (int y = top; y <= bottom; ++y) {
-      pc::copy_row(pending_.data(), y, row_.data(), left, right + 1);
-      if (EGifPutLine(gif_, row_.data(), w) != GIF_OK) return fail(error);
+      pc::copy_row(pending_.data(), y, &rect_[static_cast<size_t>(y - top) * w], left, right + 1);
+    }
+    const pc::Palette* local = pending_palette_ != screen_palette_ ? &pending_palette_ : nullptr;
+    if (!gif_->frame(rect_.data(), static_cast<size_t>(w), left, top, w, h, static_cast<int>(delay),
+                     local)) {
+      return fail(error);
     }
     written_cs_ += delay;
     return true;
   }
 
   bool fail(std::string& error) {
-    error = file_.failure(errno != 0 ? errno : EIO);
-    if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
-    gif_ = nullptr;
-    file_.abandon();
+    error =
+        file_.file() != nullptr ? file_.failure(errno != 0 ? errno : EIO) : "cannot write " + path_;
+    gif_.reset();
+    if (file_.file() != nullptr) file_.abandon();
     return false;
   }
 
   std::string path_;
   double hz_ = 70.0;
+  ByteSink sink_;
   AtomicFile file_;
-  GifFileType* gif_ = nullptr;
+  std::optional<GifEncoder> gif_;
   bool screen_ = false;
   pc::Palette screen_palette_{};  // the GIF's own; a frame in another has its own
   pc::PageShadow shown_;          // what the GIF shows after the frames written so far
   pc::Palette shown_palette_{};
   std::vector<uint8_t> pending_;  // the kept frame not yet written, as the page stores it
-  std::array<GifByteType, PAGE_WIDTH> row_{};  // a row of it, as the GIF takes it
+  std::vector<uint8_t> rect_;     // the rectangle of it that changed, as the GIF takes it
   pc::BlockMap pending_used_{};
   pc::Palette pending_palette_{};
   uint64_t pending_number_ = 0;
@@ -207,6 +172,10 @@ class Gif final : public run::Recorder {
 
 std::unique_ptr<run::Recorder> make_gif(std::string path) {
   return std::make_unique<Gif>(std::move(path));
+}
+
+std::unique_ptr<run::Recorder> make_gif(ByteSink sink, std::string name) {
+  return std::make_unique<Gif>(std::move(sink), std::move(name));
 }
 
 }  // namespace output

@@ -1,8 +1,4 @@
-// Each key read becomes a token typed just before its frame's read, with
-// wait:N for the frames between: one token a frame is all a replay needs,
-// since the program reads one key a frame. An end without a key read (the
-// frame limit, a closed or lost display) becomes the Esc that ends a replay
-// in the same frame.
+// The key log's lines (run/key_log.h) in a file.
 //
 // The log is made under a name of its own at the start and renamed over its
 // path once every output of the run has started, before the first frame: a
@@ -16,7 +12,7 @@
 #include <cstring>
 
 #include "output/atomic_file.h"
-#include "pc/keyboard/pc_keys.h"
+#include "run/key_log.h"
 
 namespace output {
 namespace {
@@ -27,42 +23,24 @@ class KeyLogFile final : public run::Recorder {
 
   bool start(const run::RunInfo&, std::string& error) override {
     if (!file_.open(path_, error)) return false;
-    return line("# ondrivex keys, one read a frame: replay with --keys-file " + path_, error);
+    return line(run::KeyLog::header(path_), error);
   }
 
   bool begin(std::string& error) override { return file_.place(error); }
 
   bool key(uint64_t frame, std::optional<pc::Keystroke> key, std::string& error) override {
-    return token(frame, key ? pc::keys::token_of(*key) : "ctrl-break", error);
+    return line(log_.key(frame, key), error);
   }
 
   bool finish(const pc::PageView&, uint64_t frame, run::End end, std::string& error) override {
     if (file_.file() == nullptr) return true;  // failed already, and said so
-    const char* why = end == run::End::FRAME_LIMIT ? "the run ended with --frames"
-                      : end == run::End::CLOSED    ? "the window was closed"
-                      : end == run::End::LOST      ? "the display was lost"
-                      : end == run::End::FAILED    ? "an output failed"
-                                                   : nullptr;
-    if (why != nullptr) {
-      // A key read in this frame already: the replay ends in the next one.
-      frame = std::max(frame, last_frame_ + 1);
-      if (!line(std::string("# ") + why + " after frame " + std::to_string(frame) +
-                    "; this esc ends the replay there",
-                error) ||
-          !token(frame, "esc", error)) {
-        return false;
-      }
+    for (const std::string& text : log_.end(frame, end)) {
+      if (!line(text, error)) return false;
     }
     return file_.commit(error);
   }
 
  private:
-  // A token read in frame `frame` (from 1), after the waits since the last one.
-  bool token(uint64_t frame, const std::string& text, std::string& error) {
-    const uint64_t waits = frame - last_frame_ - 1;
-    last_frame_ = frame;
-    return line(waits > 0 ? "wait:" + std::to_string(waits) + " " + text : text, error);
-  }
   // Written at once: a killed run keeps what it read, and a log that cannot
   // be written stops the run at once.
   bool line(const std::string& text, std::string& error) {
@@ -78,7 +56,7 @@ class KeyLogFile final : public run::Recorder {
 
   std::string path_;
   AtomicFile file_;
-  uint64_t last_frame_ = 0;
+  run::KeyLog log_;
 };
 
 }  // namespace

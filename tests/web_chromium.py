@@ -24,6 +24,7 @@ import urllib.parse
 import urllib.request
 
 import websocket
+import zlib
 
 page_dir, native = sys.argv[1], sys.argv[2]
 work = tempfile.mkdtemp(prefix="ondrivex-web-")
@@ -43,8 +44,16 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def handle(self):
+        if not offline.is_set():  # offline: every connection is dropped unanswered
+            super().handle()
 
-handler = functools.partial(Quiet, directory=page_dir)
+
+# A copy of the page, so that a new build can be made of it; and a switch for the network.
+site = os.path.join(work, "site")
+shutil.copytree(page_dir, site)
+offline = threading.Event()
+handler = functools.partial(Quiet, directory=site)
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
 threading.Thread(target=server.serve_forever, daemon=True).start()
 base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
@@ -83,7 +92,7 @@ class Page:
     def until(self, expression, seconds=30):
         end = time.time() + seconds
         while time.time() < end:
-            value = self.eval(expression)
+            value = self.eval(expression, wait=True)
             if value not in (None, False):
                 return value
             time.sleep(0.05)
@@ -263,6 +272,7 @@ try:
     page = Page(next(t for t in targets if t["type"] == "page")["webSocketDebuggerUrl"])
     for domain in ("Page", "Runtime", "Log", "Network"):
         page.send(domain + ".enable")
+    page.send("ServiceWorker.enable")  # without it, a new worker may never start under DevTools
 
     if native == "--frame-cost":  # a measurement, not a test
         page.open("?frames=1")
@@ -298,7 +308,9 @@ try:
     # 2. Live keys, at the retrace's own pace: "-" makes the spot, Esc ends with 0.
     page.open()
     check("a load shows no error and fetches nothing that fails", page.faults() == [], page.faults())
-    check("the page is one file", len(page.requests()) == 1, page.requests())
+    own = [u for u in page.requests()  # besides what makes it an app, fetched by the browser
+           if not re.search(r"/(manifest\.webmanifest|icon[-\w]*\.(svg|png)|sw\.js)$", u)]
+    check("the page is one file", len(own) == 1, page.requests())
     check("the loading notice is gone with the first frame", page.eval("document.getElementById('loading').hidden"))
     page.until("ondrivex.frame > 5")
     page.key("-", "Minus", "-")
@@ -544,6 +556,277 @@ try:
     check("the page plays the native walks, in order, without gaps", matched == len(tap) // walk,
           f"({matched} of {len(tap) // walk} walks matched, {repeats} repeated)")
     check("the sound: no error", page.faults() == [], page.faults())
+
+    # 10. Sharing: the key log is what --log-keys writes, and its link, opened
+    # in a fresh tab, replays the run at its speed to the same picture.
+    def keys_of(link):
+        kind, _, value = urllib.parse.urlsplit(link).fragment.partition("=")
+        if kind == "keys":
+            return urllib.parse.unquote(value)  # as in the query: + is the plus key
+        packed = value
+        return zlib.decompress(base64.urlsafe_b64decode(packed + "=" * (-len(packed) % 4)), -15).decode()
+
+    def new_tab():
+        t = json.load(urllib.request.urlopen(urllib.request.Request(
+            f"http://127.0.0.1:{port}/json/new?about:blank", method="PUT")))
+        tab = Page(t["webSocketDebuggerUrl"])
+        tab.send("Page.enable")
+        tab.send("ServiceWorker.enable")
+        return tab, t["id"]
+
+    page.open()
+    page.until("ondrivex.frame > 5")
+    live = [("+", "Equal", "+"), ("+", "Equal", "+"), ("ArrowRight", "ArrowRight", ""),
+            ("/", "Slash", "/"), ("ArrowDown", "ArrowDown", ""), (".", "Period", ".")]
+    for key, code, text in live[:3]:
+        page.key(key, code, text)
+        time.sleep(0.25)  # a person's pace: many frames between keys
+    page.until("ondrivex.keyLog().split('\\n').length > 3")
+    unfinished = page.eval("ondrivex.shareLink()", wait=True)
+    for key, code, text in live[3:]:
+        page.key(key, code, text)
+        time.sleep(0.25)
+    page.key("Escape", "Escape")
+    page.until("ondrivex.exitCode === 0")
+    frames = page.eval("ondrivex.frame")
+    page.screenshot(f"{work}/shared.png")
+    log = page.eval("ondrivex.keyLog()")
+    lines = log.splitlines()
+    check("the key log: a header, then a token a key read", len(lines) == 1 + len(live) + 1
+          and lines[0].startswith("# ondrivex keys") and lines[-1].endswith("esc"), log)
+    with open(f"{work}/shared-keys.txt", "w") as f:
+        f.write(log)
+    subprocess.run([native, "--backend", "headless", "--fps", "0", "--keys-file", f"{work}/shared-keys.txt",
+                    "--screenshot", f"{work}/shared-native.png", "--log-keys", f"{work}/native-keys.txt"],
+                   check=True)
+    d = differing_pixels(f"{work}/shared.png", f"{work}/shared-native.png")
+    check("the key log replays natively to the same picture", d == 0, f"({d} pixels differ)")
+    with open(f"{work}/native-keys.txt") as f:
+        check("the key log is the one --log-keys writes", f.read().splitlines()[1:] == lines[1:])
+    link = page.eval("ondrivex.shareLink()", wait=True)
+    check("the link carries the keys", "#keys=" in link or "#z=" in link, link)
+    tab, tab_id = new_tab()
+    started = time.time()
+    tab.open(url=link)
+    tab.until("ondrivex.exitCode !== null", 60)
+    took = time.time() - started
+    check("the link replays to the end", tab.eval("ondrivex.exitCode") == 0 and tab.eval("ondrivex.frame") == frames,
+          f"({tab.eval('ondrivex.frame')} frames, not {frames})")
+    check("the link replays at the run's speed", took > frames / 70 * 0.8, f"({frames} frames in {took:.1f} s)")
+    tab.screenshot(f"{work}/replayed.png")
+    d = differing_pixels(f"{work}/shared.png", f"{work}/replayed.png")
+    check("the link ends in the same picture", d == 0, f"({d} pixels differ)")
+    # A link of a run still going: keys pressed in the replay do nothing, after it they act.
+    tab.open(url=unfinished)
+    tab.until("ondrivex.frame > 2")
+    tab.key("Escape", "Escape")
+    replay = sum(int(t[5:]) if t.startswith("wait:") else 1 for t in keys_of(unfinished).split())
+    tab.until(f"ondrivex.frame > {replay + 3}")
+    check("a key in the replay does nothing", tab.eval("ondrivex.exitCode") is None)
+    tab.key("Escape", "Escape")
+    check("after the replay, the user's keys act", tab.until("ondrivex.exitCode === 0") is True)
+    # Long logs travel deflated; a link that cannot be read starts the run without it.
+    keys = " ".join(["+"] * 35) + " wait:2 down down right . wait:3"
+    z = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed = base64.urlsafe_b64encode(z.compress(keys.encode()) + z.flush()).decode().rstrip("=")
+    tab.open("?fps=0&frames=50#z=" + packed)
+    tab.until("ondrivex.exitCode !== null", 30)
+    tab.screenshot(f"{work}/deflated.png")
+    subprocess.run([native, "--backend", "headless", "--keys", keys, "--frames", "50",
+                    "--screenshot", f"{work}/deflated-native.png"], check=True)
+    d = differing_pixels(f"{work}/deflated.png", f"{work}/deflated-native.png")
+    check("a deflated link replays", d == 0, f"({d} pixels differ)")
+    tab.eval(f"window.ondrivexShare.line({json.dumps(keys)})")
+    long_link = tab.eval("ondrivex.shareLink()", wait=True)
+    check("a long log's link is deflated", "#z=" in long_link and len(long_link) < len(base) + len(keys), long_link)
+    tab.open("#z=not-a-deflated-text")
+    tab.until("ondrivex.frame > 2")
+    check("a bad link: said, and the run starts", "cannot be read" in tab.eval(
+        "document.getElementById('share-box').open && document.getElementById('share-title').textContent"))
+    tab.eval("document.getElementById('share-box').close()")
+    tab.click("#share")  # headless has no clipboard to give: the link is shown to copy
+    shown = tab.until("document.getElementById('share-box').open && document.getElementById('share-link').value"
+                      " || null")
+    check("the share button shows the link", shown == tab.eval("ondrivex.shareLink()", wait=True), shown)
+    urllib.request.urlopen(f"http://127.0.0.1:{port}/json/close/{tab_id}")
+
+    # 11. The phosphor: the canvas glows as the window's --phosphor does, and
+    # screenshot() stays the exact page.
+    def colours(path):
+        r = subprocess.run(["convert", path, "-format", "%k", "info:"], capture_output=True, text=True)
+        return int(r.stdout or "-1")
+
+    def canvas_shot(path):
+        url = page.eval("document.getElementById('scope').toDataURL('image/png')")
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(url.split(",", 1)[1]))
+
+    page.open(page_url({"phosphor": 300}))
+    page.until("ondrivex.frame > 30")
+    canvas_shot(f"{work}/glow-canvas.png")
+    page.screenshot(f"{work}/glow-page.png")
+    n_canvas, n_page = colours(f"{work}/glow-canvas.png"), colours(f"{work}/glow-page.png")
+    check("phosphor=300: the canvas glows", n_canvas > 8, f"({n_canvas} colours)")
+    check("phosphor=300: screenshot() is the page's 3 colours", n_page == 3, f"({n_page} colours)")
+    check("phosphor=300: the glow button is pressed", page.eval(
+        "document.getElementById('phosphor').getAttribute('aria-pressed')") == "true")
+    page.click("#phosphor")
+    frame = page.eval("ondrivex.frame")
+    page.until(f"ondrivex.frame > {frame + 3}")
+    canvas_shot(f"{work}/unglowed.png")
+    check("the glow button turns it off", colours(f"{work}/unglowed.png") == 3)
+    page.click("#phosphor")
+    frame = page.eval("ondrivex.frame")
+    page.until(f"ondrivex.frame > {frame + 10}")
+    canvas_shot(f"{work}/reglowed.png")
+    check("and on again", colours(f"{work}/reglowed.png") > 8)
+    page.open(page_url({"phosphor": "slow"}))
+    check("a bad phosphor: exit 2, in the page's words", page.eval("ondrivex.exitCode") == 2 and
+          "phosphor must be a whole number" in page.eval("document.getElementById('ended-text').textContent"))
+
+    # 12. Record: a GIF of the run by the recorder of --record FILE.gif, each
+    # frame the exact page of its frame, at the run's speed.
+    def signatures(paths):
+        r = subprocess.run(["identify", "-format", "%#\\n", *paths], capture_output=True, text=True)
+        return r.stdout.split()
+
+    keys, frames = "+ + up wait:10 / right wait:5 down . wait:4", 43
+    script = page.send("Page.addScriptToEvaluateOnNewDocument",
+                       source="addEventListener('DOMContentLoaded', () => ondrivex.record())")["identifier"]
+    page.open(page_url({"keys": keys, "frames": frames}))
+    page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+    page.until("ondrivex.exitCode !== null")
+    recorded = page.until("ondrivex.recorded()")
+    page.screenshot(f"{work}/recorded-end.png")
+    check("the recording is named like a screenshot",
+          re.fullmatch(r"ondrivex-\d{8}-\d{6}\.gif", page.eval("ondrivex.recordedName()") or ""))
+    with open(f"{work}/recorded.gif", "wb") as f:
+        f.write(base64.b64decode((recorded or ",").split(",", 1)[1]))
+    os.makedirs(f"{work}/gif", exist_ok=True)
+    subprocess.run(["convert", f"{work}/recorded.gif", "-coalesce", f"{work}/gif/%04d.png"], check=True)
+    decoded = sorted(os.listdir(f"{work}/gif"))
+    subprocess.run([native, "--backend", "headless", "--fps", "0", "--keys", keys, "--frames", str(frames),
+                    "--record", f"{work}/frames"], check=True)
+    native_frames = sorted(os.listdir(f"{work}/frames"))
+    got = signatures([f"{work}/gif/{n}" for n in decoded])
+    want = signatures([f"{work}/frames/{n}" for n in native_frames])
+    # Each decoded frame is the page of a later frame than the one before it, the last the last.
+    at, matched = 0, True
+    for sig in got:
+        while at < len(want) and want[at] != sig:
+            at += 1
+        matched = matched and at < len(want)
+    check("each frame of the recording is the exact page of its frame, in order",
+          matched and got and got[-1] == want[-1] and len(got) >= frames // 2, f"({len(got)} frames)")
+    check("the recording ends in the page's last screenshot()",
+          differing_pixels(f"{work}/recorded-end.png", f"{work}/gif/{decoded[-1]}") == 0)
+    delays = [int(d) for d in subprocess.run(["identify", "-format", "%T ", f"{work}/recorded.gif"],
+                                             capture_output=True, text=True).stdout.split()]
+    check("its delays are 2 cs or more and add up to the run's time",
+          delays and min(delays) >= 2 and abs(sum(delays) - frames * 100 / 70) <= 1, delays)
+    # Two minutes of recording (unpaced, so in seconds): the program's memory
+    # does not grow, nor the script's heap; what grows is the GIF's blobs.
+    def memory():
+        page.send("HeapProfiler.collectGarbage")
+        heap = next(m["value"] for m in page.send("Performance.getMetrics")["metrics"]
+                    if m["name"] == "JSHeapUsedSize")
+        return heap, page.eval("Module.HEAPU8.length")
+
+    page.send("Performance.enable")
+    script = page.send("Page.addScriptToEvaluateOnNewDocument",
+                       source="addEventListener('DOMContentLoaded', () => ondrivex.record())")["identifier"]
+    page.open(page_url({"keys": "+ + wait:3000 up up / wait:2000 right 0", "frames": 8400, "fps": 0}))
+    page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+    page.until("ondrivex.frame > 10")
+    heap0, wasm0 = memory()
+    page.until("ondrivex.exitCode !== null", 120)
+    heap1, wasm1 = memory()
+    size = page.eval("ondrivex.recorded().then((u) => u ? u.length * 3 / 4 : 0)", wait=True)
+    print(f"web: 2 minutes recorded: a GIF of {size / 1e6:.1f} MB; the script's heap {heap0 / 1e6:.2f} -> "
+          f"{heap1 / 1e6:.2f} MB, the program's memory {wasm0 / 1e6:.1f} -> {wasm1 / 1e6:.1f} MB")
+    check("recording 2 minutes: the memory stays flat", wasm1 == wasm0 and heap1 - heap0 < 1e6 and size > 0,
+          f"({heap0} -> {heap1}, {wasm0} -> {wasm1})")
+    page.send("Performance.disable")
+
+    # Record and stop by the button: a red dot and the length while recording.
+    page.open()
+    page.click("#record")
+    page.until("ondrivex.frame > 80")
+    label = page.eval("document.getElementById('record').textContent")
+    dot = page.eval("getComputedStyle(document.getElementById('record'), '::before').content")
+    check("while recording: a red dot and the length", re.fullmatch(r"\d+:\d\d", label or "") and "\u25cf" in dot,
+          f"({label!r}, {dot!r})")
+    page.click("#record")
+    recorded = page.until("ondrivex.recorded()")
+    check("stopped by the button: a GIF", (recorded or "").startswith("data:image/gif;base64,R0lGODlh"))
+    check("and the button is back", page.eval("document.getElementById('record').textContent") == "rec")
+
+    # 13. Installable, and offline once visited; a new build replaces the old files.
+    page.send("Emulation.clearDeviceMetricsOverride")
+    page.open()
+    manifest = page.send("Page.getAppManifest")
+    fields = json.loads(manifest.get("data") or "{}")
+    check("the manifest parses", manifest.get("errors") == [], manifest.get("errors"))
+    check("the manifest's fields",
+          fields.get("name") == "Ondrivex" and fields.get("display") == "standalone"
+          and fields.get("start_url") == "./" and fields.get("theme_color", "").startswith("#")
+          and {"192x192", "512x512"} <= {i.get("sizes") for i in fields.get("icons", [])}, fields)
+    for icon in fields.get("icons", []):
+        with urllib.request.urlopen(urllib.parse.urljoin(base, icon["src"])) as r:
+            check(f"the icon {icon['src']} is served", r.status == 200 and r.read(4)[1:4] in (b"PNG", b"svg"))
+    page.until("!!navigator.serviceWorker.controller")
+    kept = json.dumps("ondrivex " + urllib.parse.urljoin(base, "./") + " ")  # this folder's caches
+    build = page.eval(f"navigator.serviceWorker.ready.then(() => caches.keys())"
+                      f".then((k) => k.filter((n) => n.startsWith({kept})).join())", wait=True)
+    installable = page.send("Page.getInstallabilityErrors").get("installabilityErrors")
+    check("installable", installable == [], installable)
+    # From a folder deep in a site: every address is relative, the worker's scope is that folder.
+    shutil.copytree(page_dir, f"{site}/deep/er")
+    page.open(url=urllib.parse.urljoin(base, "deep/er/"))
+    scope = page.until("navigator.serviceWorker.getRegistration().then((r) => r && r.active && r.scope)")
+    check("the folder's build and the site's are kept apart", page.eval(
+        "caches.keys().then((k) => k.length)", wait=True) == 2)
+    check("from a folder: runs, installable, its own worker",
+          page.eval("ondrivex.frame") > 0 and scope == urllib.parse.urljoin(base, "deep/er/")
+          and page.send("Page.getInstallabilityErrors").get("installabilityErrors") == [], scope)
+    page.open()
+    page.send("Network.enable")
+    page.send("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
+              uploadThroughput=-1)
+    offline.set()
+    page.open(page_url({"keys": "- wait:2", "frames": 5, "fps": 0}))
+    page.until("window.ondrivex.exitCode !== null", 30)
+    page.screenshot(f"{work}/offline.png")
+    subprocess.run([native, "--backend", "headless", "--keys", "- wait:2", "--frames", "5",
+                    "--screenshot", f"{work}/offline-native.png"], check=True)
+    d = differing_pixels(f"{work}/offline.png", f"{work}/offline-native.png")
+    check("offline, the page opens and runs", d == 0, f"({d} pixels differ)")
+    offline.clear()
+    page.send("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
+              uploadThroughput=-1)
+    # A new build: another page and another worker; the next visit is the new
+    # page, and the new worker keeps only the new files.
+    with open(f"{site}/index.html", "r+") as f:
+        text = f.read().replace("<title>Ondrivex</title>", "<title>Ondrivex, build 2</title>")
+        f.seek(0), f.write(text), f.truncate()
+    with open(f"{site}/sw.js", "r+") as f:
+        text = re.sub(r'const BUILD = "(\w+)"', r'const BUILD = "\1-2"', f.read())
+        f.seek(0), f.write(text), f.truncate()
+    page.open()
+    check("after a new build, the next visit is the new page",
+          page.eval("document.title") == "Ondrivex, build 2", page.eval("document.title"))
+    # The page asks for it on every visit. (Under DevTools the old worker holds the
+    # update back for up to a minute, until it is stopped as idle.)
+    new_caches = page.until(f"caches.keys().then((all) => all.filter((n) => n.startsWith({kept})))"
+                            f".then((k) => k.length === 1 && k[0] !== {json.dumps(build)} && k[0]) || null",
+                            120)
+    check("the new worker keeps only the new build", bool(new_caches) and new_caches.endswith("-2"),
+          f"({build} then {page.eval('caches.keys().then((k) => k.join())', wait=True)})")
+    offline.set()
+    page.open()
+    check("offline after the update, the new page",
+          page.eval("document.title") == "Ondrivex, build 2", page.eval("document.title"))
+    offline.clear()
 finally:
     browser.kill()
     browser.wait()

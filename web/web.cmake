@@ -10,6 +10,12 @@ add_link_options(-fwasm-exceptions)
 target_compile_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS})
 target_link_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS} -sALLOW_MEMORY_GROWTH=1)
 
+# Of the outputs, the GIF and the page's recorder: the page's recordings go
+# to a download, not a file.
+ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp output/atomic_file.cpp
+               output/page_recorder.cpp)
+target_link_libraries(ondrivex_output PUBLIC ondrivex_run)
+
 ondrivex_layer(ondrivex_displays displays displays/headless.cpp displays/web/web.cpp displays/web/web_keys.cpp
                displays/terminal/terminal_unavailable.cpp displays/window/window_unavailable.cpp)
 target_link_libraries(ondrivex_displays PUBLIC ondrivex_run ondrivex_sound)
@@ -17,11 +23,11 @@ target_link_libraries(ondrivex_displays PUBLIC ondrivex_run ondrivex_sound)
 add_executable(ondrivex app/main.cpp app/options.cpp app/backends.cpp app/page_bench.cpp)
 ondrivex_layer_headers(ondrivex app)
 ondrivex_layer_headers(ondrivex bench)
-target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays)
+target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays ondrivex_output)
 set_target_properties(ondrivex PROPERTIES SUFFIX ".html")
 target_link_options(ondrivex PRIVATE
   -sSINGLE_FILE=1 -sENVIRONMENT=web -sFILESYSTEM=0 -sMALLOC=emmalloc -sMINIFY_HTML=0 -sEXIT_RUNTIME=0
-  -sEXPORTED_RUNTIME_METHODS=ENV,ccall
+  -sEXPORTED_RUNTIME_METHODS=ENV,ccall,addRunDependency,removeRunDependency
   --shell-file ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html
   --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/sound.js)
 set_property(TARGET ondrivex APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html

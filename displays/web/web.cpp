@@ -1,13 +1,16 @@
 // Web backend: the visual page on a canvas in a browser page, keys from the
 // page's key events and its front panel, and the page's loop.
 //   implements: open, present (the page's RGBA to the page's script, changed
-//     rows only, and the beam's walk to web/sound.js while Sound is on), poll
+//     rows only; with the page's glow on, also the window's phosphor
+//     afterglow, the whole picture each frame; and the beam's walk to
+//     web/sound.js while Sound is on), poll
 //     (the keystrokes queued since the last poll: key events
 //     translated by web_keys, panel buttons as key script tokens), close;
 //     run_in_page: the browser's animation frames step the host when a
 //     retrace tick is due (unpaced: as many frames as fit in 8 ms)
 //   limitations: the page's own F12 is the browser's; its PNG button saves the picture
-//   configuration: the page's query (keys, frames, fps, 87), made into options by web/shell.html
+//   configuration: the page's query (keys, frames, fps, 87; phosphor and a
+//     share link's keys are the page's own), made into options by web/shell.html
 //   dependencies: emscripten; the page's script in web/shell.html (Module.ondrivex)
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -18,6 +21,7 @@
 
 #include "displays/displays.h"
 #include "displays/page_rgba.h"
+#include "displays/phosphor.h"
 #include "displays/web/web_keys.h"
 #include "displays/web/web_loop.h"
 #include "run/key_script.h"
@@ -41,8 +45,12 @@ EM_JS(void, page_sound, (const sound::Sample* samples, int count), {
   Module.ondrivex.sound(samples, count);
 });
 EM_JS(void, page_ended, (int code), { Module.ondrivex.ended(code); });
+// The afterglow's time constant the page asks for (ms; 0: none), and the picture with it.
+EM_JS(int, page_phosphor_ms, (), { return Module.ondrivex.phosphor(); });
+EM_JS(void, page_glow, (const uint32_t* rgba), { Module.ondrivex.glow(rgba); });
 // clang-format on
 
+using Clock = run::Host::Clock;
 using Press = std::variant<pc::Keystroke, run::BreakKey>;
 
 class Web final : public run::Display {
@@ -57,6 +65,7 @@ class Web final : public run::Display {
   void present(const PageView& page) override {
     const Dirty changed = rgba_.update(page);
     page_present(rgba_.pixels(), changed.y0, changed.y1);
+    glow();
     if (page_sound_on()) {  // the same walk as --wav writes
       walk_.clear();
       signal_.frame(page.path, walk_);
@@ -85,14 +94,37 @@ class Web final : public run::Display {
   }
 
  private:
+  // The afterglow by the real time between shown pages, as in the window.
+  void glow() {
+    const int ms = page_phosphor_ms();
+    if (ms != phosphor_ms_) {
+      phosphor_ms_ = ms;
+      phosphor_.reset();
+      glowed_ = false;
+      if (ms > 0) phosphor_ = std::make_unique<Phosphor>(ms);
+      if (ms == 0) page_glow(nullptr);  // the page alone again
+    }
+    if (!phosphor_) return;
+    const auto now = Clock::now();
+    const double dt_ms =
+        glowed_ ? std::chrono::duration<double, std::milli>(now - last_glow_).count() : 0.0;
+    last_glow_ = now;
+    glowed_ = true;
+    phosphor_->step(rgba_.pixels(), dt_ms);
+    page_glow(phosphor_->pixels());
+  }
+
   static inline Web* open_ = nullptr;
   PageToRgba rgba_;
   std::vector<Press> pressed_;
   sound::Signal signal_{0};
   std::vector<sound::Sample> walk_;
+  std::unique_ptr<Phosphor> phosphor_;
+  int phosphor_ms_ = 0;
+  bool glowed_ = false;
+  Clock::time_point last_glow_{};
 };
 
-using Clock = run::Host::Clock;
 constexpr auto UNPACED_SHARE = std::chrono::milliseconds(8);
 
 struct PageRun {
