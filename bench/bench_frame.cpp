@@ -38,6 +38,10 @@ void run_frames(benchmark::State& state, scope::ScopeState S) {
     benchmark::DoNotOptimize(G.page(S.PAGE).pixels);
     benchmark::ClobberMemory();
   }
+  // The blocks the last frame drew in, of the page's pc::BLOCKS: what its clear rewrites.
+  int used = 0;
+  for (const uint8_t b : *G.visual().used) used += b;
+  state.counters["blocks"] = used;
 }
 
 void BM_Frame(benchmark::State& state) { run_frames(state, scope::ScopeState{}); }
@@ -103,6 +107,25 @@ void BM_TerminalFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_TerminalFrame)->Args({200, 60})->Args({80, 24});
+
+// What the default frame's sines would cost as the library's extended sine
+// rounded to Single, which gives the same values: its 37 points' two
+// channels, the phase drifting as the program's does.
+void BM_FrameSinesBySinl(benchmark::State& state) {
+  scope::ScopeState S;
+  for (auto _ : state) {
+    float sum = 0;
+    for (int16_t i = 0; i <= 360; i = static_cast<int16_t>(i + S.FS)) {
+      S.T = i * scope::DEG;
+      const scope::Single x = S.T * S.FREQ;
+      const scope::Single y = S.T * S.FREQ + S.PHASE;
+      sum += static_cast<float>(sinl(x.value)) + static_cast<float>(sinl(y.value));
+    }
+    benchmark::DoNotOptimize(sum);
+    S.PHASE = S.PHASE + S.SPEED;
+  }
+}
+BENCHMARK(BM_FrameSinesBySinl);
 
 }  // namespace
 
