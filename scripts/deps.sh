@@ -15,6 +15,9 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev libncurses-dev)
 web=(emscripten chromium python3-websocket imagemagick)
 # Making and checking the packages.
+# (dpkg-shlibdeps finds the arm64 package's dependencies in the arm64
+# libraries installed as packages: libstdc++6:arm64, beside the cross
+# compiler's own copy.)
 packaging=(git dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db bash-completion zip file)
 arm64=false
 if [[ "${1:-}" == "--web" ]]; then
@@ -23,11 +26,11 @@ elif [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libbenchmark-dev tmux xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
              clang libclang-rt-14-dev
              g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64
-             libncurses-dev:arm64 "${web[@]}" "${packaging[@]}")
+             libncurses-dev:arm64 libstdc++6:arm64 "${web[@]}" "${packaging[@]}")
   arm64=true
 elif [[ "${1:-}" == "--release" ]]; then
   packages+=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libsdl2-dev:arm64
-             libncurses-dev:arm64 emscripten "${packaging[@]}")
+             libncurses-dev:arm64 libstdc++6:arm64 emscripten "${packaging[@]}")
   arm64=true
 fi
 

@@ -1,15 +1,19 @@
 // Prints how the terminal backend shows a screenshot on a terminal of the
 // given size, in braille (the default), blocks or ascii: the lines a capture
-// of that terminal would read. With --lit, the number of cells with a lit dot.
+// of that terminal would read, from the bytes the backend writes for a vt100
+// (the kind every terminal understands). With --lit, the number of cells
+// with a lit dot.
 //   braille_dump FILE.png COLS ROWS [braille|blocks|ascii] [--lit]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "displays/terminal/term_braille.h"
 #include "pc/graphics/graph.h"
 #include "png_read.h"
+#include "term_screen.h"
 
 int main(int argc, char** argv) {
   displays::Symbols symbols = displays::Symbols::BRAILLE;
@@ -43,15 +47,22 @@ int main(int argc, char** argv) {
       }
     }
   }
-  displays::CellScreen screen({}, {symbols, displays::Colors::NONE});
-  screen.resize(std::atoi(argv[2]), std::atoi(argv[3]));
+  displays::TermCaps caps;
+  std::string note;
+  if (!displays::read_term_caps("vt100", caps, note, error)) {
+    std::fprintf(stderr, "braille_dump: %s\n", error.c_str());
+    return 1;
+  }
+  const int cols = std::atoi(argv[2]), rows = std::atoi(argv[3]);
+  displays::CellScreen screen(caps, {symbols, displays::Colors::NONE});
+  screen.resize(cols, rows);
   const pc::PageView page{pixels.data(), &pc::DEFAULT_PALETTE};
+  std::string out;
+  screen.encode(page, out);
   if (lit) {
-    std::string out;
-    screen.encode(page, out);
     std::printf("%d\n", screen.lit_cells());
     return 0;
   }
-  for (const auto& line : screen.screen_text(page)) std::puts(line.c_str());
+  for (const auto& line : test::screen_text(out, cols, rows)) std::puts(line.c_str());
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "png_read.h"
 
@@ -514,6 +515,12 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
 // peak of one of 1,000 within 512 KB (57 bytes a frame), each the least of
 // three runs, since a single run's peak moves by a few hundred KB.
 TEST_F(Cli, GifRecordingMemoryStaysFlat) {
+  if (std::string_view(ONDRIVEX_LAUNCHER) != "") {
+    // The peak is the emulator's then: its translated code grows for the
+    // first 10,000 frames or so (20.4 MB after 1,000, 21.8 after 10,000,
+    // 21.7 after 30,000), which hides the program's own.
+    GTEST_SKIP() << "the emulator's memory, not the program's; the native suites measure it";
+  }
   auto peak_kb = [&](int frames) {
     long least = 0;
     for (int sample = 0; sample < 3; ++sample) {

@@ -15,6 +15,7 @@
 #include "pc/keyboard/keyboard.h"
 #include "pc/keyboard/pc_keys.h"
 #include "scope/main_program.h"
+#include "term_screen.h"
 #include "test_support.h"
 
 namespace {
@@ -116,10 +117,12 @@ TEST(CellScreen, OnePixelLinesNeverVanish) {
   for (Symbols symbols : ALL_SYMBOLS) {
     const displays::CellGrid grid = displays::cell_grid(symbols);
     for (const auto& [cols, rows] : {std::pair{40, 12}, {80, 24}, {200, 60}, {400, 120}}) {
-      CellScreen s({}, {symbols, Colors::NONE});
+      CellScreen s(caps_of("vt100"), {symbols, Colors::NONE});
       s.resize(cols, rows);
       const int dots_x = grid.dots_x * s.picture_cols(), dots_y = grid.dots_y * s.picture_rows();
-      const auto lines = s.screen_text(G->page(0));
+      std::string out;
+      s.encode(G->page(0), out);
+      const auto lines = test::screen_text(out, cols, rows);
       const int left = (cols - s.picture_cols()) / 2, top = (rows - s.picture_rows()) / 2;
       for (const auto& [x, y] : test::pixels_of(G->page(0), pc::LIGHTGREEN)) {
         // The dot over this pixel: the last whose first pixel is not past it.
@@ -393,110 +396,6 @@ TEST(CellScreen, PicturesAreWrittenAsTheirChanges) {
   }
 }
 
-// What a terminal shows after the bytes it was sent: each cell's character
-// and the colour and weight it was written in (a space is a space in any).
-// It follows what the picture sends: cursor moves, clears and attributes;
-// private modes and character sets change nothing here.
-class VirtualTerminal {
- public:
-  VirtualTerminal(int cols, int rows)
-      : cols_(cols), rows_(rows), cells_(static_cast<size_t>(cols) * rows, " ") {}
-
-  void feed(const std::string& b) {
-    for (size_t i = 0; i < b.size();) {
-      const auto ch = static_cast<unsigned char>(b[i]);
-      if (ch == 0x1b && i + 1 < b.size() && b[i + 1] == '[') {
-        size_t end = i + 2;
-        while (end < b.size() && (b[end] < 0x40 || b[end] > 0x7E)) ++end;
-        ASSERT_LT(end, b.size()) << "an unfinished sequence";
-        control(b.substr(i + 2, end - i - 2), b[end]);
-        i = end + 1;
-      } else if (ch == 0x1b) {
-        i += i + 1 < b.size() && (b[i + 1] == '(' || b[i + 1] == ')') ? 3 : 2;
-      } else if (ch < 0x20) {
-        ++i;  // shift-in and the like
-      } else {
-        const size_t n = ch < 0x80 ? 1 : ch < 0xE0 ? 2 : ch < 0xF0 ? 3 : 4;
-        const std::string c = b.substr(i, n);
-        if (row_ < rows_ && col_ < cols_) {
-          cells_[static_cast<size_t>(row_) * cols_ + col_] = c == " " ? c : attributes() + c;
-        }
-        ++col_;
-        i += n;
-      }
-    }
-  }
-
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    for (int r = 0; r < rows_; ++r) {
-      std::string line;
-      for (int c = 0; c < cols_; ++c) line += cells_[static_cast<size_t>(r) * cols_ + c];
-      out.push_back(line);
-    }
-    return out;
-  }
-
- private:
-  std::string attributes() const {
-    return "{" + fg_ + (bold_ ? " bold" : "") + (dim_ ? " dim" : "") + "}";
-  }
-  void control(const std::string& params, char final) {
-    if (!params.empty() && params[0] == '?') return;  // private modes: synchronized output
-    std::vector<int> p;
-    for (size_t at = 0; at <= params.size();) {
-      const size_t end = std::min(params.find(';', at), params.size());
-      p.push_back(end > at ? std::stoi(params.substr(at, end - at)) : 0);
-      at = end + 1;
-    }
-    switch (final) {
-      case 'H':
-        row_ = std::max(p[0], 1) - 1;
-        col_ = p.size() > 1 ? std::max(p[1], 1) - 1 : 0;
-        return;
-      case 'J': {
-        const size_t from = p[0] == 0 ? static_cast<size_t>(row_) * cols_ + col_ : 0;
-        std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(std::min(from, cells_.size())),
-                  cells_.end(), " ");
-        return;
-      }
-      case 'm':
-        for (size_t k = 0; k < p.size(); ++k) {
-          if (p[k] == 0) {
-            fg_.clear();
-            bold_ = dim_ = false;
-          } else if (p[k] == 1) {
-            bold_ = true;
-          } else if (p[k] == 2) {
-            dim_ = true;
-          } else if (p[k] == 22) {
-            bold_ = dim_ = false;
-          } else if ((p[k] >= 30 && p[k] <= 37) || (p[k] >= 90 && p[k] <= 97)) {
-            fg_ = std::to_string(p[k]);
-          } else if (p[k] == 38 && k + 2 < p.size() && p[k + 1] == 5) {
-            fg_ = "5;" + std::to_string(p[k + 2]);
-            k += 2;
-          } else if (p[k] == 38 && k + 4 < p.size() && p[k + 1] == 2) {
-            fg_ = "2;" + std::to_string(p[k + 2]) + ";" + std::to_string(p[k + 3]) + ";" +
-                  std::to_string(p[k + 4]);
-            k += 4;
-          } else {
-            ADD_FAILURE() << "an attribute the picture does not send: " << params;
-          }
-        }
-        return;
-      default:
-        ADD_FAILURE() << "a sequence the picture does not send: " << params << final;
-    }
-  }
-
-  int cols_, rows_;
-  std::vector<std::string> cells_;
-  int row_ = 0, col_ = 0;
-  std::string fg_;
-  bool bold_ = false, dim_ = false;
-};
-
 // One screen shown page after page as the changes, on a terminal, against
 // the whole picture of each page on a fresh terminal.
 class ChangesAgainstWhole {
@@ -512,39 +411,45 @@ class ChangesAgainstWhole {
   }
   CellScreen& changes() { return changes_; }
 
-  // Writes the page as its changes; the terminal must show its whole picture.
+  // Writes the page as its changes; the terminal must show its whole
+  // picture, each cell in the same colour and weight.
   void show(const pc::PageView& page, const std::string& at) {
-    std::string out;
-    changes_.encode(page, out);
-    terminal_.feed(out);
-    std::string all;
-    whole().encode(page, all);
-    VirtualTerminal expected(cols_, rows_);
-    expected.feed(all);
-    EXPECT_EQ(terminal_.lines(), expected.lines()) << at;
+    const test::TermScreen expected = changes_and_whole(page, at);
+    EXPECT_EQ(terminal_.styled(), expected.styled()) << at;
   }
-  // A look at the screen between pictures takes the page too.
+  // The same, as a capture of each terminal reads it (the characters alone).
   void look(const pc::PageView& page, const std::string& at) {
-    EXPECT_EQ(changes_.screen_text(page), whole().screen_text(page)) << at;
+    const test::TermScreen expected = changes_and_whole(page, at);
+    EXPECT_EQ(terminal_.text(), expected.text()) << at;
   }
 
  private:
-  CellScreen whole() const {
-    CellScreen s(caps_, choice_);
-    s.resize(cols_, rows_);
-    return s;
+  // Feeds the page's changes to the terminal; the whole picture of the page
+  // on a fresh one.
+  test::TermScreen changes_and_whole(const pc::PageView& page, const std::string& at) {
+    std::string out;
+    changes_.encode(page, out);
+    terminal_.feed(out);
+    EXPECT_EQ(terminal_.unknown(), "") << at;
+    CellScreen whole(caps_, choice_);
+    whole.resize(cols_, rows_);
+    std::string all;
+    whole.encode(page, all);
+    test::TermScreen expected(cols_, rows_);
+    expected.feed(all);
+    return expected;
   }
   TermCaps caps_;
   TermChoice choice_;
   int cols_, rows_;
   CellScreen changes_;
-  VirtualTerminal terminal_;
+  test::TermScreen terminal_;
 };
 
 // The default run's first frames, keyed changes of the figure and the
-// caption, a page with other colours, a redraw, a resize and looks at the
-// screen between pictures, at sizes where a dot covers several pixels and
-// where several dots share one.
+// caption, a page with other colours, a redraw, a resize and captures of the
+// screen, at sizes where a dot covers several pixels and where several dots
+// share one.
 TEST(CellScreen, ChangesLeaveTheScreenAsTheWholePictureWould) {
   const struct {
     const char* term;
@@ -557,6 +462,7 @@ TEST(CellScreen, ChangesLeaveTheScreenAsTheWholePictureWould) {
       {"xterm-256color", {Symbols::ASCII, Colors::C16}, 41, 13},
       {"vt100", {Symbols::BRAILLE, Colors::NONE}, 400, 120},
       {"xterm", {Symbols::BLOCKS, Colors::C8}, 333, 101},
+      {"xterm-256color", {Symbols::BRAILLE, Colors::C256}, 80, 40},  // with the hint below
   };
   // The trace brighter than the graticule: cells of both change colour, not dots.
   pc::Palette other = pc::DEFAULT_PALETTE;
@@ -580,10 +486,10 @@ TEST(CellScreen, ChangesLeaveTheScreenAsTheWholePictureWould) {
       if (frame == 30) screen.changes().invalidate();
       if (frame == 33) screen.changes().resize(c.cols, c.rows);
       if (frame % 5 == 2) {
-        screen.look(page, at);  // and the next page is shown
-        continue;
+        screen.look(page, at);
+      } else {
+        screen.show(page, at);
       }
-      screen.show(page, at);
       if (frame == 36) {
         std::string again;
         screen.changes().encode(page, again);
@@ -595,7 +501,8 @@ TEST(CellScreen, ChangesLeaveTheScreenAsTheWholePictureWould) {
 
 // Where the picture has more dots than the page pixels, neighbouring cells
 // share a pixel: lit alone at a block's corner, it must show in both, and go.
-// A pixel lit while the screen was looked at shows with the next picture.
+// A pixel lit on a page the backend skips (sooner than its picture
+// interval) shows with the next picture.
 TEST(CellScreen, APixelTwoCellsShareShowsInBothAndGoes) {
   const struct {
     int cols, rows, x, y;  // the terminal, and a pixel under two cells' dots
@@ -616,9 +523,45 @@ TEST(CellScreen, APixelTwoCellsShareShowsInBothAndGoes) {
     G->SETCOLOR(pc::WHITE);
     G->LINE(static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), static_cast<int16_t>(c.x),
             static_cast<int16_t>(c.y));
-    screen.look(G->page(0), at + " looked at");
-    G->LINE(600, 300, 600, 300);
-    screen.show(G->page(0), at + " lit after the look, with another");
+    G->LINE(600, 300, 600, 300);  // on the next page, with the one skipped
+    screen.show(G->page(0), at + " lit on a skipped page, with another");
+  }
+}
+
+TEST(CellScreen, WhereThePictureLeavesARowFreeTheBottomRowSaysHowToEnd) {
+  const std::string hint = "Esc ends   Ctrl-\\ breaks off";
+  const struct {
+    const char* term;
+    int cols, rows;
+    bool hint;
+  } cases[] = {
+      {"xterm-256color", 80, 40, true},   {"vt100", 64, 25, true},
+      {"linux", 41, 13, false},           {"xterm-256color", 80, 30, false},
+      {"xterm-256color", 200, 40, false},
+  };
+  auto G = scope_like_page();
+  for (const auto& c : cases) {
+    CellScreen s(caps_of(c.term), {Symbols::BRAILLE, Colors::C8});
+    s.resize(c.cols, c.rows);
+    std::string out;
+    s.encode(G->page(0), out);
+    test::TermScreen terminal(c.cols, c.rows);
+    terminal.feed(out);
+    const std::string at =
+        std::string(c.term) + " " + std::to_string(c.cols) + "x" + std::to_string(c.rows);
+    EXPECT_EQ(terminal.text().back() == std::string((c.cols - hint.size()) / 2, ' ') + hint, c.hint)
+        << at << ": " << terminal.text().back();
+    if (c.hint) {
+      // Faint where the terminal can, and drawn once, not with each picture.
+      EXPECT_EQ(terminal.styled().back().find("{ dim}E") != std::string::npos,
+                !caps_of(c.term).dim.empty())
+          << at;
+      G->SETCOLOR(pc::LIGHTGREEN);
+      G->LINE(100, 100, 200, 100);
+      out.clear();
+      s.encode(G->page(0), out);
+      EXPECT_EQ(out.find("Esc"), std::string::npos) << at;
+    }
   }
 }
 
@@ -647,7 +590,7 @@ TEST(CellScreen, ATerminalTooSmallShowsANoticeUntilItIsLargeEnough) {
     EXPECT_EQ(out.find("\u2800"), std::string::npos) << "no picture";
     EXPECT_NE(out.find("needs 40 x 1"), std::string::npos) << c.cols << "x" << c.rows;
     if (!c.text.empty()) {
-      EXPECT_EQ(s.screen_text(G->page(0)), c.text);
+      EXPECT_EQ(test::screen_text(out, c.cols, c.rows), c.text);
     }
     out.clear();
     s.encode(G->page(0), out);

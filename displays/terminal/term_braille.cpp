@@ -231,33 +231,4 @@ void CellScreen::encode(const PageView& page, std::string& out) {
   full_ = false;
 }
 
-std::vector<std::string> CellScreen::screen_text(const PageView& page) {
-  std::vector<std::string> lines(static_cast<size_t>(std::max(term_rows_, 0)));
-  if (too_small_) {
-    const std::vector<std::string> notice = notice_lines();
-    const size_t first = (lines.size() - notice.size()) / 2;
-    for (size_t i = 0; i < notice.size(); ++i) {
-      lines[first + i] = notice[i];
-      lines[first + i].erase(lines[first + i].find_last_not_of(' ') + 1);
-    }
-    return lines;
-  }
-  rasterize(page);
-  for (int r = 0; r < rows_; ++r) {
-    std::string& line = lines[static_cast<size_t>(top_ + r)];
-    line.assign(static_cast<size_t>(left_), ' ');
-    for (int c = 0; c < cols_; ++c) {
-      const Cell& cell = cells_[static_cast<size_t>(r) * cols_ + c];
-      if (cell.dots == 0) {
-        line += ' ';
-      } else {
-        append_glyph(choice_.symbols, cell.dots, line);
-      }
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-  }
-  if (const std::string hint = hint_line(); !hint.empty()) lines.back() = hint;
-  return lines;
-}
-
 }  // namespace displays

@@ -49,9 +49,6 @@ class CellScreen {
 
   // Appends to `out` the bytes that turn the previous picture into this page's.
   void encode(const PageView& page, std::string& out);
-  // The whole terminal as this page leaves it, one line per row with trailing
-  // spaces cut (as a terminal's own capture shows it), for tests and tools.
-  std::vector<std::string> screen_text(const PageView& page);
   // How many cells of the picture have a lit dot.
   int lit_cells() const;
 
