@@ -9,35 +9,24 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string_view>
 
 #include "output/atomic_file.h"
+#include "scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using output::AtomicFile;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::slurp;
 
-class AtomicFileTest : public testing::Test {
+class AtomicFileTest : public test::InScratchDir {
  protected:
-  fs::path dir;
   void SetUp() override {
-    dir =
-        fs::temp_directory_path() / ("ondrivex-atomic-" + std::to_string(getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    InScratchDir::SetUp();
     std::ofstream(dir / "earlier") << "earlier";
   }
-  void TearDown() override { fs::remove_all(dir); }
   // Only the files named are in the folder: no temporary one is left.
   void only(std::initializer_list<const char*> names) const {
     size_t n = 0;

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "png_read.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -26,25 +26,10 @@ struct Outcome {
   std::string err;
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::slurp;
 
-class Cli : public testing::Test {
+class Cli : public test::InScratchDir {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          ("ondrivex-cli-" + std::to_string(getpid()) + "-" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // Runs the binary with `args` (shell words) under `env` (assignments), with
   // no display and no terminal, standard input from /dev/null.
   // `wrapper` runs the binary (a timeout, a limit); `feed` is a pipeline

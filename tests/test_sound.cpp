@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "png_read.h"
 #include "output/wav.h"
+#include "png_read.h"
+#include "scratch_dir.h"
 #include "sound/signal.h"
 #include "test_support.h"
 
@@ -27,18 +28,8 @@ using sound::Sample;
 
 // --- Whole runs --------------------------------------------------------------
 
-class SoundRun : public testing::Test {
+class SoundRun : public test::InScratchDir {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          ("ondrivex-sound-" + std::to_string(getpid()) + "-" + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // Runs the binary in `dir` with no display; the exit code, standard error in err.txt.
   int run(const std::string& args, const std::string& env = "",
           const std::string& wrapper = "") const {
@@ -50,10 +41,7 @@ class SoundRun : public testing::Test {
   }
   std::string err() const { return slurp(dir / "err.txt"); }
 
-  static std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  static std::string slurp(const fs::path& p) { return test::slurp(p); }
   // Stereo 16-bit samples from raw little-endian bytes.
   static std::vector<Sample> samples(const std::string& bytes, size_t from = 0) {
     std::vector<Sample> out;
