@@ -19,11 +19,25 @@ for n in $(seq 90 140); do
 done
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 cleanup() {
+  kill "$watchdog" 2>/dev/null
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   kill "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Each part says when it begins, so a run that hangs shows where; and well
+# before the suite's time limit a watchdog lists what is still running and
+# ends it, so the part fails by name instead of the whole test timing out.
+step() { echo "part $1" >"$work/step"; }
+(
+  sleep "${WINDOW_WATCHDOG_S:-150}" </dev/null >/dev/null 2>&1  # holds no pipe of the test once ended
+  echo "window: still in $(cat "$work/step" 2>/dev/null) after ${WINDOW_WATCHDOG_S:-150} s; still running:"
+  ps -eo pid,ppid,etime,args | grep -E "ondrivex|xdotool|import|x11_close|convert|compare|Xvfb" | grep -v grep
+  pkill -KILL -f -- "^$bin"  # the program, however started; then a tool the script waits for
+  for tool in xdotool import x11_close convert compare; do pkill -KILL -P $$ -x "$tool"; done
+) &
+watchdog=$!
 
 
 same_pixels() {
@@ -66,12 +80,14 @@ f12() {
   done
 }
 
+step 1
 # 1. A scripted window run gives the headless run's picture, pixel for pixel.
 (cd "$work" && "$bin" --backend window --keys "/ / + wait:2 right up" --frames 12 --screenshot win.png)
 check "scripted window run exits 0" [ $? = 0 ]
 headless head.png "/ / + wait:2 right up" 12
 check "scripted window run equals headless" same_pixels "$work/win.png" "$work/head.png"
 
+step 2
 # 2. The window itself shows the picture at 4:3 in the palette's colours.
 #    "wait:1 ." freezes the figure from frame 2 on.
 check "window opens" start cap --keys "wait:1 ."
@@ -85,6 +101,7 @@ colours=$(convert "$work/cap.png" -format %c histogram:info:)
 check "trace in light green 55FF55" grep -qi "#55FF55" <<<"$colours"
 check "graticule in white FFFFFF" grep -qi "#FFFFFF" <<<"$colours"
 
+step 3
 # 3. Keys typed on the keyboard act, checked through F12 screenshots.
 xdotool key minus
 sleep 0.3
@@ -125,6 +142,7 @@ xdotool key Escape
 check "Esc ends" ended cap
 check "Esc exit 0" [ "$(cat "$work/cap.rc")" = 0 ]
 
+step 4
 # 4. Ctrl+Pause is the break: "^C", exit 255, window gone.
 start brk
 xdotool key ctrl+Pause
@@ -133,12 +151,14 @@ check "break exit 255" [ "$(cat "$work/brk.rc")" = 255 ]
 check "break prints ^C" [ "$(cat "$work/brk.out")" = "^C" ]
 check "break closes the window" [ -z "$(xdotool search --name '^Ondrivex - Esc ends' 2>/dev/null)" ]
 
+step 5
 # 5. The close button ends the program as Esc does.
 start cls
 "$closer" "$win"
 check "close button ends" ended cls
 check "close button exit 0" [ "$(cat "$work/cls.rc")" = 0 ]
 
+step 5b
 # 5b. The stop signals are the break, as Ctrl+Pause is, and the screenshot is written.
 for sig in TERM INT HUP QUIT; do
   start "sig$sig" --screenshot "sig$sig.png"
@@ -149,6 +169,7 @@ for sig in TERM INT HUP QUIT; do
   check "SIG$sig screenshot written" [ -s "$work/sig$sig.png" ]
 done
 
+step 5c
 # 5c. F12 that cannot write says so, leaves nothing behind and keeps running.
 rm -f "$work"/ondrivex-*
 (cd "$work" && bash -c "trap '' XFSZ; ulimit -f 1; exec \"\$0\" --backend window" "$bin" \
@@ -163,6 +184,7 @@ check "F12 on a full disk keeps running" [ ! -e "$work/f12full.rc" ]
 xdotool key Escape
 check "F12 run ends" ended f12full
 
+step 5d
 # 5d. At 1:1 the window shows just the page's three colours; with the
 #     afterglow, shades of the trace's green appear between the figures,
 #     while the screenshot of the same run stays the exact page.
@@ -178,6 +200,7 @@ check "no afterglow: the window shows 3 colours" [ "$(colours "$work/glow0-windo
 check "--phosphor 500: shades of green in the window" [ "$(colours "$work/glow500-window.png")" -gt 10 ]
 check "--phosphor 500: the screenshot is the exact page" [ "$(colours "$work/glow500.png")" = 3 ]
 
+step 6
 # 6. A resized window letterboxes the 4:3 picture.
 start rsz --keys "wait:1 ."
 xdotool windowsize "$win" 1000 500
@@ -190,6 +213,7 @@ check "resized to ${WIDTH}x${HEIGHT}: picture ${pw}x${ph} at 4:3 filling the hei
 xdotool key Escape
 ended rsz
 
+step 7
 # 7. Window options: --scale, --square-pixels; full screen, which needs a
 #    window manager to grant it.
 geometry() { eval "$(xdotool getwindowgeometry --shell "$win")"; echo "${WIDTH}x${HEIGHT}"; }
@@ -228,6 +252,7 @@ check "--fullscreen starts full screen" [ "$(geometry)" = 1600x1200 ]
 xdotool key Escape
 ended fs
 
+step 8
 # 8. The X server goes away mid-run: a clear message and exit 69, the
 #    screenshot and the recording finished, and a key log that replays the
 #    run to the frame it ended in.
