@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "png_read.h"
 #include "scratch_dir.h"
@@ -497,8 +499,9 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
 }
 
 // A GIF holds no frame in memory: the peak of a run of 10,000 frames is the
-// peak of one of 1,000 within 512 KB (57 bytes a frame), each the least of
-// three runs, since a single run's peak moves by a few hundred KB.
+// peak of one of 1,000 within 512 KB (57 bytes a frame), each the median of
+// five runs, since a single run's peak moves by a few hundred KB and now and
+// then one comes out 600 KB low (which made the least of three fail).
 TEST_F(Cli, GifRecordingMemoryStaysFlat) {
   if (std::string_view(ONDRIVEX_LAUNCHER) != "") {
     // The peak is the emulator's then: its translated code grows for the
@@ -507,16 +510,16 @@ TEST_F(Cli, GifRecordingMemoryStaysFlat) {
     GTEST_SKIP() << "the emulator's memory, not the program's; the native suites measure it";
   }
   auto peak_kb = [&](int frames) {
-    long least = 0;
-    for (int sample = 0; sample < 3; ++sample) {
+    std::vector<long> peaks;
+    for (int sample = 0; sample < 5; ++sample) {
       const Outcome r =
           run("--backend headless --frames " + std::to_string(frames) + " --record long.gif", "",
               "/usr/bin/time -f %M -o " + (dir / "rss.txt").string());
       EXPECT_EQ(r.code, 0) << r.err;
-      const long kb = std::stol(slurp(dir / "rss.txt"));
-      least = sample == 0 ? kb : std::min(least, kb);
+      peaks.push_back(std::stol(slurp(dir / "rss.txt")));
     }
-    return least;
+    std::sort(peaks.begin(), peaks.end());
+    return peaks[peaks.size() / 2];
   };
   const long short_run = peak_kb(1'000), long_run = peak_kb(10'000);
   EXPECT_LT(long_run - short_run, 512)
