@@ -47,11 +47,19 @@ rm -f "$out"/ondrivex.js  # an older build's, no longer read
 # preloads the WebAssembly, which the browser compiles as it arrives.
 python3 - build-wasm/ondrivex.html build-wasm/ondrivex.js "$out"/index.html <<'PY'
 import sys
+import re
 page, script = (open(p, encoding="utf-8").read() for p in sys.argv[1:3])
 out = sys.argv[3]
 tag = '<script async type="text/javascript" src="ondrivex.js"></script>'
 if page.count(tag) != 1 or "</script" in script:
     sys.exit("scripts/web.sh: the page's script cannot be put inside the page")
+# The page's own comments and indents are for its readers (web/shell.html):
+# its comments, the style's and the whole-line ones of its scripts go.
+page = re.sub(r"<!--.*?-->\n?", "", page, flags=re.S)
+page = re.sub(r"<style>.*?</style>", lambda m: re.sub(r"/\*.*?\*/", "", m[0], flags=re.S), page, flags=re.S)
+page = re.sub(r"<script>.*?</script>", lambda m: re.sub(r"^[ \t]*//.*\n", "", m[0], flags=re.M), page,
+              flags=re.S)
+page = re.sub(r"^[ \t]+", "", page, flags=re.M)
 open(out, "w", encoding="utf-8").write(page.replace(tag, "<script>\n" + script + "\n</script>"))
 PY
 cp build-wasm/ondrivex.wasm "$out"/ondrivex.wasm
