@@ -166,8 +166,11 @@ void Graph::settle(uint16_t n) const {
   uint8_t* const trace = st.trace_used.data();
   for (int group = 0; group < BLOCKS; group += 16) {
     std::memcpy(trace + group, used + group, 16);
-    for (unsigned m = nonzero_bytes16(used + group); m != 0; m &= m - 1) {
-      const int block = group + std::countr_zero(m);
+    // Only blocks of both: elsewhere the overlay is all background.
+    unsigned both = nonzero_bytes16(used + group);
+    if (both != 0) both &= nonzero_bytes16(overlay_.used.data() + group);
+    for (; both != 0; both &= both - 1) {
+      const int block = group + std::countr_zero(both);
       overlay_bytes64(pixels + block * BLOCK_BYTES, overlay + block * BLOCK_BYTES);
     }
     or_bytes(used + group, overlay_.used.data() + group, 16);
