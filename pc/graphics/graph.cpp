@@ -106,7 +106,7 @@ void Graph::CLEARDEVICE() {
     for_marked(st.trace_used.data(), restore);
   } else {
     if (st.overlaid == Overlaid::PENDING) {  // never looked at: the calls that came count
-      for_marked(overlay_.used.data(), [&](int block) { used[block] = 1; });
+      or_bytes(used, overlay_.used.data(), BLOCKS);
       st.fixed.assign(overlay_.calls.begin(),
                       overlay_.calls.begin() + static_cast<long>(st.matched));
       st.fixed_lost = false;
