@@ -151,11 +151,13 @@ void Host::take_picture(const pc::PageView& page) {
 void Host::type_from_script() {
   // The break ends the program at this frame's read: no token is waited for.
   if (script_.streamed() && keyboard_.break_pressed()) return;
-  if (std::string error; !script_.type_next(keyboard_, error)) fail(error, EXIT_BAD_SCRIPT);
+  if (std::string error; !script_.type_next(keyboard_, error)) {
+    fail(error, EXIT_BAD_SCRIPT, End::SCRIPT_BAD);
+  }
   if (script_.streamed() && script_.finished() && !script_.can_end_the_program() &&
       options_.frames == 0 && !display_->has_live_input()) {
     fail("the key script ended without esc or ctrl-break, and nothing else can end this run",
-         EXIT_BAD_SCRIPT);
+         EXIT_BAD_SCRIPT, End::SCRIPT_ENDED);
   }
 }
 
@@ -163,9 +165,9 @@ void Host::leave() {
   if (!give_back()) pc::HALT(EXIT_OUTPUT_FAILED);
 }
 
-void Host::fail(const std::string& error, int code) {
+void Host::fail(const std::string& error, int code, End end) {
   std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
-  end_ = End::FAILED;
+  end_ = end;
   pc::HALT(code);
 }
 

@@ -80,7 +80,8 @@ class Host final : public pc::Monitor {
   void take_picture(const pc::PageView& page);
   void type_from_script();
   // An output failed (or a streamed key script): says why and ends the run with `code`.
-  [[noreturn]] void fail(const std::string& error, int code = EXIT_OUTPUT_FAILED);
+  [[noreturn]] void fail(const std::string& error, int code = EXIT_OUTPUT_FAILED,
+                         End end = End::FAILED);
   // Finishes the recorders and closes the display, once; false when one failed.
   bool give_back();
   // Finishes the recorders once, if they all started; false when one failed.
