@@ -184,6 +184,21 @@ TEST_F(Cli, ExitCodesAndMessages) {
     {"--symbols dots", "", 2, "", "--symbols takes one of braille, blocks, ascii, not 'dots'"},
     {"--colors 9", "", 2, "", "--colors takes one of 24bit, 256, 16, 8, none, not '9'"},
     {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
+    // A character beyond ASCII is shown as itself, with its code point.
+    {"--keys 'up \xC3\xA9'", "", 2, "", "unknown key '\xC3\xA9' (U+00E9)"},
+    {"--keys '\xE2\x82\xAC'", "", 2, "", "unknown key '\xE2\x82\xAC' (U+20AC)"},
+    {"--keys 'up \xEF\xBB\xBF"
+     "esc'",
+     "", 2, "", "(U+FEFF, a byte-order mark)"},
+    {"--keys \"$(printf 'up\\001')\"", "", 2, "", "unknown key 'up\\x01'"},
+    {"--keys up --keys-file /dev/null", "", 2, "",
+     "--keys and --keys-file cannot be used together"},
+    {"--backend headless --frames 1 --screenshot x.jpg", "", 2, "",
+     "--screenshot writes a PNG: name it FILE.png, not 'x.jpg'"},
+    {"--backend headless --frames 1 --screenshot x.PNG", "", 0, "", ""},
+    {"--frames 1 --sound", "", 2, "",
+     "--sound plays in the window only, and no window can open here"},
+    {"--backend terminal --sound", "", 2, "", "--sound plays in the window only"},
     {"--bogus", "", 2, "", "unknown option '--bogus'"},
     {"--frames", "", 2, "", "--frames needs a value"},
     {"--backend headless --frames 1 --screenshot /nonexistent/x.png", "", 74, "",
@@ -250,7 +265,7 @@ TEST_F(Cli, OutputsAreCheckedFirstAndNeverLeftHalfWritten) {
 // at the path is replaced and never written through, and outputs that
 // would write one file are a usage error before anything runs.
 TEST_F(Cli, NothingLostNobodyLetIn) {
-  const std::string earlier = "an earlier file\n";
+  const std::string earlier = "# an earlier file\n";  // a key script too
   auto put = [&](const char* name) { std::ofstream(dir / name) << earlier; };
   const struct {
     const char* setup;  // a shell command run first in the test's folder
@@ -270,7 +285,12 @@ TEST_F(Cli, NothingLostNobodyLetIn) {
       {"ln -s victim l.keys", "--log-keys l.keys", 0, "", "victim"},
       {"ln -s victim l.png", "--screenshot l.png", 0, "", "victim"},
       {"ln -s victim l.gif", "--record l.gif", 0, "", "victim"},
-      {"", "--screenshot s.gif --record s.gif", 2, "name the same file", ""},
+      {"", "--log-keys s.gif --record s.gif", 2, "name the same file", ""},
+      // The key script is an input: no output writes over it.
+      {"", "--keys-file keep.keys --wav keep.keys", 2,
+       "--wav 'keep.keys' and --keys-file 'keep.keys' name the same file", "keep.keys"},
+      {"ln -s keep.keys l.keys", "--keys-file keep.keys --log-keys l.keys", 2, "name the same file",
+       "keep.keys"},
       {"", "--screenshot x.png --log-keys ./sub/../x.png", 2, "name the same file", ""},
       {"ln -s victim v.png", "--screenshot v.png --log-keys victim", 2, "name the same file",
        "victim"},
@@ -391,7 +411,16 @@ TEST_F(Cli, KeyScriptFilesAreCheckedAndBounded) {
       {"--keys key:27:0", "", 0, ""},
       {"--keys 'wait:-1 esc'", "", 2, "'wait:-1' is not a wait (wait:N takes N from 0 to"},
       {"--keys-file ok.keys", "", 0, ""},
+      {"--keys-file ok.keys --keys up", "", 2, "--keys and --keys-file cannot be used together"},
       {"--keys-file -", "cat ok.keys |", 0, ""},
+      // Far more than the 64 KiB a pipe's reader keeps: what was played is let go.
+      {"--keys-file -", "{ yes up | head -25000; echo esc; } |", 0, ""},
+      {"--keys-file -", "{ yes 'up down + -' | head -9000; echo esc; } | cat |", 0, ""},
+      {"--keys-file -", "{ yes up | head -25000; echo 'nope esc'; } |", 2,
+       "-: line 25001: unknown key 'nope'"},
+      // A FIFO's writer may come after the run has started: it is waited for.
+      {"--keys-file fifo", "rm -f fifo && mkfifo fifo && { (sleep 1; echo 'up esc' >fifo) & } &&",
+       0, ""},
       {"--keys 'wait:1000000001'", "", 2, "waits too long (wait:N takes N from 0 to 1000000000)"},
       {"", "", 2, "would never end; add --frames N"},
       {"--keys '+ - up'", "", 2, "would never end"},
@@ -549,6 +578,31 @@ TEST_F(Cli, KeyLogReplaysTheRunExactly) {
     EXPECT_EQ(slurp(dir / "replay.png"), slurp(dir / "live.png")) << c.run;
   }
   EXPECT_EQ(run("--backend headless --frames 2 --log-keys /nonexistent/k.keys").code, 74);
+  // A file name with a newline stays in the header's comment: the replay
+  // does not read the rest of the name as keys.
+  const std::string odd = "\"$(printf 'log\\nesc')\"";
+  ASSERT_EQ(run("--backend headless --keys 'up wait:3 +' --frames 9 --screenshot live.png "
+                "--log-keys " +
+                odd)
+                .code,
+            0);
+  const Outcome odd_replay =
+      run("--backend headless --keys-file " + odd + " --screenshot replay.png");
+  EXPECT_EQ(odd_replay.code, 0) << odd_replay.err;
+  EXPECT_EQ(slurp(dir / "replay.png"), slurp(dir / "live.png"));
+  // A streamed script that ends or goes bad: the log says which.
+  const struct {
+    const char* feed;
+    const char* said;
+  } ends[] = {
+      {"echo '+ up' |", "# the key script ended without esc after frame 3"},
+      {"echo '+ nope' |", "# the key script had a bad token or could not be read after frame 2"}};
+  for (const auto& e : ends) {
+    EXPECT_EQ(run("--backend headless --keys-file - --log-keys ended.keys", "", "", e.feed).code,
+              2);
+    EXPECT_NE(slurp(dir / "ended.keys").find(e.said), std::string::npos)
+        << slurp(dir / "ended.keys");
+  }
 }
 
 // The help names what the parser takes: every option it shows is one, and
@@ -588,13 +642,17 @@ TEST_F(Cli, HelpAndVersion) {
   const Outcome version = run("--version");
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("ondrivex ", 0), 0u);
-  // Text that cannot be written is an error, not a silent exit 0.
+  // Text that cannot be written is an error, not a silent exit 0: a full
+  // disk, or standard output closed.
   for (const char* arg : {"--help", "--version"}) {
-    const std::string cmd = std::string(ONDRIVEX_LAUNCHER) + " '" + ONDRIVEX_BIN + "' " + arg +
-                            " >/dev/full 2>'" + (dir / "err.txt").string() + "'";
-    const int status = std::system(cmd.c_str());
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 74) << arg;
-    EXPECT_NE(slurp(dir / "err.txt").find("cannot write the"), std::string::npos) << arg;
+    for (const char* out : {">/dev/full", ">&-"}) {
+      const std::string cmd = std::string(ONDRIVEX_LAUNCHER) + " '" + ONDRIVEX_BIN + "' " + arg +
+                              " " + out + " 2>'" + (dir / "err.txt").string() + "'";
+      const int status = std::system(cmd.c_str());
+      EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 74) << arg << " " << out;
+      EXPECT_NE(slurp(dir / "err.txt").find("cannot write the"), std::string::npos)
+          << arg << " " << out;
+    }
   }
 }
 

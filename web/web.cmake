@@ -20,7 +20,8 @@ ondrivex_layer(ondrivex_displays displays displays/headless.cpp displays/web/web
                displays/terminal/terminal_unavailable.cpp displays/window/window_unavailable.cpp)
 target_link_libraries(ondrivex_displays PUBLIC ondrivex_run ondrivex_sound)
 
-add_executable(ondrivex app/main.cpp app/options.cpp app/backends.cpp app/page_bench.cpp)
+add_executable(ondrivex app/main.cpp app/options.cpp app/help.cpp app/usage.cpp
+               app/script_files.cpp app/output_checks.cpp app/backends.cpp app/page_bench.cpp)
 ondrivex_layer_headers(ondrivex app)
 ondrivex_layer_headers(ondrivex bench)
 target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays ondrivex_output)

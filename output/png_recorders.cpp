@@ -1,5 +1,5 @@
 // The screenshot and the PNG recording.
-#include "output/sinks.h"
+#include "output/png_recorders.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
