@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -334,6 +336,179 @@ TEST_F(Cli, NothingLostNobodyLetIn) {
   ASSERT_EQ(run("--backend headless --frames 3 --log-keys l.keys").code, 0);
   EXPECT_FALSE(fs::is_symlink(dir / "l.keys")) << "the link is replaced by the log";
   EXPECT_EQ(slurp(dir / "victim"), earlier);
+}
+
+// An output path that leads to a descriptor, a pipe or a FIFO is written
+// in place: through links of the test's own to /proc/self/fd/1 (as the
+// machine's /dev/stdout is one, which a test never touches), a shell's
+// >(...), a FIFO with a reader. The links stay links; each output holds
+// the bytes it holds in a file, but for a WAV's sizes, which say "to the
+// end" where it cannot seek (sox and ffmpeg read that).
+TEST_F(Cli, OutputsIntoDescriptorsPipesAndFifos) {
+  const std::string run_args = "--backend headless --keys 'up wait:20 + wait:30 down' --frames 70 ";
+  const struct {
+    const char* option;
+    const char* name;  // the file's name, and the link's with "fd-" before it
+  } outputs[] = {{"--wav", "o.wav"},
+                 {"--screenshot", "o.png"},
+                 {"--record", "o.gif"},
+                 {"--log-keys", "o.keys"}};
+  const auto bin = std::string(ONDRIVEX_LAUNCHER) + " '" + ONDRIVEX_BIN + "' ";
+  auto shell = [&](const std::string& cmd) {
+    const int status = std::system(("cd '" + dir.string() + "' && " + cmd).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  // The key log's header names its file: compared after it.
+  auto body = [&](const std::string& name, const std::string& text) {
+    return std::string_view(name).ends_with(".keys") ? text.substr(text.find('\n')) : text;
+  };
+  for (const auto& o : outputs) {
+    const std::string file = o.name, link = std::string("fd-") + o.name;
+    fs::create_symlink("/proc/self/fd/1", dir / link);
+    ASSERT_EQ(run(run_args + o.option + " " + file).code, 0) << o.option;
+    std::string want = slurp(dir / file);
+    if (file.ends_with(".wav")) {
+      for (const size_t at : {4, 40})
+        want.replace(at, 4, "\xFF\xFF\xFF\xFF");  // the streaming form
+    }
+    const struct {
+      const char* how;
+      std::string cmd;
+      std::string got;  // the file the bytes went to
+    } ways[] = {
+        {"a link to /proc/self/fd/1, a pipe",
+         bin + run_args + o.option + " " + link + " 2>err.txt </dev/null | cat >piped", "piped"},
+        {"a link to /proc/self/fd/1, a file",
+         bin + run_args + o.option + " " + link + " 2>err.txt </dev/null >redirected",
+         "redirected"},
+        {"a shell's >(...)",
+         "bash -c \"" + bin + run_args + o.option +
+             " >(cat >substituted) 2>err.txt </dev/null; wait \\$!\"",
+         "substituted"},
+        {"a FIFO",
+         "rm -f fifo && mkfifo fifo && { cat fifo >from-fifo & } && " + bin + run_args + o.option +
+             " fifo 2>err.txt </dev/null && wait",
+         "from-fifo"},
+    };
+    for (const auto& w : ways) {
+      if (std::string_view(o.option) == "--record" && std::string_view(w.got) != "piped" &&
+          std::string_view(w.got) != "redirected") {
+        continue;  // --record takes a GIF by its name's .gif
+      }
+      fs::remove(dir / w.got);
+      EXPECT_EQ(shell(w.cmd), 0) << o.option << " into " << w.how << ": " << slurp(dir / "err.txt");
+      const std::string got = slurp(dir / w.got);
+      const bool seeks = std::string_view(w.got) == "redirected";
+      EXPECT_TRUE(body(file, got) == body(file, seeks ? slurp(dir / file) : want))
+          << o.option << " into " << w.how << ": " << got.size() << " bytes, not " << want.size();
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / link)) << o.option;
+    EXPECT_EQ(fs::read_symlink(dir / link), "/proc/self/fd/1") << o.option;
+  }
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.find(".partial-") == std::string::npos && !name.ends_with(".lock")) << name;
+  }
+  // A FIFO nobody reads: said so, before the first frame.
+  const Outcome unread = run("--backend headless --frames 3 --wav fifo", "", "timeout 20");
+  EXPECT_EQ(unread.code, 74);
+  EXPECT_NE(unread.err.find("cannot write fifo: nothing is reading it"), std::string::npos)
+      << unread.err;
+}
+
+// A killed run leaves its partial files readable: the WAV's sizes are
+// current to the last second, the GIF ends with a trailer after each frame.
+// Its locks are left too, held by nobody: the next run takes them over. A
+// second run while the first holds the outputs is refused, naming the lock.
+TEST_F(Cli, KilledRunsLeaveReadablePartialsAndTwoRunsDoNotShare) {
+  const std::string outputs = " --wav x.wav --record x.gif --screenshot x.png --log-keys x.keys";
+  const std::string bin = std::string(ONDRIVEX_LAUNCHER) + " '" + ONDRIVEX_BIN + "' ";
+  const std::string first = "cd '" + dir.string() + "' && { " + bin +
+                            "--backend headless --fps 70 --keys 'wait:100000 esc'" + outputs +
+                            " >/dev/null 2>first.txt </dev/null & echo $! >pid; }";
+  ASSERT_EQ(std::system(first.c_str()), 0);
+  const pid_t pid = std::stoi(slurp(dir / "pid"));
+  for (int i = 0; i < 100 && !fs::exists(dir / "x.keys"); ++i) usleep(20'000);
+  usleep(2'500'000);  // more than two seconds of frames
+  const Outcome second = run("--backend headless --frames 3" + outputs);
+  EXPECT_EQ(second.code, 74);
+  EXPECT_NE(second.err.find("another run is writing it (it holds x.png.lock, process " +
+                            std::to_string(pid) + ")"),
+            std::string::npos)
+      << second.err;
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  for (int i = 0; i < 500 && kill(pid, 0) == 0; ++i) usleep(10'000);
+  std::string wav, gif, png;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("x.wav.partial-")) wav = name;
+    if (name.starts_with("x.gif.partial-")) gif = name;
+    if (name.starts_with("x.png.partial-")) png = name;
+  }
+  ASSERT_FALSE(wav.empty());
+  ASSERT_FALSE(gif.empty());
+  EXPECT_FALSE(png.empty()) << "the screenshot's file, empty until the end";
+  for (const char* lock : {"x.wav.lock", "x.gif.lock", "x.png.lock", "x.keys.lock"}) {
+    EXPECT_TRUE(fs::exists(dir / lock)) << lock;
+  }
+  const std::string sound = slurp(dir / wav);
+  ASSERT_GT(sound.size(), 44u);
+  uint32_t data_bytes = 0;
+  std::memcpy(&data_bytes, sound.data() + 40, 4);
+  EXPECT_GE(data_bytes, 48000u * 4) << "at least a second of sound counted";
+  EXPECT_LE(data_bytes, sound.size() - 44);
+  EXPECT_GT(data_bytes + 2 * 48000 * 4, sound.size() - 44) << "counted to within two seconds";
+  int error = 0;
+  GifFileType* partial = DGifOpenFileName((dir / gif).c_str(), &error);
+  ASSERT_NE(partial, nullptr);
+  EXPECT_EQ(DGifSlurp(partial), GIF_OK) << "the partial GIF decodes to its trailer";
+  EXPECT_GT(partial->ImageCount, 30) << "two seconds of frames";
+  DGifCloseFile(partial, &error);
+  // The next run takes the left locks over and removes them at its end.
+  const Outcome next = run("--backend headless --frames 3" + outputs);
+  EXPECT_EQ(next.code, 0) << next.err;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".lock")) << entry.path();
+  }
+}
+
+// A key log cut by a size limit ends at its last whole line, and replays
+// to there (with --frames where its end is missing).
+TEST_F(Cli, ACutKeyLogEndsAtAWholeLine) {
+  {
+    std::ofstream many(dir / "many.keys");
+    for (int i = 0; i < 600; ++i) many << (i % 2 ? "down\n" : "up\n");
+  }
+  const char* full = "bash -c \"ulimit -f 1; exec \\\"\\$0\\\" \\\"\\$@\\\"\"";
+  const Outcome cut =
+      run("--backend headless --frames 600 --keys-file many.keys --log-keys run.keys", "", full);
+  EXPECT_EQ(cut.code, 74) << cut.err;
+  const std::string log = slurp(dir / "run.keys");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), '\n') << "cut at a whole line: ..." << log.substr(log.size() - 20);
+  const Outcome replay = run("--backend headless --frames 600 --keys-file run.keys");
+  EXPECT_EQ(replay.code, 0) << replay.err;
+}
+
+// A file that could be written in a folder that cannot: the folder is
+// named as the reason (the output is made beside its target).
+TEST_F(Cli, AFolderThatCannotBeWrittenIsNamed) {
+  fs::create_directories(dir / "shared");
+  std::ofstream(dir / "shared" / "existing.png") << "earlier";
+  fs::permissions(dir / "shared" / "existing.png", static_cast<fs::perms>(0666));
+  fs::permissions(dir / "shared", static_cast<fs::perms>(0755));
+  fs::permissions(dir, static_cast<fs::perms>(0777));
+  // Root writes any folder: the run is made another user's there.
+  const std::string as =
+      geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups" : "";
+  if (geteuid() != 0) fs::permissions(dir / "shared", static_cast<fs::perms>(0555));
+  const Outcome r = run("--backend headless --frames 3 --screenshot shared/existing.png", "", as);
+  EXPECT_EQ(r.code, 74);
+  EXPECT_NE(r.err.find("cannot write shared/existing.png: the folder shared cannot be written"),
+            std::string::npos)
+      << r.err;
+  fs::permissions(dir / "shared", static_cast<fs::perms>(0755));
+  EXPECT_EQ(slurp(dir / "shared" / "existing.png"), "earlier");
 }
 
 // Every end is clean: a key log that cannot be written stops the run at
