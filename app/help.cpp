@@ -85,8 +85,14 @@ Exit codes: 0 after Esc or --frames; 1 when graphics mode cannot be entered
 when its first drawing finds graphics mode was not entered); 2 for a usage
 error; 255 after the break (Ctrl-Break, or one of the signals above) or
 without a coprocessor; 74 when an output cannot be written (a screenshot, a
-recording as PNGs or a GIF, a key log, a WAV, or this text); 69 when the
-display is lost during the run (its X server ends).
+recording as PNGs or a GIF, a key log, a WAV, or this text), or another run
+is writing it (FILE.lock); 69 when the display is lost during the run (its X
+server ends); 70 for an internal error (a fault of the program's own).
+
+Outputs are made as FILE.partial-XXXXXX and renamed over FILE when whole; a
+device, pipe, FIFO or descriptor (/dev/stdout) is written in place. A killed
+run leaves FILE.partial-XXXXXX (a WAV or GIF that plays to where it was) and
+FILE.lock, which the next run takes over.
 )help";
 
 // Standard output, flushed: a full disk or a closed descriptor is exit 74.
