@@ -30,9 +30,9 @@ bool KeyScript::wait_for_bytes() {
   for (;;) {
     pollfd p{fd_, POLLIN, 0};
     const int n = ::poll(&p, 1, waiter_ ? WAITER_MS : -1);
-    if (n > 0) return true;
-    if (n < 0) return errno != EINTR;  // a stop signal: the break comes at the next poll
-    if (waiter_()) return false;
+    if (n > 0 || (n < 0 && errno != EINTR)) return true;  // the read says what came
+    if (!waiter_) return false;   // a stop signal: the break comes at the next poll
+    if (waiter_()) return false;  // a signal or the user broke the wait off
   }
 }
 
