@@ -196,14 +196,20 @@ bool Host::present_and_record() {
     presenting_ = false;
     notice_.clear();
     recorded_ = shown_;
+    // Every output takes the frame, even after one failed in it: they all
+    // cover the same frames, as many as the key log's replay shows.
+    bool failed = false;
     for (const auto& recorder : options_.recorders) {
       if (std::string error; !recorder->frame(page, shown_, error)) {
         std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
-        end_ = End::FAILED;
-        code_ = EXIT_OUTPUT_FAILED;
-        read_.clear();
-        return false;
+        failed = true;
       }
+    }
+    if (failed) {
+      end_ = End::FAILED;
+      code_ = EXIT_OUTPUT_FAILED;
+      read_.clear();
+      return false;
     }
   }
   for (const Read& r : read_) {

@@ -511,6 +511,27 @@ TEST_F(Cli, AFolderThatCannotBeWrittenIsNamed) {
   EXPECT_EQ(slurp(dir / "shared" / "existing.png"), "earlier");
 }
 
+// An output that fails mid-run (a GIF into a full device) ends the run, and
+// every other output covers the same frames as the key log's replay: the
+// WAV after it in the run's order took the failing frame too.
+TEST_F(Cli, EveryOutputCoversTheSameFrames) {
+  fs::create_symlink("/dev/full", dir / "full.gif");
+  const Outcome failed =
+      run("--backend headless --frames 50 --keys 'wait:1 + up' --record full.gif --wav run.wav "
+          "--log-keys run.keys --screenshot run.png");
+  EXPECT_EQ(failed.code, 74) << failed.err;
+  EXPECT_NE(failed.err.find("cannot write full.gif: No space left on device"), std::string::npos)
+      << failed.err;
+  EXPECT_NE(slurp(dir / "run.keys").find("# an output failed after frame 3"), std::string::npos)
+      << slurp(dir / "run.keys");
+  const Outcome replay =
+      run("--backend headless --keys-file run.keys --wav replay.wav --screenshot replay.png");
+  EXPECT_EQ(replay.code, 0) << replay.err;
+  EXPECT_EQ(fs::file_size(dir / "run.wav"), fs::file_size(dir / "replay.wav"));
+  EXPECT_TRUE(slurp(dir / "run.wav") == slurp(dir / "replay.wav"));
+  EXPECT_TRUE(slurp(dir / "run.png") == slurp(dir / "replay.png"));
+}
+
 // Every end is clean: a key log that cannot be written stops the run at
 // once, a closed pipe on standard output does not change the exit code,
 // closed standard descriptors take no output's place.
