@@ -52,9 +52,11 @@ Scripted runs (every backend):
                      for N frames, N from 0 to 1000000000);
                      # starts a comment to the end of its line
   --keys-file FILE   the same, read from a file (or - for standard input, or
-                     a pipe, typed as it arrives); UTF-8 or ASCII text
+                     a pipe or FIFO, typed as it arrives); UTF-8 or ASCII
+                     text; not with --keys
   --frames N         end after N frames (exit 0)
-  --screenshot FILE  write the visual page at the end as a 640x350 PNG
+  --screenshot FILE  write the visual page at the end as a 640x350 PNG (a
+                     name ending in .png, or one without an extension)
   --record DIR       write every shown frame as DIR/frame-NNNNNN.png (a
                      folder holding frames of an earlier run is refused)
   --record FILE.gif  write the run as an animated GIF, at its own speed

@@ -58,13 +58,14 @@ struct TraceRecorder final : run::Recorder {
 };
 
 // A display with nothing on it; at given polls (from 1) the user asks for a
-// picture, closes it, or it is lost.
+// picture, closes it or presses its break key, or it is lost.
 struct TestDisplay final : run::Display {
   int polls = 0;
   int presents = 0;
   std::vector<int> picture_at;
   int close_at = 0;
   int lost_at = 0;
+  int break_at = 0;  // the display's own break key
   std::vector<std::string> notices;
   run::Opened open(const run::Setup&) override { return run::Opened::taken(); }
   void present(const run::Frame& frame) override {
@@ -77,6 +78,7 @@ struct TestDisplay final : run::Display {
     input.picture = std::find(picture_at.begin(), picture_at.end(), polls) != picture_at.end();
     input.closed = polls == close_at;
     if (polls == lost_at) input.lost = "it went away";
+    if (polls == break_at) input.presses.push_back(run::BreakKey{});
     return input;
   }
   void close() override {}
@@ -297,22 +299,9 @@ TEST(HostStep, CloseAndBreakActWhileAPipedScriptStalls) {
       {"the display's break key at the 5th poll", 0, true, 255, run::End::BREAK},
   };
   for (const auto& c : cases) {
-    struct Display final : run::Display {
-      int polls = 0, close_at = 0;
-      bool break_key = false;
-      run::Opened open(const run::Setup&) override { return run::Opened::taken(); }
-      void present(const run::Frame&) override {}
-      run::Input poll() override {
-        run::Input input;
-        input.closed = ++polls == close_at;
-        if (break_key && polls == 5) input.presses.push_back(run::BreakKey{});
-        return input;
-      }
-      void close() override {}
-    };
-    auto display = std::make_unique<Display>();
+    auto display = std::make_unique<TestDisplay>();
     display->close_at = c.close_at;
-    display->break_key = c.break_key;
+    display->break_at = c.break_key ? 5 : 0;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(write(fds[1], "+ ", 2), 2);  // one token, then nothing
