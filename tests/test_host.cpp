@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -288,6 +289,9 @@ TEST(HostStep, TheRunsOwnEndsComeBetweenFramesNotThroughTheProgram) {
 // watchdog sends the token after 10 s, so that a wait that ignores them
 // fails instead of hanging.)
 TEST(HostStep, CloseAndBreakActWhileAPipedScriptStalls) {
+  if (std::string_view(ONDRIVEX_LAUNCHER) != "") {
+    GTEST_SKIP() << "a watchdog thread hangs under the emulator, as the key script's writer does";
+  }
   const struct {
     const char* what;
     int close_at;
