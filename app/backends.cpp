@@ -30,47 +30,40 @@ class FirstThatOpens final : public run::Display {
       : candidates_(std::move(candidates)), unavailable_(std::move(unavailable)) {}
   ~FirstThatOpens() override { close(); }
 
-  bool open(double retrace_hz, std::string& why) override {
+  run::Opened open(const run::Setup& setup) override {
     std::string tried;  // the reasons of those that could have opened but did not
     for (Candidate& c : candidates_) {
-      std::string reason;
-      if (c->open(retrace_hz, reason)) {
+      run::Opened opened = c->open(setup);
+      if (opened.ok) {
         chosen_ = c.get();
         skipped_ = tried;
-        return true;
+        return opened;
       }
-      tried += (tried.empty() ? "" : " and ") + reason;
+      tried += (tried.empty() ? "" : " and ") + opened.why;
     }
-    why = "no display to draw on: " + unavailable_ +
-          (unavailable_.empty() || tried.empty() ? "" : " and ") + tried;
-    return false;
+    return run::Opened::refused("no display to draw on: " + unavailable_ +
+                                (unavailable_.empty() || tried.empty() ? "" : " and ") + tried);
   }
-  void present(const pc::PageView& page) override { chosen_->present(page); }
-  void poll(pc::Keyboard& keyboard) override { chosen_->poll(keyboard); }
-  bool has_live_input() const override { return chosen_ != nullptr && chosen_->has_live_input(); }
-  bool close_requested() const override { return chosen_ != nullptr && chosen_->close_requested(); }
-  bool take_picture_request() override {
-    return chosen_ != nullptr && chosen_->take_picture_request();
-  }
-  void notice(const std::string& text) override {
-    if (chosen_ != nullptr) chosen_->notice(text);
-  }
-  void on_lost(Lost lost) override {
-    for (Candidate& c : candidates_) c->on_lost(lost);
-  }
+  void present(const run::Frame& frame) override { chosen_->present(frame); }
+  run::Input poll() override { return chosen_->poll(); }
   void close() override {
     if (chosen_ == nullptr) return;
     chosen_->close();
     chosen_ = nullptr;
-    if (!skipped_.empty())
-      std::fprintf(stderr, "ondrivex: not in a window: %s\n", skipped_.c_str());
+    if (!skipped_.empty()) {
+      std::fprintf(stderr, "ondrivex: not in a window: %s%s\n", skipped_.c_str(),
+                   sound_ ? "; --sound plays in the window only, so this run had no sound" : "");
+    }
   }
+  // The window's --sound was asked for: said when another backend took the run.
+  void sound_asked() { sound_ = true; }
 
  private:
   std::vector<Candidate> candidates_;
   std::string unavailable_;  // why the backends not tried were not
   run::Display* chosen_ = nullptr;
   std::string skipped_;
+  bool sound_ = false;
 };
 
 bool always() { return true; }
@@ -155,8 +148,9 @@ Choice choose_backend(const Options& options) {
       unavailable += (unavailable.empty() ? "" : " and ") + why;
     }
   }
-  return {std::make_unique<FirstThatOpens>(std::move(candidates), std::move(unavailable)),
-          "try --backend headless with --screenshot or --record"};
+  auto first = std::make_unique<FirstThatOpens>(std::move(candidates), std::move(unavailable));
+  if (options.window.sound) first->sound_asked();
+  return {std::move(first), "try --backend headless with --screenshot or --record"};
 }
 
 }  // namespace app

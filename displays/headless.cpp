@@ -1,5 +1,5 @@
 // Headless backend: the null display. It shows nothing and reads no device;
-// the key script types the keys and the page sinks write the pages.
+// the key script types the keys and the recorders write the pages.
 //   implements: every verb, as nothing
 //   limitations: no live input, so a run ends only by the script or a frame limit
 //   dependencies: none; every test that can runs through it
@@ -8,15 +8,11 @@
 namespace displays {
 namespace {
 
-using pc::Keyboard;
-using pc::PageView;
-
 class Headless final : public run::Display {
  public:
-  bool open(double, std::string&) override { return true; }
-  void present(const PageView&) override {}
-  void poll(Keyboard&) override {}
-  bool has_live_input() const override { return false; }
+  run::Opened open(const run::Setup&) override { return run::Opened::taken(false); }
+  void present(const run::Frame&) override {}
+  run::Input poll() override { return {}; }
   void close() override {}
 };
 
@@ -25,13 +21,9 @@ class Headless final : public run::Display {
 class Unavailable final : public run::Display {
  public:
   explicit Unavailable(std::string why) : why_(std::move(why)) {}
-  bool open(double, std::string& why) override {
-    why = why_;
-    return false;
-  }
-  void present(const PageView&) override {}
-  void poll(Keyboard&) override {}
-  bool has_live_input() const override { return false; }
+  run::Opened open(const run::Setup&) override { return run::Opened::refused(why_); }
+  void present(const run::Frame&) override {}
+  run::Input poll() override { return {}; }
   void close() override {}
 
  private:

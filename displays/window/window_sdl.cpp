@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -33,12 +35,10 @@
 #include "displays/window/window_icon.h"
 #include "displays/window/window_keys.h"
 #include "displays/window/window_manager.h"
-#include "run/host.h"
 
 namespace displays {
 namespace {
 
-using pc::Keyboard;
 using pc::Keystroke;
 using pc::PAGE_HEIGHT;
 using pc::PAGE_WIDTH;
@@ -126,7 +126,18 @@ class Window final : public run::Display {
                                           : nullptr) {}
   ~Window() override { close(); }
 
-  bool open(double retrace_hz, std::string& why) override {
+  run::Opened open(const run::Setup& setup) override {
+    std::string why;
+    lost_ = setup.lost_now;
+    if (!take(setup.retrace_hz, why)) {
+      close();
+      return run::Opened::refused(why);
+    }
+    return run::Opened::taken();
+  }
+
+  // The window: false with the reason (the caller gives back what was taken).
+  bool take(double retrace_hz, std::string& why) {
     if (!window_available(why)) return false;
     const StartingSignals signals;
     sdl_ = load_sdl(why);
@@ -151,7 +162,6 @@ class Window final : public run::Display {
     const std::string driver = sdl.GetCurrentVideoDriver();
     if ((driver == "offscreen" || driver == "dummy") && !set("SDL_VIDEODRIVER")) {
       why = unreachable_desktop("SDL found only its " + driver + " driver");
-      close();
       return false;
     }
     // Aspect of the picture on the screen: the monitor's 4:3, or the page's own pixels.
@@ -164,15 +174,11 @@ class Window final : public run::Display {
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
       why = std::string("cannot open the window: ") + sdl.GetError();
-      close();
       return false;
     }
     sdl.SetWindowMinimumSize(window_, 160, 120);
     set_icon();
-    if (!make_renderer(retrace_hz, why)) {
-      close();
-      return false;
-    }
+    if (!make_renderer(retrace_hz, why)) return false;
     // After the renderer, which may make the window anew.
     manager_ = std::make_unique<WindowManager>(sdl, window_);
     sdl.ShowWindow(window_);
@@ -187,8 +193,9 @@ class Window final : public run::Display {
     return true;
   }
 
-  void present(const PageView& page) override {
-    last_ = page;
+  void present(const run::Frame& frame) override {
+    const PageView& page = frame.page;
+    if (!frame.notice.empty()) notice(frame.notice);
     has_last_ = true;
     if (notice_until_ != std::chrono::steady_clock::time_point{} &&
         std::chrono::steady_clock::now() >= notice_until_) {
@@ -210,15 +217,16 @@ class Window final : public run::Display {
     draw();
   }
 
-  void poll(Keyboard& keyboard) override {
+  run::Input poll() override {
+    run::Input input;
     SDL_Event e;
     while (sdl_->PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT:
-          close_requested_ = true;
+          input.closed = true;
           break;
         case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) input.closed = true;
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
               e.window.event == SDL_WINDOWEVENT_EXPOSED) {
             if (has_last_) draw();  // at once: no stale or black frame after a resize
@@ -233,34 +241,24 @@ class Window final : public run::Display {
           const auto t =
               window_keys::key_down(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
           if (t.action == window_keys::Action::KEY) {
-            keyboard.type(t.key);
-            if (e.key.keysym.sym == SDLK_F12 && e.key.repeat == 0) picture_requested_ = true;
+            input.presses.emplace_back(t.key);
+            if (e.key.keysym.sym == SDLK_F12 && e.key.repeat == 0) input.picture = true;
           } else if (t.action == window_keys::Action::BREAK) {
-            keyboard.press_break();
+            input.presses.emplace_back(run::BreakKey{});
           } else if (t.action == window_keys::Action::TOGGLE_FULLSCREEN && e.key.repeat == 0) {
             set_fullscreen(!fullscreen_);
           }
           break;
         }
         case SDL_TEXTINPUT:
-          for (const Keystroke& k : window_keys::text_input(e.text.text)) keyboard.type(k);
+          for (const Keystroke& k : window_keys::text_input(e.text.text))
+            input.presses.emplace_back(k);
           break;
         default:
           break;
       }
     }
-  }
-
-  bool has_live_input() const override { return true; }
-  void on_lost(Lost lost) override { lost_ = std::move(lost); }
-  bool close_requested() const override { return close_requested_; }
-
-  bool take_picture_request() override { return std::exchange(picture_requested_, false); }
-
-  void notice(const std::string& text) override {
-    if (window_ == nullptr) return;
-    sdl_->SetWindowTitle(window_, ("Ondrivex - " + text).c_str());
-    notice_until_ = std::chrono::steady_clock::now() + NOTICE_TIME;
+    return input;
   }
 
   void close() override {
@@ -278,9 +276,16 @@ class Window final : public run::Display {
       sdl_->Quit();
       video_ = false;
     }
+    lost_ = nullptr;
   }
 
  private:
+  // A line in the title for a few seconds.
+  void notice(std::string_view text) {
+    sdl_->SetWindowTitle(window_, ("Ondrivex - " + std::string(text)).c_str());
+    notice_until_ = std::chrono::steady_clock::now() + NOTICE_TIME;
+  }
+
   // The renderer: the GPU's where there is one; SDL's software renderer
   // where GL would be drawn by the processor anyway, which is several
   // times lighter. SDL_RENDER_DRIVER chooses instead.
@@ -435,8 +440,8 @@ class Window final : public run::Display {
   }
 
   WindowOptions options_;
-  const SdlLibrary* sdl_ = nullptr;  // once open has loaded it
-  Lost lost_;
+  const SdlLibrary* sdl_ = nullptr;               // once open has loaded it
+  std::function<void(const std::string&)> lost_;  // Setup::lost_now
   bool video_ = false;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<WindowManager> manager_;
@@ -450,10 +455,7 @@ class Window final : public run::Display {
   bool glowed_ = false;
   int aspect_w_ = 4, aspect_h_ = 3;
   PageToRgba rgba_;
-  PageView last_{};
-  bool has_last_ = false;
-  bool close_requested_ = false;
-  bool picture_requested_ = false;
+  bool has_last_ = false;  // a page was presented: a resize draws it again
   std::chrono::steady_clock::time_point notice_until_{};  // the title is back to TITLE after it
   bool fullscreen_ = false;
   SDL_Rect windowed_{0, 0, 0, 0};  // where the window was before a full screen of our own
