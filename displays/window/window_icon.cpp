@@ -35,8 +35,8 @@ std::vector<uint32_t> window_icon(int size) {
   std::vector<uint32_t> icon(static_cast<size_t>(size) * size);
   const double s = size, c = s / 2;
   const double screen_half = s * 0.38, line = std::max(1.0, s / 40);
-  // The ellipse: semi-axes a and b, turned by 35 degrees.
-  const double a = screen_half * 0.80, b = screen_half * 0.38, turn = 35 * M_PI / 180;
+  // The ellipse: semi-axes a and b, rising to the right by 35 degrees (y grows down).
+  const double a = screen_half * 0.80, b = screen_half * 0.38, turn = -35 * M_PI / 180;
   const double cs = std::cos(turn), sn = std::sin(turn);
   for (int py = 0; py < size; ++py) {
     for (int px = 0; px < size; ++px) {
