@@ -183,7 +183,7 @@ void Graph::redraw(uint16_t n) const {
   PageState& st = state_[n];
   uint8_t* const pixels = pages_[n].data();
   uint8_t* const used = used_[n].data();
-  for (int i = 0; i < BLOCKS; ++i) used[i] |= overlay_.used[i];
+  or_bytes(used, overlay_.used.data(), BLOCKS);
   for_marked(
       used, [&](int block) { std::memcpy(pixels + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES); });
   std::memset(used, 0, BLOCKS);
