@@ -31,7 +31,7 @@ turning ellipse. The keys are the front panel; Esc ends.
   Up/Down vertical gain    Right/Left horizontal gain    + - frequency
   * / sweep step (finer, coarser)    0 . phase drift (faster, slower)
   Ctrl+Break (Ctrl+Pause; Ctrl-\ in a terminal) breaks off with exit 255.
-  Window: F12 saves a screenshot, Alt+Enter toggles full screen.
+  Window: F12 saves a screenshot as shown, Alt+Enter toggles full screen.
 
 Display:
   --backend NAME     window, terminal, headless or web (web: the browser
@@ -69,6 +69,9 @@ Scripted runs (every backend):
   --record DIR       write every shown frame as DIR/frame-NNNNNN.png (a
                      folder holding frames of an earlier run is refused)
   --record FILE.gif  write the run as an animated GIF, at its own speed
+  --as-shown         write --screenshot and --record DIR as the picture is
+                     shown: 640x480, at 4:3 (the default is the exact page,
+                     640x350, its PNGs marked with the 4:3 pixel shape)
   --log-keys FILE    write the keys read, as a key script that --keys-file
                      replays exactly (the same picture at every frame)
   --wav FILE         write the trace as sound: a 16-bit stereo 48 kHz WAV,
@@ -286,6 +289,9 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--record") {
       o.record_dir = take();
       if (o.record_dir.empty()) usage_error("--record needs a folder name");
+    } else if (arg == "--as-shown") {
+      no_value();
+      o.as_shown = true;
     } else if (arg == "--log-keys") {
       o.key_log = take();
       if (o.key_log.empty()) usage_error("--log-keys needs a file name");
@@ -323,6 +329,12 @@ Options parse_options(int argc, char** argv) {
   }
   if (o.window.sound && (o.backend == "terminal" || o.backend == "headless")) {
     usage_error("--sound plays in the window only; --wav FILE writes the sound on any backend");
+  }
+  if (o.as_shown &&
+      (o.screenshot.empty() && (o.record_dir.empty() || output::is_gif_name(o.record_dir)))) {
+    usage_error(
+        "--as-shown shapes the pictures of --screenshot FILE and --record DIR; give one"
+        " (a GIF is the exact page)");
   }
   check_outputs(o);
   if (!fps_given && o.backend == "headless") o.fps = 0;

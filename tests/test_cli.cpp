@@ -150,6 +150,27 @@ TEST_F(Cli, RecordWritesEveryShownFrame) {
   EXPECT_FALSE(fs::exists(dir / "rec" / "frame-000005.png"));
 }
 
+// --as-shown: the screenshot and the PNG frames at 4:3 (the picture itself
+// is output/as_shown's, tested with the PNG writer); nothing else takes it.
+TEST_F(Cli, AsShownWritesTheScreenshotAndFramesAt4To3) {
+  const Outcome r =
+      run("--backend headless --frames 2 --as-shown --screenshot shown.png --record rec");
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const fs::path& p : {dir / "shown.png", dir / "rec" / "frame-000002.png"}) {
+    const auto shown = image(p);
+    EXPECT_EQ(shown.width, 640) << p;
+    EXPECT_EQ(shown.height, 480) << p;
+  }
+  EXPECT_EQ(image(dir / "shown.png").pixels, image(dir / "rec" / "frame-000002.png").pixels);
+  for (const char* args : {"--backend headless --frames 2 --as-shown",
+                           "--backend headless --frames 2 --as-shown --record run.gif"}) {
+    const Outcome bad = run(args);
+    EXPECT_EQ(bad.code, 2) << args;
+    EXPECT_NE(bad.err.find("--as-shown shapes the pictures of --screenshot"), std::string::npos)
+        << bad.err;
+  }
+}
+
 TEST_F(Cli, ExitCodesAndMessages) {
   const struct {
     const char* args;
