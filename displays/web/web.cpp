@@ -30,7 +30,6 @@
 namespace displays {
 namespace {
 
-using pc::Keyboard;
 using pc::PageView;
 
 // clang-format off
@@ -51,18 +50,19 @@ EM_JS(void, page_glow, (const uint32_t* rgba), { Module.ondrivex.glow(rgba); });
 // clang-format on
 
 using Clock = run::Host::Clock;
-using Press = std::variant<pc::Keystroke, run::BreakKey>;
+using run::Press;
 
 class Web final : public run::Display {
  public:
-  bool open(double retrace_hz, std::string&) override {
-    signal_ = sound::Signal(static_cast<int>(retrace_hz));
+  run::Opened open(const run::Setup& setup) override {
+    signal_ = sound::Signal(static_cast<int>(setup.retrace_hz));
     page_open();
     open_ = this;
-    return true;
+    return run::Opened::taken();
   }
 
-  void present(const PageView& page) override {
+  void present(const run::Frame& frame) override {
+    const PageView& page = frame.page;
     const Dirty changed = rgba_.update(page);
     page_present(rgba_.pixels(), changed.y0, changed.y1);
     glow();
@@ -73,12 +73,10 @@ class Web final : public run::Display {
     }
   }
 
-  void poll(Keyboard& keyboard) override {
-    for (const Press& press : pressed_) {
-      if (const auto* key = std::get_if<pc::Keystroke>(&press)) keyboard.type(*key);
-      if (std::holds_alternative<run::BreakKey>(press)) keyboard.press_break();
-    }
-    pressed_.clear();
+  run::Input poll() override {
+    run::Input input;
+    input.presses.swap(pressed_);
+    return input;
   }
 
   void close() override {
