@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   const output::Shape shape = o.as_shown ? output::Shape::shown : output::Shape::page;
   if (!o.screenshot.empty()) m.recorders.push_back(output::make_screenshot(o.screenshot, shape));
   if (output::is_gif_name(o.record_dir)) {
-    m.recorders.push_back(output::make_gif(o.record_dir));
+    m.recorders.push_back(output::make_gif(o.record_dir, shape));
   } else if (!o.record_dir.empty()) {
     m.recorders.push_back(output::make_png_frames(o.record_dir, shape));
   }

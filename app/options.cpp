@@ -69,9 +69,9 @@ Scripted runs (every backend):
   --record DIR       write every shown frame as DIR/frame-NNNNNN.png (a
                      folder holding frames of an earlier run is refused)
   --record FILE.gif  write the run as an animated GIF, at its own speed
-  --as-shown         write --screenshot and --record DIR as the picture is
-                     shown: 640x480, at 4:3 (the default is the exact page,
-                     640x350, its PNGs marked with the 4:3 pixel shape)
+  --as-shown         write --screenshot and --record as the picture is shown:
+                     640x480, at 4:3 (the default is the exact page, 640x350,
+                     its PNGs marked with the 4:3 pixel shape)
   --log-keys FILE    write the keys read, as a key script that --keys-file
                      replays exactly (the same picture at every frame)
   --wav FILE         write the trace as sound: a 16-bit stereo 48 kHz WAV,
@@ -129,9 +129,13 @@ std::string quoted(std::string_view text) {
          " characters)";
 }
 
-// Two outputs that would write one file, or a file in the PNG recording's folder.
+// Two outputs that would write one file, or a file in the PNG recording's folder;
+// --as-shown with no picture to shape.
 void check_outputs(const Options& o) {
 #ifndef __EMSCRIPTEN__
+  if (o.as_shown && o.screenshot.empty() && o.record_dir.empty()) {
+    usage_error("--as-shown shapes the pictures of --screenshot and --record; give one");
+  }
   const struct {
     const char* option;
     const std::string& path;
@@ -329,12 +333,6 @@ Options parse_options(int argc, char** argv) {
   }
   if (o.window.sound && (o.backend == "terminal" || o.backend == "headless")) {
     usage_error("--sound plays in the window only; --wav FILE writes the sound on any backend");
-  }
-  if (o.as_shown &&
-      (o.screenshot.empty() && (o.record_dir.empty() || output::is_gif_name(o.record_dir)))) {
-    usage_error(
-        "--as-shown shapes the pictures of --screenshot FILE and --record DIR; give one"
-        " (a GIF is the exact page)");
   }
   check_outputs(o);
   if (!fps_given && o.backend == "headless") o.fps = 0;

@@ -11,13 +11,9 @@ namespace {
 
 constexpr int MAX_PRESCALE = 4;  // as the window's
 
-// Where each of `out` pixels along an axis takes its colour from: two page
-// pixels and the weight of the second (in 256ths).
-struct Tap {
-  int a, b, weight;
-};
+}  // namespace
 
-std::vector<Tap> taps(int page, int out) {
+std::vector<Tap> shown_taps(int page, int out) {
   // The prescaled line is `page * k` pixels; each output pixel's centre falls
   // between two of their centres, whose page pixels it blends.
   const int k = std::clamp(out / page, 1, MAX_PRESCALE);
@@ -32,6 +28,8 @@ std::vector<Tap> taps(int page, int out) {
   }
   return t;
 }
+
+namespace {
 
 uint32_t blend(uint32_t c0, uint32_t c1, int w) {
   uint32_t out = 0;
@@ -53,7 +51,8 @@ std::vector<uint32_t> as_shown(const pc::PageView& page, int w, int h) {
       rgb[static_cast<size_t>(y) * pc::PAGE_WIDTH + x] = (*page.palette)[row[x] & 15];
     }
   }
-  const std::vector<Tap> across = taps(pc::PAGE_WIDTH, w), down = taps(pc::PAGE_HEIGHT, h);
+  const std::vector<Tap> across = shown_taps(pc::PAGE_WIDTH, w),
+                         down = shown_taps(pc::PAGE_HEIGHT, h);
   std::vector<uint32_t> out(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
     const Tap& ty = down[static_cast<size_t>(y)];

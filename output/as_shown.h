@@ -25,4 +25,11 @@ inline constexpr int PAGE_PIXEL_HEIGHT = 48;
 // `page` as shown at w x h: 0xRRGGBB, row by row.
 std::vector<uint32_t> as_shown(const pc::PageView& page, int w, int h);
 
+// Where each of `out` pixels along an axis of `page` pixels takes its colour
+// from: two page pixels, and the second's weight in 256ths.
+struct Tap {
+  int a, b, weight;
+};
+std::vector<Tap> shown_taps(int page, int out);
+
 }  // namespace output
