@@ -69,7 +69,8 @@ headless() {  # headless FILE KEYS FRAMES [OPTION...]
   (cd "$work" && "$bin" --backend headless --keys "$2" --frames "$3" --screenshot "$1" "${@:4}")
 }
 
-# Presses F12 and prints the screenshot it wrote (as shown: headless ... --as-shown) (waiting up to 10 s for it).
+# Presses F12 and prints the screenshot it wrote, as shown (headless ... --as-shown
+# is its like), waiting up to 10 s for it.
 f12() {
   rm -f "$work"/ondrivex-*.png
   sleep 0.5  # the keys typed before have had their frames
