@@ -632,6 +632,13 @@ try:
         check(f"{how}: screenshot() is the exact page",
               differing_pixels(f"{work}/{how}.png", f"{work}/{how}-native.png") == 0)
         check(f"{how}: even lines", even_lines(page, f"lines-{how}", 1) == [], even_lines(page, f"lines-{how}", 1))
+        if how == "webgl":  # a lost context (a driver reset) comes back with the picture
+            page.eval("ondrivex.loseContext(300)")
+            time.sleep(1.0)
+            x, y, cw, ch = page.eval("(() => { const r = document.getElementById('scope').getBoundingClientRect();"
+                                     " return [r.x, r.y, r.width, r.height]; })()")
+            lines = line_weights(snap(page, "restored"), round(x + 600.5 * cw / 640), round(y), 1, round(ch))
+            check("webgl: after a lost context the picture is back", len(lines) == 5, lines)
         check(f"{how}: no error", page.faults() == [], page.faults())
         page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
     # The PNG button: the picture as shown, named by the time.
