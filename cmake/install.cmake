@@ -66,16 +66,21 @@ install(FILES ${_pkg}/ondrivex.bash-completion DESTINATION ${CMAKE_INSTALL_DATAD
 install(FILES ${_pkg}/README DESTINATION ${CMAKE_INSTALL_DOCDIR})  # the user's README
 install(FILES ${_pkg}/ondrivex.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# The icon's PNG sizes, drawn from the SVG.
+# The icon's PNG sizes, drawn from the SVGs.
 find_program(RSVG_CONVERT rsvg-convert)
 if(RSVG_CONVERT)
   set(_pngs "")
   foreach(_size 16 24 32 48 64 128 256)
     set(_png ${_out}/icons/${_size}x${_size}/ondrivex.png)
+    # The small sizes are drawn pixel by pixel, so the graticule stays lines.
+    set(_svg ${_pkg}/ondrivex.svg)
+    if(EXISTS ${_pkg}/ondrivex-${_size}.svg)
+      set(_svg ${_pkg}/ondrivex-${_size}.svg)
+    endif()
     add_custom_command(OUTPUT ${_png}
                        COMMAND ${CMAKE_COMMAND} -E make_directory ${_out}/icons/${_size}x${_size}
-                       COMMAND ${RSVG_CONVERT} -w ${_size} -h ${_size} -o ${_png} ${_pkg}/ondrivex.svg
-                       DEPENDS ${_pkg}/ondrivex.svg VERBATIM)
+                       COMMAND ${RSVG_CONVERT} -w ${_size} -h ${_size} -o ${_png} ${_svg}
+                       DEPENDS ${_svg} VERBATIM)
     list(APPEND _pngs ${_png})
     install(FILES ${_png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
   endforeach()
