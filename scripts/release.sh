@@ -45,11 +45,13 @@ bash packaging/check-deb.sh "build-release/one/ondrivex_${version}_amd64.deb" \
   "build-release/one/ondrivex_${version}_arm64.deb"
 
 echo "== source"
-# The source package unpacks to git's HEAD, licence and all.
-dpkg-source -x "build-release/one/ondrivex_$version.dsc" build-release/unpacked >/dev/null
+# The source package unpacks to git's HEAD, licence and all (dpkg-source
+# leaves out git's own files, .gitignore).
+dpkg-source -x "build-release/one/ondrivex_$version.dsc" build-release/unpacked 2>&1 >/dev/null |
+  grep -v "extracting unsigned source package" >&2 || true
 mkdir build-release/head
 git archive --format=tar HEAD | tar -x -C build-release/head
-diff -r build-release/head build-release/unpacked >&2 ||
+diff -r -x '.git*' build-release/head build-release/unpacked >&2 ||
   { echo "release.sh: the source package is not HEAD's tree" >&2; exit 1; }
 [[ -s build-release/unpacked/LICENSE ]] || { echo "release.sh: no LICENSE in the source package" >&2; exit 1; }
 echo "the source package is HEAD's tree"
