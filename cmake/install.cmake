@@ -9,8 +9,8 @@ include(GNUInstallDirs)
 # (WM_CLASS, and the app id on Wayland), so that docks put the window under its
 # launcher; AppStream wants a reverse-DNS id in lower case for the metainfo.
 # There is no home page yet: no address is made up for one.
-set(ONDRIVEX_DESKTOP_ID "ondrivex")  # the desktop entry's id: the window's class
-set(ONDRIVEX_APP_ID "org.ondrivex.ondrivex")  # the metainfo's AppStream id
+set(ONDRIVEX_APP_ID "ondrivex")  # the desktop entry's id, and the window's class
+set(ONDRIVEX_METAINFO_ID "org.ondrivex.ondrivex")  # the metainfo's AppStream id
 set(ONDRIVEX_LICENSE "MIT")  # the SPDX name of the program's licence (LICENSE)
 
 set(_pkg ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
@@ -54,13 +54,13 @@ if(NOT ONDRIVEX_RELEASE_DATE)
 endif()
 
 configure_file(${_pkg}/ondrivex.1.in ${_out}/ondrivex.1 @ONLY)
-configure_file(${_pkg}/ondrivex.desktop.in ${_out}/${ONDRIVEX_DESKTOP_ID}.desktop @ONLY)
-configure_file(${_pkg}/metainfo.xml.in ${_out}/${ONDRIVEX_APP_ID}.metainfo.xml @ONLY)
+configure_file(${_pkg}/ondrivex.desktop.in ${_out}/${ONDRIVEX_APP_ID}.desktop @ONLY)
+configure_file(${_pkg}/metainfo.xml.in ${_out}/${ONDRIVEX_METAINFO_ID}.metainfo.xml @ONLY)
 
 install(TARGETS ondrivex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${_out}/ondrivex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${_out}/${ONDRIVEX_DESKTOP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${_out}/${ONDRIVEX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${_out}/${ONDRIVEX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_out}/${ONDRIVEX_METAINFO_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${_pkg}/ondrivex.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME ondrivex)
 install(FILES ${_pkg}/README DESTINATION ${CMAKE_INSTALL_DOCDIR})  # the user's README
