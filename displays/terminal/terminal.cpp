@@ -36,9 +36,6 @@
 namespace displays {
 namespace {
 
-using pc::Keyboard;
-using pc::PageView;
-
 using Clock = std::chrono::steady_clock;
 constexpr auto MIN_PICTURE_INTERVAL = std::chrono::microseconds(1'000'000 / 30);
 
@@ -207,55 +204,16 @@ class Terminal final : public run::Display {
   explicit Terminal(TerminalOptions options) : options_(std::move(options)) {}
   ~Terminal() override { close(); }
 
-  bool open(double, std::string& why) override {
-    TermCaps caps;
-    TermChoice choice{};
-    std::string note;
-    if (!read_terminal(options_, caps, choice, note, why)) return false;
-    g_tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (g_tty < 0) {
-      why = "this process has no terminal";
-      return false;
-    }
-    int cols = 0, rows = 0;
-    if (!terminal_size(cols, rows)) {
-      why = "cannot read the terminal's size";
+  run::Opened open(const run::Setup&) override {
+    std::string why;
+    if (!take(why)) {
       close();
-      return false;
+      return run::Opened::refused(why);
     }
-    if (cols < CellScreen::MIN_COLS || rows < CellScreen::MIN_ROWS) {
-      why = "the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
-            ", smaller than the 40 x 12 the picture needs";
-      close();
-      return false;
-    }
-    if (tcgetattr(g_tty, &g_saved) != 0) {
-      why = std::string("cannot read the terminal's mode: ") + std::strerror(errno);
-      close();
-      return false;
-    }
-    g_enter = caps.enter_screen + caps.hide_cursor + caps.clear;
-    // Without an alternate screen the picture is cleared away.
-    g_leave = caps.sync_end + caps.reset + (caps.leave_screen.empty() ? caps.clear : "") +
-              caps.show_cursor + caps.leave_screen;
-    screen_ = CellScreen(std::move(caps), choice);
-    g_resized = 0;
-    g_stop = 0;
-    g_continued = 0;
-    for (size_t i = 0; i < std::size(HANDLED); ++i)
-      install(HANDLED[i], handler_for(HANDLED[i]), old_[i]);
-    installed_ = true;
-    if (!enter_raw()) {
-      why = std::string("cannot put the terminal in raw mode: ") + std::strerror(errno);
-      close();
-      return false;
-    }
-    screen_.resize(cols, rows);
-    if (!note.empty()) std::fprintf(stderr, "ondrivex: %s\n", note.c_str());
-    return true;
+    return run::Opened::taken();
   }
 
-  void present(const PageView& page) override {
+  void present(const run::Frame& frame) override {
     const auto now = Clock::now();
     if (!g_resized && now - last_picture_ < MIN_PICTURE_INTERVAL) return;
     last_picture_ = now;
@@ -265,11 +223,12 @@ class Terminal final : public run::Display {
       if (terminal_size(cols, rows)) screen_.resize(cols, rows);
     }
     out_.clear();
-    screen_.encode(page, out_);
+    screen_.encode(frame.page, out_);
     write_all(out_.data(), out_.size());
   }
 
-  void poll(Keyboard& keyboard) override {
+  run::Input poll() override {
+    run::Input input;
     if (g_stop) suspend();
     if (g_continued) resume();
     char buf[256];
@@ -282,10 +241,11 @@ class Terminal final : public run::Display {
     }
     decoder_.idle(now_ms(), events_);
     for (const TermEvent& e : events_) {
-      if (e.kind == TermEvent::KEY) keyboard.type(e.key);
-      if (e.kind == TermEvent::BREAK) keyboard.press_break();
+      if (e.kind == TermEvent::KEY) input.presses.emplace_back(e.key);
+      if (e.kind == TermEvent::BREAK) input.presses.emplace_back(run::BreakKey{});
       if (e.kind == TermEvent::SUSPEND) suspend();
     }
+    return input;
   }
 
   void close() override {
@@ -305,6 +265,52 @@ class Terminal final : public run::Display {
   }
 
  private:
+  // Takes the terminal: raw mode, the alternate screen, the handlers; false
+  // with the reason (the caller gives back what was taken).
+  bool take(std::string& why) {
+    TermCaps caps;
+    TermChoice choice{};
+    std::string note;
+    if (!read_terminal(options_, caps, choice, note, why)) return false;
+    g_tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (g_tty < 0) {
+      why = "this process has no terminal";
+      return false;
+    }
+    int cols = 0, rows = 0;
+    if (!terminal_size(cols, rows)) {
+      why = "cannot read the terminal's size";
+      return false;
+    }
+    if (cols < CellScreen::MIN_COLS || rows < CellScreen::MIN_ROWS) {
+      why = "the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
+            ", smaller than the 40 x 12 the picture needs";
+      return false;
+    }
+    if (tcgetattr(g_tty, &g_saved) != 0) {
+      why = std::string("cannot read the terminal's mode: ") + std::strerror(errno);
+      return false;
+    }
+    g_enter = caps.enter_screen + caps.hide_cursor + caps.clear;
+    // Without an alternate screen the picture is cleared away.
+    g_leave = caps.sync_end + caps.reset + (caps.leave_screen.empty() ? caps.clear : "") +
+              caps.show_cursor + caps.leave_screen;
+    screen_ = CellScreen(std::move(caps), choice);
+    g_resized = 0;
+    g_stop = 0;
+    g_continued = 0;
+    for (size_t i = 0; i < std::size(HANDLED); ++i)
+      install(HANDLED[i], handler_for(HANDLED[i]), old_[i]);
+    installed_ = true;
+    if (!enter_raw()) {
+      why = std::string("cannot put the terminal in raw mode: ") + std::strerror(errno);
+      return false;
+    }
+    screen_.resize(cols, rows);
+    if (!note.empty()) std::fprintf(stderr, "ondrivex: %s\n", note.c_str());
+    return true;
+  }
+
   // Ctrl-Z or SIGTSTP: give the terminal back, stop, and take it again on resume.
   void suspend() {
     g_stop = 0;
