@@ -46,9 +46,10 @@ build() {  # ARCH DPKG-BUILDPACKAGE-ARGS...
   local arch=$1
   shift
   echo "== $arch: dpkg-buildpackage $*"
-  # dh's stamp says "built" for whichever architecture was built last, and
-  # debian/files lists every package made since the last clean.
-  rm -f "$src"/debian/debhelper-build-stamp "$src"/debian/*.debhelper.log "$src"/debian/files
+  # What dh made last time goes (its stamp would skip the build, and the
+  # debug files of earlier builds would stay in the dbgsym package); the
+  # object folders stay (dh_clean leaves them to dh_auto_clean).
+  (cd "$src" && dh_clean)
   local options=$DEB_BUILD_OPTIONS
   # The package builds no tests (the project's suites run them); said for a
   # cross build, so that dh does not warn that it cannot run them.
