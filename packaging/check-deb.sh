@@ -80,29 +80,15 @@ grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "the metain
 "$bin" --help >"$work/help.txt"
 if grep -nE 'scripts/|\bweb\b' "$work/help.txt"; then fail "the installed --help names the source or a web backend"; fi
 
-# The libraries: a terminal or headless run maps only what it uses. Until the
-# window loads SDL2 at run time (dlopen of libSDL2-2.0.so.0, in displays/window/), these checks
-# are reported and not enforced.
-later=true
-if grep -qs "libSDL2-2\.0\.so\.0" "$here"/../displays/window/*.cpp; then later=false; fi
-unmet() {
-  if $later; then
-    echo "check-deb.sh: expected to pass once the window loads SDL2 at run time: $*" >&2
-  else
-    fail "$*"
-  fi
-}
+# The libraries: a terminal or headless run maps only what it uses (the
+# window opens SDL2, and SDL2 libX11, when it is chosen).
 ldd "$bin" >"$work/ldd.txt"
 libraries=$(grep -c '=>' "$work/ldd.txt" || true)
-if grep -qiE 'libSDL2|libX11' "$work/ldd.txt"; then unmet "ldd lists SDL2 or X11: $(grep -iE 'libSDL2|libX11' "$work/ldd.txt" | tr -s ' \t\n' ' ')"; fi
-((libraries <= 12)) || unmet "the program needs $libraries shared libraries (ldd), more than 12"
+if grep -qiE 'libSDL2|libX11' "$work/ldd.txt"; then fail "ldd lists SDL2 or X11: $(grep -iE 'libSDL2|libX11' "$work/ldd.txt" | tr -s ' \t\n' ' ')"; fi
+((libraries <= 12)) || fail "the program needs $libraries shared libraries (ldd), more than 12"
 depends=$(dpkg-deb -f "$amd64" Depends) recommends=$(dpkg-deb -f "$amd64" Recommends)
-# (dpkg-gencontrol drops a Recommends that Depends already has.)
-if grep -qiE 'sdl|x11' <<<"$depends"; then
-  unmet "the package depends on SDL2 or X11: $depends"
-elif ! grep -qE '(^|, )libsdl2-2\.0-0( |,|$)' <<<"$recommends"; then
-  fail "the package does not recommend libsdl2-2.0-0: '$recommends'"
-fi
+if grep -qiE 'sdl|x11' <<<"$depends"; then fail "the package depends on SDL2 or X11: $depends"; fi
+grep -qE '(^|, )libsdl2-2\.0-0( |,|$)' <<<"$recommends" || fail "the package does not recommend libsdl2-2.0-0: '$recommends'"
 
 man=$share/man/man1/ondrivex.1.gz
 MANWIDTH=80 man --warnings -l "$man" >"$work/man.txt" 2>"$work/man.err" || fail "man failed"
@@ -157,7 +143,7 @@ for deb in "$amd64" "$arm64"; do
     count=$(grep -c '^Inst ' "$work/apt.txt")
     echo "$arch: an install on an empty system takes $count packages ($($with_recommends && echo with || echo without) Recommends)"
     if [[ $arch == amd64 && $with_recommends == false ]] && grep -E '^Inst (libsdl2|libx11)' "$work/apt.txt"; then
-      unmet "a terminal user's install (no Recommends) pulls in SDL2 or X11"
+      fail "a terminal user's install (no Recommends) pulls in SDL2 or X11"
     fi
   done
 done
