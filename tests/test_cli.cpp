@@ -1,5 +1,6 @@
 // End-to-end runs of the real binary: exit codes, messages, and the pixels of
 // its screenshots against reference pictures of the same key scripts.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -182,7 +183,8 @@ TEST_F(Cli, ExitCodesAndMessages) {
     {"--backend headless --keys 'wait:3 ctrl-break' --frames 50", "", 255, "^C\n", ""},
     {"--backend headless --keys 'ctrl-c esc'", "", 0, "", ""},
     {"--backend headless --frames 1", "87=N", 255, "Numeric co-processor required\n",
-     "the environment variable 87 is 'N'"},
+     "the environment variable 87 is 'N', which says there is no coprocessor; unset it (env -u 87 "
+     "ondrivex) or set it to Y (env 87=Y ondrivex)\n"},
     {"--backend headless --frames 1", "87=", 255, "Numeric co-processor required\n", ""},
     {"--backend headless --frames 1", "87=yes", 0, "", ""},
 #if ONDRIVEX_TEST_HAS_WINDOW
@@ -404,10 +406,9 @@ TEST_F(Cli, OutputsIntoDescriptorsPipesAndFifos) {
          "bash -c \"" + bin + run_args + o.option +
              " >(cat >substituted) 2>err.txt </dev/null; wait \\$!\"",
          "substituted"},
-        {"a FIFO",
-         "rm -f fifo && mkfifo fifo && { cat fifo >from-fifo & } && " + bin + run_args + o.option +
-             " fifo 2>err.txt </dev/null && wait",
-         "from-fifo"},
+        // Its reader is the test, open before the run starts (a reader
+        // started beside the run may come too late: "nothing is reading it").
+        {"a FIFO", bin + run_args + o.option + " fifo 2>err.txt </dev/null", "from-fifo"},
     };
     for (const auto& w : ways) {
       if (std::string_view(o.option) == "--record" && std::string_view(w.got) != "piped" &&
@@ -415,7 +416,26 @@ TEST_F(Cli, OutputsIntoDescriptorsPipesAndFifos) {
         continue;  // --record takes a GIF by its name's .gif
       }
       fs::remove(dir / w.got);
+      const bool fifo = std::string_view(w.got) == "from-fifo";
+      int reader = -1;
+      if (fifo) {
+        fs::remove(dir / "fifo");
+        ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+        reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        if (fcntl(reader, F_SETPIPE_SZ, 1 << 20) < (1 << 20)) {  // room for the whole output
+          close(reader);
+          ADD_FAILURE() << "a FIFO of 1 MiB cannot be had here: " << std::strerror(errno);
+          continue;
+        }
+      }
       EXPECT_EQ(shell(w.cmd), 0) << o.option << " into " << w.how << ": " << slurp(dir / "err.txt");
+      if (fifo) {
+        std::ofstream out(dir / w.got, std::ios::binary);
+        char buf[65536];
+        for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) out.write(buf, n);
+        close(reader);
+      }
       const std::string got = slurp(dir / w.got);
       const bool seeks = std::string_view(w.got) == "redirected";
       EXPECT_TRUE(body(file, got) == body(file, seeks ? slurp(dir / file) : want))
@@ -860,7 +880,10 @@ TEST_F(Cli, HelpAndVersion) {
     if ((c == ' ' || c == '\n') && (flat.empty() || flat.back() == ' ')) continue;
     flat += c == '\n' ? ' ' : c;
   }
-  EXPECT_NE(flat.find("--backend NAME " + names), std::string::npos) << names << "\n" << flat;
+  // The help offers the backends a native build can have (the page's is not one of them).
+  EXPECT_EQ(names, "window, terminal, headless or web");
+  EXPECT_NE(flat.find("--backend NAME window, terminal or headless "), std::string::npos) << flat;
+  EXPECT_EQ(flat.find("web"), std::string::npos) << "the help offers no web backend: " << flat;
   EXPECT_EQ(run("--backend headless --frames 1 --").code, 0);
   const Outcome extra = run("--backend headless --frames 1 -- more");
   EXPECT_EQ(extra.code, 2);
