@@ -30,34 +30,22 @@ class FirstThatOpens final : public run::Display {
       : candidates_(std::move(candidates)), unavailable_(std::move(unavailable)) {}
   ~FirstThatOpens() override { close(); }
 
-  bool open(double retrace_hz, std::string& why) override {
+  run::Opened open(const run::Setup& setup) override {
     std::string tried;  // the reasons of those that could have opened but did not
     for (Candidate& c : candidates_) {
-      std::string reason;
-      if (c->open(retrace_hz, reason)) {
+      run::Opened opened = c->open(setup);
+      if (opened.ok) {
         chosen_ = c.get();
         skipped_ = tried;
-        return true;
+        return opened;
       }
-      tried += (tried.empty() ? "" : " and ") + reason;
+      tried += (tried.empty() ? "" : " and ") + opened.why;
     }
-    why = "no display to draw on: " + unavailable_ +
-          (unavailable_.empty() || tried.empty() ? "" : " and ") + tried;
-    return false;
+    return run::Opened::refused("no display to draw on: " + unavailable_ +
+                                (unavailable_.empty() || tried.empty() ? "" : " and ") + tried);
   }
-  void present(const pc::PageView& page) override { chosen_->present(page); }
-  void poll(pc::Keyboard& keyboard) override { chosen_->poll(keyboard); }
-  bool has_live_input() const override { return chosen_ != nullptr && chosen_->has_live_input(); }
-  bool close_requested() const override { return chosen_ != nullptr && chosen_->close_requested(); }
-  bool take_picture_request() override {
-    return chosen_ != nullptr && chosen_->take_picture_request();
-  }
-  void notice(const std::string& text) override {
-    if (chosen_ != nullptr) chosen_->notice(text);
-  }
-  void on_lost(Lost lost) override {
-    for (Candidate& c : candidates_) c->on_lost(lost);
-  }
+  void present(const run::Frame& frame) override { chosen_->present(frame); }
+  run::Input poll() override { return chosen_->poll(); }
   void close() override {
     if (chosen_ == nullptr) return;
     chosen_->close();

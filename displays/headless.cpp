@@ -8,15 +8,11 @@
 namespace displays {
 namespace {
 
-using pc::Keyboard;
-using pc::PageView;
-
 class Headless final : public run::Display {
  public:
-  bool open(double, std::string&) override { return true; }
-  void present(const PageView&) override {}
-  void poll(Keyboard&) override {}
-  bool has_live_input() const override { return false; }
+  run::Opened open(const run::Setup&) override { return run::Opened::taken(false); }
+  void present(const run::Frame&) override {}
+  run::Input poll() override { return {}; }
   void close() override {}
 };
 
@@ -25,13 +21,9 @@ class Headless final : public run::Display {
 class Unavailable final : public run::Display {
  public:
   explicit Unavailable(std::string why) : why_(std::move(why)) {}
-  bool open(double, std::string& why) override {
-    why = why_;
-    return false;
-  }
-  void present(const PageView&) override {}
-  void poll(Keyboard&) override {}
-  bool has_live_input() const override { return false; }
+  run::Opened open(const run::Setup&) override { return run::Opened::refused(why_); }
+  void present(const run::Frame&) override {}
+  run::Input poll() override { return {}; }
   void close() override {}
 
  private:

@@ -1,43 +1,68 @@
-// What a display backend is to the run: it shows the visual page once a
-// retrace, types what the user typed into the keyboard buffer, and gives the
-// display back. Backends live in displays/; they convert and deliver, and
-// decide nothing about the scope. They never wait: the loop is the host's.
+// What a display backend is to the run: an output and an input, as a pair.
+// The run opens it, gives it each frame to show (present), asks it what the
+// user did since (poll), and gives it back (close). Backends live in
+// displays/, a folder each; they convert and deliver, and decide nothing
+// about the scope. They never wait and never end the run: what the user did,
+// or that the display went away, is in what poll returns, and the run acts on it.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "pc/graphics/page.h"
-#include "pc/keyboard/keyboard.h"
+#include "run/press.h"
 
 namespace run {
+
+// What the run tells a display it takes.
+struct Setup {
+  double retrace_hz = 70.0;  // a frame is presented this often; 0: as fast as they come
+  // For a backend that learns of its loss inside a library it cannot return
+  // into (Xlib's I/O error handler): the run finishes its outputs and the
+  // process ends there, with exit 69. Never returns. Every other loss is
+  // reported by poll.
+  std::function<void(const std::string& why)> lost_now;
+};
+
+// What open found.
+struct Opened {
+  bool ok = false;
+  std::string why;         // when not: the reason (a fact; the entry knows what else to try)
+  bool live_input = true;  // false: nothing but the key script can ever type a key
+
+  static Opened taken(bool live_input = true) { return {true, {}, live_input}; }
+  static Opened refused(std::string why) { return {false, std::move(why), true}; }
+};
+
+// One frame to show.
+struct Frame {
+  pc::PageView page;        // the visual page
+  std::string_view notice;  // empty, or a short line to show for a few seconds (the
+                            // file a picture went to, or why it could not be written);
+                            // a display without a place for it ignores it
+};
+
+// What the user did since the last poll.
+struct Input {
+  std::vector<Press> presses;  // in the order typed
+  bool closed = false;         // closed the display: the run ends as after Esc, exit 0
+  bool picture = false;        // asked for a picture of the screen (F12)
+  std::string lost;            // not empty: the display went away under the run, and why
+};
 
 class Display {
  public:
   virtual ~Display() = default;
-  // Takes the display, which will be shown a page `retrace_hz` times a
-  // second (0: as fast as frames come); false with the reason in `why` (a
-  // fact, not advice: the entry knows the other backends and says what to try).
-  virtual bool open(double retrace_hz, std::string& why) = 0;
-  // Shows the visual page; called once per retrace tick.
-  virtual void present(const pc::PageView& page) = 0;
-  // Types what the user has typed since the last call; may press the break.
-  virtual void poll(pc::Keyboard& keyboard) = 0;
-  // False when nothing but the key script can ever type a key.
-  virtual bool has_live_input() const { return true; }
-  // True once the user has closed the display: the program ends as after Esc.
-  virtual bool close_requested() const { return false; }
-  // True once after the user asked for a picture of the screen (F12) in a
-  // poll: the run writes it, and tells the display with a notice.
-  virtual bool take_picture_request() { return false; }
-  // A short line for the user to see for a few seconds (the file a picture
-  // went to, or why it could not be written); displays without a place for it ignore it.
-  virtual void notice(const std::string& text) { (void)text; }
-  // What to call should the display go away under the run (its X server
-  // ends): from wherever the backend finds out, and it does not return.
-  using Lost = std::function<void(const std::string& why)>;
-  virtual void on_lost(Lost lost) { (void)lost; }
-  // Gives the display back as it was found; safe to call twice.
+  // Takes the display.
+  virtual Opened open(const Setup& setup) = 0;
+  // Shows the frame; called once per retrace tick.
+  virtual void present(const Frame& frame) = 0;
+  // What the user did since the last call.
+  virtual Input poll() = 0;
+  // Gives the display back as it was found; safe to call twice, and without open.
   virtual void close() = 0;
 };
 

@@ -1,4 +1,4 @@
-// The program's frame step on a display, and every way out of it.
+// The frame as a function of the host, and every way out of a run.
 #include "run/host.h"
 
 #include <cstdio>
@@ -9,6 +9,14 @@
 #include "run/break_signals.h"
 
 namespace run {
+namespace {
+
+// Thrown by show() where the run ends at this frame's retrace: the one end of
+// the run's own that leaves the program's frame by unwinding, since the
+// program's key read must not happen.
+struct EndAtShow {};
+
+}  // namespace
 
 Host::Host(std::unique_ptr<Display> display, HostOptions options)
     : display_(std::move(display)),
@@ -16,15 +24,9 @@ Host::Host(std::unique_ptr<Display> display, HostOptions options)
       pacer_(options_.fps),
       script_(std::move(options_.keys)),
       graph_(this) {
-  display_->on_lost([this](const std::string& why) { lost(why); });
   keyboard_.set_reader([this](const pc::Keystroke* key) {
     if (key == nullptr) end_ = End::BREAK;
-    for (const auto& recorder : options_.recorders) {
-      std::string error;
-      if (!recorder->key(shown_, key != nullptr ? std::optional(*key) : std::nullopt, error)) {
-        fail(error);
-      }
-    }
+    read_.push_back({shown_, key != nullptr ? std::optional(*key) : std::nullopt});
   });
 }
 
@@ -33,6 +35,10 @@ Host::~Host() { give_back(); }
 void Host::guarded(const std::function<void()>& part) {
   try {
     part();
+  } catch (const EndAtShow&) {
+    running_ = false;
+    end_ = end_at_show_->first;
+    code_ = end_at_show_->second;
   } catch (const pc::Halt& halt) {
     running_ = false;
     code_ = halt.code;
@@ -52,121 +58,173 @@ bool Host::start(Program program, const char* value_of_87) {
     pc::RUNTIME_STARTUP(value_of_87);
     program_.start(graph_);
   });
+  if (start_failed_) {
+    running_ = false;
+    code_ = EXIT_OUTPUT_FAILED;
+  }
   return running_;
 }
 
 bool Host::step() {
   if (!running_) return false;
-  guarded([&] {
-    if (!program_.frame(graph_, keyboard_)) {
-      program_.end(graph_);
-      running_ = false;
-    }
-  });
+  // What the user did and the script's token, for this frame's key read.
+  // Before graphics mode is entered there is no display, and the frame ends
+  // the program at its first drawing.
+  if (open_) {
+    if (!take_input()) return running_ = false;
+    type_from_script();
+  }
+  bool more = false;
+  guarded([&] { more = program_.frame(graph_, keyboard_); });
+  if (!present_and_record()) running_ = false;
+  if (running_ && !more) {
+    guarded([&] { program_.end(graph_); });
+    running_ = false;
+  }
   return running_;
 }
 
-int Host::finish() {
-  if (finished_) return code_;
-  finished_ = true;
-  running_ = false;
-  if (!give_back() && code_ == 0) code_ = EXIT_OUTPUT_FAILED;
-  if (!stderr_text_.empty()) std::fputs(stderr_text_.c_str(), stderr);
-  if (!stdout_text_.empty()) {
-    std::fputs(stdout_text_.c_str(), stdout);
-    std::fflush(stdout);
+bool Host::take_input() {
+  Input input = display_->poll();
+  if (!input.lost.empty()) {
+    end_ = End::LOST;
+    code_ = EXIT_DISPLAY_LOST;
+    stderr_text_ = "ondrivex: the display was lost: " + input.lost + "\n";
+    return false;
   }
-  return code_;
+  for (const Press& p : input.presses) press(keyboard_, p);
+  if (BreakSignals::take()) keyboard_.press_break();
+  if (input.closed) {
+    end_ = End::CLOSED;
+    return false;
+  }
+  // Of the page on the screen when it was asked for.
+  if (input.picture) take_picture(graph_.visual());
+  return true;
+}
+
+void Host::take_picture(const pc::PageView& page) {
+  std::string notice = "no picture: this run has nowhere to write one";
+  for (const auto& recorder : options_.recorders) {
+    if (recorder->picture(page, notice)) break;
+  }
+  std::fprintf(stderr, "ondrivex: %s\n", notice.c_str());
+  notice_ = std::move(notice);
+}
+
+void Host::type_from_script() {
+  // The break ends the program at this frame's read: no token is waited for.
+  if (script_.streamed() && keyboard_.break_pressed()) return;
+  if (std::string error; !script_.type_next(keyboard_, error)) {
+    fail(error, EXIT_BAD_SCRIPT);
+  } else if (script_.streamed() && script_.finished() && !script_.can_end_the_program() &&
+             options_.frames == 0 && !live_input_) {
+    fail("the key script ended without esc or ctrl-break, and nothing else can end this run",
+         EXIT_BAD_SCRIPT);
+  }
+}
+
+void Host::fail(const std::string& error, int code) {
+  std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+  // At this frame's retrace, once its page is shown, as the outputs of the
+  // frames before it were.
+  if (!end_at_show_) end_at_show_ = {End::FAILED, code};
 }
 
 int16_t Host::enter(std::string& why) {
-  if (!display_->open(options_.fps, why)) {
+  Opened opened =
+      display_->open(Setup{options_.fps, [this](const std::string& reason) { lost_now(reason); }});
+  if (!opened.ok) {
+    why = std::move(opened.why);
     if (!options_.advice.empty()) why += "; " + options_.advice;
     std::fprintf(stderr, "ondrivex: %s\n", why.c_str());
     return pc::GRFILENOTFOUND;
   }
   open_ = true;
+  live_input_ = opened.live_input;
   // Every output is checked and made before the first frame; one that
-  // cannot be ends the run before it starts, and no recorder is finished,
-  // so none replaces an earlier file.
+  // cannot be ends the run before it starts (start() returns false), and no
+  // recorder is finished, so none replaces an earlier file.
   const RunInfo info{options_.fps};
+  std::string error;
+  bool ok = true;
   for (const auto& recorder : options_.recorders) {
-    if (std::string error; !recorder->start(info, error)) fail(error);
+    if (ok && !recorder->start(info, error)) ok = false;
   }
   for (const auto& recorder : options_.recorders) {
-    if (std::string error; !recorder->begin(error)) fail(error);
+    if (ok && !recorder->begin(error)) ok = false;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+    start_failed_ = true;
+    end_ = End::FAILED;
+    end_at_show_ = {End::FAILED, EXIT_OUTPUT_FAILED};
+    return pc::GROK;
   }
   started_ = true;
   return pc::GROK;
 }
 
 void Host::show(const pc::PageView& page) {
-  present(page);
-  record(page);
-  end_at_frame_limit();
-  poll_input();
-  take_picture(page);
-  type_from_script();
-}
-
-void Host::present(const pc::PageView& page) {
-  presenting_ = true;
-  display_->present(page);
-  presenting_ = false;
   ++shown_;
+  page_ = page;
+  if (options_.frames != 0 && shown_ >= options_.frames && !end_at_show_) {
+    end_at_show_ = {End::FRAME_LIMIT, 0};
+  }
+  if (end_at_show_) throw EndAtShow{};
 }
 
-void Host::record(const pc::PageView& page) {
-  for (const auto& recorder : options_.recorders) {
-    if (std::string error; !recorder->frame(page, shown_, error)) fail(error);
+bool Host::present_and_record() {
+  if (page_ && started_) {
+    const pc::PageView page = *page_;
+    page_.reset();
+    presenting_ = true;
+    display_->present(Frame{page, notice_});
+    presenting_ = false;
+    notice_.clear();
+    recorded_ = shown_;
+    for (const auto& recorder : options_.recorders) {
+      if (std::string error; !recorder->frame(page, shown_, error)) {
+        std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+        end_ = End::FAILED;
+        code_ = EXIT_OUTPUT_FAILED;
+        read_.clear();
+        return false;
+      }
+    }
   }
-}
-
-void Host::end_at_frame_limit() {
-  if (options_.frames != 0 && shown_ >= options_.frames) {
-    end_ = End::FRAME_LIMIT;
-    pc::HALT(0);
+  for (const Read& r : read_) {
+    for (const auto& recorder : options_.recorders) {
+      if (std::string error; !recorder->key(r.frame, r.key, error)) {
+        std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+        end_ = End::FAILED;
+        code_ = EXIT_OUTPUT_FAILED;
+        stdout_text_.clear();  // a break not logged: the run ends as the output failed
+        stderr_text_.clear();
+        read_.clear();
+        return false;
+      }
+    }
   }
-}
-
-void Host::poll_input() {
-  display_->poll(keyboard_);
-  if (BreakSignals::take()) keyboard_.press_break();
-  if (display_->close_requested()) {
-    end_ = End::CLOSED;
-    pc::HALT(0);
-  }
-}
-
-void Host::take_picture(const pc::PageView& page) {
-  if (!display_->take_picture_request()) return;
-  std::string notice = "no picture: this run has nowhere to write one";
-  for (const auto& recorder : options_.recorders) {
-    if (recorder->picture(page, notice)) break;
-  }
-  std::fprintf(stderr, "ondrivex: %s\n", notice.c_str());
-  display_->notice(notice);
-}
-
-void Host::type_from_script() {
-  // The break ends the program at this frame's read: no token is waited for.
-  if (script_.streamed() && keyboard_.break_pressed()) return;
-  if (std::string error; !script_.type_next(keyboard_, error)) fail(error, EXIT_BAD_SCRIPT);
-  if (script_.streamed() && script_.finished() && !script_.can_end_the_program() &&
-      options_.frames == 0 && !display_->has_live_input()) {
-    fail("the key script ended without esc or ctrl-break, and nothing else can end this run",
-         EXIT_BAD_SCRIPT);
-  }
+  read_.clear();
+  return true;
 }
 
 void Host::leave() {
-  if (!give_back()) pc::HALT(EXIT_OUTPUT_FAILED);
+  if (!give_back()) left_failed_ = true;
 }
 
-void Host::fail(const std::string& error, int code) {
-  std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
-  end_ = End::FAILED;
-  pc::HALT(code);
+int Host::finish() {
+  if (finished_) return code_;
+  finished_ = true;
+  running_ = false;
+  if ((!give_back() || left_failed_) && code_ == 0) code_ = EXIT_OUTPUT_FAILED;
+  if (!stderr_text_.empty()) std::fputs(stderr_text_.c_str(), stderr);
+  if (!stdout_text_.empty()) {
+    std::fputs(stdout_text_.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  return code_;
 }
 
 bool Host::finish_recorders() {
@@ -190,14 +248,14 @@ bool Host::give_back() {
   return ok;
 }
 
-void Host::lost(const std::string& why) {
+void Host::lost_now(const std::string& why) {
   // Called from inside the display's library, which cannot go on: the
   // recorders finish here, the display is left as it is, and the process
   // ends without returning into that library.
   end_ = End::LOST;
   open_ = false;
-  if (presenting_ && started_) {  // lost while showing a page: it was shown, and is recorded
-    ++shown_;
+  if (presenting_ && started_ && recorded_ < shown_) {  // lost while showing a page: it was shown
+    recorded_ = shown_;
     for (const auto& recorder : options_.recorders) {
       if (std::string error; !recorder->frame(graph_.visual(), shown_, error)) {
         std::fprintf(stderr, "ondrivex: %s\n", error.c_str());

@@ -1,16 +1,19 @@
 // The run that hosts the program: the PC's graphics and keyboard on one
 // display, with the retrace clock, the key script, the frame limit and the
 // recorders (screenshot, recording, key log, pictures asked for). The host
-// owns the loop: the program is run one frame step at a time, by a loop that
-// waits for each retrace tick (run/native_loop.h) or by a browser's animation
-// callback (displays/web), and never waits itself. Whatever ends the program,
-// the display is given back and the recorders finish before the exit code is
-// known.
+// owns the loop and the frame: a loop (run/loop.h) waits for each retrace
+// tick and calls step(), which polls the display, types the script's token,
+// runs one pass of the program's loop and then presents and records the page
+// it showed. The program never waits, and nothing of the run's own ends it
+// from inside: a closed or lost display and a failed output end the run
+// between frames. Whatever ends the program, the display is given back and
+// the recorders finish before the exit code is known.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,10 +57,10 @@ class Host final : public pc::Monitor {
   // The runtime's start-up, then the program's; false when the run has
   // already ended (no coprocessor, graphics not entered...).
   bool start(Program program, const char* value_of_87);
-  // The frame step, the only way a frame runs: one pass of the program's
-  // loop, its retrace (present, record, frame limit, input, script) at
-  // SETVISUALPAGE, and after the last pass the program's end. False once the
-  // run has ended. The caller has waited for the tick (pacer()).
+  // One frame, the only way a frame runs: what the user did (poll), the
+  // script's token, one pass of the program's loop, then the page it showed
+  // presented and recorded; after the last pass, the program's end. False
+  // once the run has ended. The caller has waited for the tick (pacer()).
   bool step();
   // The retrace clock the caller waits on before each step.
   Pacer& pacer() { return pacer_; }
@@ -65,28 +68,38 @@ class Host final : public pc::Monitor {
   // program's own lines are written) and returns the exit code; once.
   int finish();
 
+  // The program's graphics calls, from inside its frame.
   int16_t enter(std::string& why) override;
-  // One retrace: every frame of every run passes here, in this order.
+  // Notes the page shown. Where the run must end in this frame (the frame
+  // limit, a streamed script gone bad), it ends it here, before the frame's
+  // key read, as the retrace did on the PC.
   void show(const pc::PageView& page) override;
   void leave() override;
 
  private:
   // Runs a part of the program; a halt or an internal error ends the run.
   void guarded(const std::function<void()>& part);
-  void present(const pc::PageView& page);
-  void record(const pc::PageView& page);
-  void end_at_frame_limit();
-  void poll_input();
+  // What the user did since the last frame; false when the run ends with it.
+  bool take_input();
   void take_picture(const pc::PageView& page);
   void type_from_script();
+  // After the program's pass: the page it showed to the display and the
+  // recorders, then the keys it read; false when an output failed.
+  bool present_and_record();
   // An output failed (or a streamed key script): says why and ends the run with `code`.
-  [[noreturn]] void fail(const std::string& error, int code = EXIT_OUTPUT_FAILED);
+  void fail(const std::string& error, int code = EXIT_OUTPUT_FAILED);
   // Finishes the recorders and closes the display, once; false when one failed.
   bool give_back();
   // Finishes the recorders once, if they all started; false when one failed.
   bool finish_recorders();
-  // The display went away under the run: the recorders finish and the process ends.
-  [[noreturn]] void lost(const std::string& why);
+  // The display went away inside its library: the recorders finish and the process ends.
+  [[noreturn]] void lost_now(const std::string& why);
+
+  // A key READKEY took (nullopt: the break), told to the recorders once the frame is recorded.
+  struct Read {
+    uint64_t frame;
+    std::optional<pc::Keystroke> key;
+  };
 
   std::unique_ptr<Display> display_;
   HostOptions options_;
@@ -96,12 +109,20 @@ class Host final : public pc::Monitor {
   pc::Keyboard keyboard_;
   Program program_;
   bool open_ = false;
+  bool live_input_ = true;
   bool running_ = false;
   bool finished_ = false;
-  bool presenting_ = false;  // inside the display's present
-  bool started_ = false;     // every recorder started: they are finished at the end
+  bool presenting_ = false;    // inside the display's present
+  bool started_ = false;       // every recorder started: they are finished at the end
+  bool start_failed_ = false;  // an output could not be made: the run ends before its first frame
+  bool left_failed_ = false;   // giving back at CLOSEGRAPH failed an output
   End end_ = End::PROGRAM;
-  uint64_t shown_ = 0;
+  uint64_t shown_ = 0;                // pages shown, this frame's among them once it showed one
+  uint64_t recorded_ = 0;             // pages presented and recorded
+  std::optional<pc::PageView> page_;  // the page this frame showed, until presented
+  std::optional<std::pair<End, int>> end_at_show_;  // how the run ends at this frame's show
+  std::vector<Read> read_;
+  std::string notice_;  // for the display with the next frame
   int code_ = 0;
   std::string stdout_text_;
   std::string stderr_text_;

@@ -19,12 +19,10 @@
 #include <vector>
 
 #include "pc/keyboard/keyboard.h"
+#include "run/press.h"
 
 namespace run {
 
-struct BreakKey {
-  friend bool operator==(const BreakKey&, const BreakKey&) = default;
-};
 struct Wait {
   uint32_t frames;
   friend bool operator==(const Wait&, const Wait&) = default;

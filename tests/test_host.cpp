@@ -54,18 +54,28 @@ struct TraceRecorder final : run::Recorder {
   }
 };
 
-// A display with nothing on it; it may ask for a picture at a given poll.
+// A display with nothing on it; at given polls (from 1) the user asks for a
+// picture, closes it, or it is lost.
 struct TestDisplay final : run::Display {
   int polls = 0;
-  std::vector<int> picture_at;  // the polls (from 1) that ask for a picture
+  int presents = 0;
+  std::vector<int> picture_at;
+  int close_at = 0;
+  int lost_at = 0;
   std::vector<std::string> notices;
-  bool open(double, std::string&) override { return true; }
-  void present(const pc::PageView&) override {}
-  void poll(pc::Keyboard&) override { ++polls; }
-  bool take_picture_request() override {
-    return std::find(picture_at.begin(), picture_at.end(), polls) != picture_at.end();
+  run::Opened open(const run::Setup&) override { return run::Opened::taken(); }
+  void present(const run::Frame& frame) override {
+    ++presents;
+    if (!frame.notice.empty()) notices.emplace_back(frame.notice);
   }
-  void notice(const std::string& text) override { notices.push_back(text); }
+  run::Input poll() override {
+    run::Input input;
+    ++polls;
+    input.picture = std::find(picture_at.begin(), picture_at.end(), polls) != picture_at.end();
+    input.closed = polls == close_at;
+    if (polls == lost_at) input.lost = "it went away";
+    return input;
+  }
   void close() override {}
 };
 
@@ -93,7 +103,8 @@ struct WholeRun final : pc::Monitor {
   int16_t enter(std::string&) override { return pc::GROK; }
   void show(const pc::PageView& page) override {
     trace.pages.push_back(hash_of(page));
-    keys.type_next(*keyboard);
+    std::string error;
+    keys.type_next(*keyboard, error);
   }
   void leave() override { ++left; }
 };
@@ -189,6 +200,81 @@ TEST(HostStep, NoCoprocessorEndsAtTheStart) {
   EXPECT_EQ(host.finish(), 255);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Numeric co-processor required\n");
   EXPECT_NE(testing::internal::GetCapturedStderr().find("87 is 'N'"), std::string::npos);
+}
+
+// A recorder that fails at a given frame, or at a given key.
+struct FailingRecorder final : run::Recorder {
+  uint64_t frame_at = 0;
+  uint64_t key_at = 0;
+  bool start(const run::RunInfo&, std::string&) override { return true; }
+  bool frame(const pc::PageView&, uint64_t n, std::string& error) override {
+    error = "the disk is full";
+    return n != frame_at;
+  }
+  bool key(uint64_t, std::optional<pc::Keystroke>, std::string& error) override {
+    error = "the disk is full";
+    return --key_at != 0;
+  }
+  bool finish(const pc::PageView&, uint64_t, run::End, std::string&) override { return true; }
+};
+
+// The ends of the run's own, as what a step returns: none passes through the
+// program's frame (the frame limit alone does, before the frame's key read).
+TEST(HostStep, TheRunsOwnEndsComeBetweenFramesNotThroughTheProgram) {
+  struct Case {
+    const char* what;
+    int close_at, lost_at;
+    uint64_t fail_frame, fail_key, frames;
+    int code;
+    run::End end;
+    size_t pages;  // recorded
+    bool through;  // ends by unwinding the program's frame
+  };
+  const Case cases[] = {
+      {"closed at the 3rd poll", 3, 0, 0, 0, 0, 0, run::End::CLOSED, 2, false},
+      {"lost at the 3rd poll", 0, 3, 0, 0, 0, 69, run::End::LOST, 2, false},
+      {"frame 2 not written", 0, 0, 2, 0, 0, 74, run::End::FAILED, 2, false},
+      {"the 2nd key not written", 0, 0, 0, 2, 0, 74, run::End::FAILED, 2, false},
+      {"the frame limit", 0, 0, 0, 0, 2, 0, run::End::FRAME_LIMIT, 2, true},
+  };
+  for (const Case& c : cases) {
+    Trace trace;
+    run::End end = run::End::PROGRAM;
+    auto display = std::make_unique<TestDisplay>();
+    display->close_at = c.close_at;
+    display->lost_at = c.lost_at;
+    run::HostOptions o;
+    o.fps = 0;
+    o.keys = script("+ + + + + esc");
+    o.frames = c.frames;
+    o.recorders.push_back(std::make_unique<TraceRecorder>(&trace, &end));
+    auto failing = std::make_unique<FailingRecorder>();
+    failing->frame_at = c.fail_frame;
+    failing->key_at = c.fail_key;
+    o.recorders.push_back(std::move(failing));
+    run::Host host(std::move(display), std::move(o));
+    auto parts = std::make_shared<scope::MainProgramParts>();
+    bool through = false;
+    run::Program program{[parts](pc::Graph& G) { parts->start(G); },
+                         [parts, &through](pc::Graph& G, pc::Keyboard& K) {
+                           try {
+                             return parts->frame(G, K);
+                           } catch (...) {
+                             through = true;
+                             throw;
+                           }
+                         },
+                         [parts](pc::Graph& G) { parts->end(G); }};
+    ASSERT_TRUE(host.start(std::move(program), "Y"));
+    while (host.step()) {
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host.finish(), c.code) << c.what;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(end, c.end) << c.what;
+    EXPECT_EQ(trace.pages.size(), c.pages) << c.what;
+    EXPECT_EQ(through, c.through) << c.what;
+  }
 }
 
 // --- the retrace clock, at given times ---

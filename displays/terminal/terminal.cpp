@@ -41,9 +41,6 @@
 namespace displays {
 namespace {
 
-using pc::Keyboard;
-using pc::PageView;
-
 using Clock = std::chrono::steady_clock;
 constexpr auto MIN_PICTURE_INTERVAL = std::chrono::microseconds(1'000'000 / 30);
 // How long the terminal has to answer what it draws; one that has not
@@ -223,7 +220,73 @@ class Terminal final : public run::Display {
   explicit Terminal(TerminalOptions options) : options_(std::move(options)) {}
   ~Terminal() override { close(); }
 
-  bool open(double, std::string& why) override {
+  run::Opened open(const run::Setup&) override {
+    std::string why;
+    if (!take(why)) {
+      close();
+      return run::Opened::refused(why);
+    }
+    return run::Opened::taken();
+  }
+
+  void present(const run::Frame& frame) override {
+    const auto now = Clock::now();
+    if (!g_resized && now - last_picture_ < MIN_PICTURE_INTERVAL) return;
+    last_picture_ = now;
+    if (g_resized) {
+      g_resized = 0;
+      TermSize size;
+      if (terminal_size(size)) resize(size);
+    }
+    out_.clear();
+    if (pixels_) {
+      pixel_screen_.encode(frame.page, out_);
+    } else {
+      screen_.encode(frame.page, out_);
+    }
+    write_all(out_.data(), out_.size());
+  }
+
+  run::Input poll() override {
+    run::Input input;
+    if (g_stop) suspend();
+    if (g_continued) resume();
+    read_input();
+    for (const TermEvent& e : events_) {
+      if (e.kind == TermEvent::KEY) input.presses.emplace_back(e.key);
+      if (e.kind == TermEvent::BREAK) input.presses.emplace_back(run::BreakKey{});
+      if (e.kind == TermEvent::SUSPEND) suspend();
+      if (e.kind == TermEvent::WINDOW_PIXELS && pixels_ && e.a > 0 && e.b > 0) {
+        // The answer to the question a resize asked: the new text area.
+        answered_ = {last_size_.cols, last_size_.rows, e.a, e.b};
+        resize(last_size_);
+      }
+    }
+    events_.clear();
+    return input;
+  }
+
+  void close() override {
+    restore_terminal();
+    if (installed_) {
+      for (size_t i = 0; i < std::size(HANDLED); ++i) sigaction(HANDLED[i], &old_[i], nullptr);
+      installed_ = false;
+    }
+    if (g_tty >= 0) {
+      ::close(g_tty);
+      g_tty = -1;
+    }
+    for (int* fd : {&g_held, &g_saved_err}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+  }
+
+ private:
+  // Takes the terminal: raw mode, the alternate screen, the handlers, the
+  // terminal asked what it draws; false with the reason (the caller gives
+  // back what was taken).
+  bool take(std::string& why) {
     TermCaps caps;
     std::string note;
     const TermEnvironment env = read_environment();
@@ -236,18 +299,15 @@ class Terminal final : public run::Display {
     TermSize size;
     if (!terminal_size(size)) {
       why = "cannot read the terminal's size";
-      close();
       return false;
     }
     if (too_small(size.cols, size.rows)) {
       why = "the terminal is " + std::to_string(size.cols) + " x " + std::to_string(size.rows) +
             ", smaller than the 40 x 12 the picture needs";
-      close();
       return false;
     }
     if (tcgetattr(g_tty, &g_saved) != 0) {
       why = std::string("cannot read the terminal's mode: ") + std::strerror(errno);
-      close();
       return false;
     }
     g_enter = caps.enter_screen + caps.hide_cursor + caps.clear;
@@ -262,7 +322,6 @@ class Terminal final : public run::Display {
     installed_ = true;
     if (!enter_raw()) {
       why = std::string("cannot put the terminal in raw mode: ") + std::strerror(errno);
-      close();
       return false;
     }
     decoder_ = TermDecoder(esc_timeout());
@@ -292,58 +351,6 @@ class Terminal final : public run::Display {
     return true;
   }
 
-  void present(const PageView& page) override {
-    const auto now = Clock::now();
-    if (!g_resized && now - last_picture_ < MIN_PICTURE_INTERVAL) return;
-    last_picture_ = now;
-    if (g_resized) {
-      g_resized = 0;
-      TermSize size;
-      if (terminal_size(size)) resize(size);
-    }
-    out_.clear();
-    if (pixels_) {
-      pixel_screen_.encode(page, out_);
-    } else {
-      screen_.encode(page, out_);
-    }
-    write_all(out_.data(), out_.size());
-  }
-
-  void poll(Keyboard& keyboard) override {
-    if (g_stop) suspend();
-    if (g_continued) resume();
-    read_input();
-    for (const TermEvent& e : events_) {
-      if (e.kind == TermEvent::KEY) keyboard.type(e.key);
-      if (e.kind == TermEvent::BREAK) keyboard.press_break();
-      if (e.kind == TermEvent::SUSPEND) suspend();
-      if (e.kind == TermEvent::WINDOW_PIXELS && pixels_ && e.a > 0 && e.b > 0) {
-        // The answer to the question a resize asked: the new text area.
-        answered_ = {last_size_.cols, last_size_.rows, e.a, e.b};
-        resize(last_size_);
-      }
-    }
-    events_.clear();
-  }
-
-  void close() override {
-    restore_terminal();
-    if (installed_) {
-      for (size_t i = 0; i < std::size(HANDLED); ++i) sigaction(HANDLED[i], &old_[i], nullptr);
-      installed_ = false;
-    }
-    if (g_tty >= 0) {
-      ::close(g_tty);
-      g_tty = -1;
-    }
-    for (int* fd : {&g_held, &g_saved_err}) {
-      if (*fd >= 0) ::close(*fd);
-      *fd = -1;
-    }
-  }
-
- private:
   // Ctrl-Z or SIGTSTP: give the terminal back, stop, and take it again on resume.
   void suspend() {
     g_stop = 0;

@@ -30,7 +30,6 @@
 namespace displays {
 namespace {
 
-using pc::Keyboard;
 using pc::PageView;
 
 // clang-format off
@@ -48,21 +47,26 @@ EM_JS(void, page_ended, (int code), { Module.ondrivex.ended(code); });
 // The afterglow's time constant the page asks for (ms; 0: none), and the picture with it.
 EM_JS(int, page_phosphor_ms, (), { return Module.ondrivex.phosphor(); });
 EM_JS(void, page_glow, (const uint32_t* rgba), { Module.ondrivex.glow(rgba); });
+// The front panel's settings, shown by the page beside their names.
+EM_JS(void, page_settings, (float sy, float sx, float freq, int fs, float speed), {
+  Module.ondrivex.settings(sy, sx, freq, fs, speed);
+});
 // clang-format on
 
 using Clock = run::Host::Clock;
-using Press = std::variant<pc::Keystroke, run::BreakKey>;
+using run::Press;
 
 class Web final : public run::Display {
  public:
-  bool open(double retrace_hz, std::string&) override {
-    signal_ = sound::Signal(static_cast<int>(retrace_hz));
+  run::Opened open(const run::Setup& setup) override {
+    signal_ = sound::Signal(static_cast<int>(setup.retrace_hz));
     page_open();
     open_ = this;
-    return true;
+    return run::Opened::taken();
   }
 
-  void present(const PageView& page) override {
+  void present(const run::Frame& frame) override {
+    const PageView& page = frame.page;
     const Dirty changed = rgba_.update(page);
     page_present(rgba_.pixels(), changed.y0, changed.y1);
     glow();
@@ -73,12 +77,10 @@ class Web final : public run::Display {
     }
   }
 
-  void poll(Keyboard& keyboard) override {
-    for (const Press& press : pressed_) {
-      if (const auto* key = std::get_if<pc::Keystroke>(&press)) keyboard.type(*key);
-      if (std::holds_alternative<run::BreakKey>(press)) keyboard.press_break();
-    }
-    pressed_.clear();
+  run::Input poll() override {
+    run::Input input;
+    input.presses.swap(pressed_);
+    return input;
   }
 
   void close() override {
@@ -126,6 +128,9 @@ class Web final : public run::Display {
 };
 
 constexpr auto UNPACED_SHARE = std::chrono::milliseconds(8);
+// While the page skips a replay to its end (ondrivex_skip): the frames run
+// unpaced, the browser's turn kept as for an unpaced run.
+bool skipping = false;
 
 struct PageRun {
   std::unique_ptr<run::Host> host;
@@ -143,12 +148,12 @@ EM_BOOL on_animation_frame(double, void* data) {
   // The ticks due by the callback's time, not by a clock that runs on while
   // the frames take theirs: a slow machine still gives the browser its turn.
   const auto now = Clock::now();
-  while (host.pacer().due(now)) {
+  while (skipping || host.pacer().due(now)) {
     if (!host.step()) {
       end(page_run);
       return EM_FALSE;
     }
-    if (!host.pacer().paced() && Clock::now() - now > UNPACED_SHARE) break;
+    if ((skipping || !host.pacer().paced()) && Clock::now() - now > UNPACED_SHARE) break;
   }
   return EM_TRUE;
 }
@@ -159,6 +164,18 @@ bool web_built() { return true; }
 bool web_available(std::string&) { return true; }
 std::unique_ptr<run::Display> make_web() { return std::make_unique<Web>(); }
 void web_ended(int code) { page_ended(code); }
+
+void web_settings(const WebSettings& now) {
+  static WebSettings shown{};
+  static bool any = false;
+  if (any && now.sy == shown.sy && now.sx == shown.sx && now.freq == shown.freq &&
+      now.fs == shown.fs && now.speed == shown.speed) {
+    return;
+  }
+  shown = now;
+  any = true;
+  page_settings(now.sy, now.sx, now.freq, now.fs, now.speed);
+}
 
 void run_in_page(std::unique_ptr<run::Host> host, run::Program program, const char* value_of_87) {
   auto* page_run = new PageRun{std::move(host)};
@@ -194,4 +211,7 @@ EMSCRIPTEN_KEEPALIVE int ondrivex_type(const char* token) {
   }
   return 1;
 }
+
+// Skipping a shared run's replay to its end (1), or back to the retrace's pace (0).
+EMSCRIPTEN_KEEPALIVE void ondrivex_skip(int on) { displays::skipping = on != 0; }
 }

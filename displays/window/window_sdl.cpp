@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -26,12 +28,10 @@
 #include "displays/window/live_sound.h"
 #include "displays/window/prescale.h"
 #include "displays/window/window_keys.h"
-#include "run/host.h"
 
 namespace displays {
 namespace {
 
-using pc::Keyboard;
 using pc::Keystroke;
 using pc::PAGE_HEIGHT;
 using pc::PAGE_WIDTH;
@@ -54,7 +54,7 @@ using XWindow = unsigned long;
 #endif
 
 // What the run does should the display go away under it; set while a window is open.
-run::Display::Lost g_lost;
+std::function<void(const std::string&)> g_lost;
 
 #if ONDRIVEX_HAS_X11
 // Xlib's call when the connection to the X server breaks. It must not
@@ -66,7 +66,7 @@ int x_connection_lost(XDisplay* x) {
                           (name != nullptr ? std::string(" at ") + name : "") + " broke";
   if (g_lost) g_lost(why);
   std::fprintf(stderr, "ondrivex: %s\n", why.c_str());
-  std::_Exit(run::EXIT_DISPLAY_LOST);
+  std::_Exit(69);  // as the run would have
 }
 #endif
 
@@ -92,7 +92,18 @@ class Window final : public run::Display {
                                           : nullptr) {}
   ~Window() override { close(); }
 
-  bool open(double retrace_hz, std::string& why) override {
+  run::Opened open(const run::Setup& setup) override {
+    std::string why;
+    g_lost = setup.lost_now;
+    if (!take(setup.retrace_hz, why)) {
+      close();
+      return run::Opened::refused(why);
+    }
+    return run::Opened::taken();
+  }
+
+  // The window: false with the reason (the caller gives back what was taken).
+  bool take(double retrace_hz, std::string& why) {
     if (!window_available(why)) return false;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the stop signals are the run's break
     if (!set("SDL_VIDEODRIVER") && !set("WAYLAND_DISPLAY")) {
@@ -111,7 +122,6 @@ class Window final : public run::Display {
     const std::string driver = SDL_GetCurrentVideoDriver();
     if ((driver == "offscreen" || driver == "dummy") && !set("SDL_VIDEODRIVER")) {
       why = unreachable_desktop("SDL found only its " + driver + " driver");
-      close();
       return false;
     }
     // Aspect of the picture on the screen: the monitor's 4:3, or the page's own pixels.
@@ -123,7 +133,6 @@ class Window final : public run::Display {
                                SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
       why = std::string("cannot open the window: ") + SDL_GetError();
-      close();
       return false;
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
@@ -138,7 +147,6 @@ class Window final : public run::Display {
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | vsync);
     if (renderer_ == nullptr) {
       why = std::string("cannot draw in the window: ") + SDL_GetError();
-      close();
       return false;
     }
     // After the renderer, which may make the window anew.
@@ -153,9 +161,10 @@ class Window final : public run::Display {
     return true;
   }
 
-  void present(const PageView& page) override {
-    last_ = page;
+  void present(const run::Frame& frame) override {
+    const PageView& page = frame.page;
     has_last_ = true;
+    if (!frame.notice.empty()) notice(frame.notice);
     if (notice_until_ != std::chrono::steady_clock::time_point{} &&
         std::chrono::steady_clock::now() >= notice_until_) {
       notice_until_ = {};
@@ -176,15 +185,16 @@ class Window final : public run::Display {
     draw();
   }
 
-  void poll(Keyboard& keyboard) override {
+  run::Input poll() override {
+    run::Input input;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT:
-          close_requested_ = true;
+          input.closed = true;
           break;
         case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) input.closed = true;
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
               e.window.event == SDL_WINDOWEVENT_EXPOSED) {
             if (has_last_) draw();  // at once: no stale or black frame after a resize
@@ -199,34 +209,24 @@ class Window final : public run::Display {
           const auto t =
               window_keys::key_down(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
           if (t.action == window_keys::Action::KEY) {
-            keyboard.type(t.key);
-            if (e.key.keysym.sym == SDLK_F12 && e.key.repeat == 0) picture_requested_ = true;
+            input.presses.emplace_back(t.key);
+            if (e.key.keysym.sym == SDLK_F12 && e.key.repeat == 0) input.picture = true;
           } else if (t.action == window_keys::Action::BREAK) {
-            keyboard.press_break();
+            input.presses.emplace_back(run::BreakKey{});
           } else if (t.action == window_keys::Action::TOGGLE_FULLSCREEN && e.key.repeat == 0) {
             set_fullscreen(!fullscreen_);
           }
           break;
         }
         case SDL_TEXTINPUT:
-          for (const Keystroke& k : window_keys::text_input(e.text.text)) keyboard.type(k);
+          for (const Keystroke& k : window_keys::text_input(e.text.text))
+            input.presses.emplace_back(k);
           break;
         default:
           break;
       }
     }
-  }
-
-  bool has_live_input() const override { return true; }
-  void on_lost(Lost lost) override { g_lost = std::move(lost); }
-  bool close_requested() const override { return close_requested_; }
-
-  bool take_picture_request() override { return std::exchange(picture_requested_, false); }
-
-  void notice(const std::string& text) override {
-    if (window_ == nullptr) return;
-    SDL_SetWindowTitle(window_, ("Ondrivex - " + text).c_str());
-    notice_until_ = std::chrono::steady_clock::now() + NOTICE_TIME;
+    return input;
   }
 
   void close() override {
@@ -245,9 +245,16 @@ class Window final : public run::Display {
       SDL_Quit();
       video_ = false;
     }
+    g_lost = nullptr;
   }
 
  private:
+  // A line in the title for a few seconds.
+  void notice(std::string_view text) {
+    SDL_SetWindowTitle(window_, ("Ondrivex - " + std::string(text)).c_str());
+    notice_until_ = std::chrono::steady_clock::now() + NOTICE_TIME;
+  }
+
   static bool driver_is(const char* name) {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver != nullptr && std::string_view(driver) == name;
@@ -405,10 +412,7 @@ class Window final : public run::Display {
   bool glowed_ = false;
   int aspect_w_ = 4, aspect_h_ = 3;
   PageToRgba rgba_;
-  PageView last_{};
-  bool has_last_ = false;
-  bool close_requested_ = false;
-  bool picture_requested_ = false;
+  bool has_last_ = false;  // a page was presented: a resize draws it again
   std::chrono::steady_clock::time_point notice_until_{};  // the title is back to TITLE after it
   bool fullscreen_ = false;
   SDL_Rect windowed_{0, 0, 0, 0};  // where the window was before a full screen of our own
