@@ -50,8 +50,9 @@ Display:
                      alone); screenshots and recordings stay the exact page
   --sound            window: play the trace as stereo sound (left X, right Y)
   --symbols KIND     terminal: draw with braille, blocks (the half blocks of
-                     the Linux console) or ascii, instead of the choice by
-                     locale and TERM
+                     the Linux console), ascii, or as an image: sixel or
+                     kitty (graphics protocols), instead of the choice by
+                     the terminal's answers, locale and TERM
   --colors N         terminal: 24bit, 256, 16, 8 or none, instead of the
                      choice by TERM's terminfo entry, COLORTERM and NO_COLOR
 Scripted runs (every backend):
