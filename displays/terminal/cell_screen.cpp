@@ -19,10 +19,15 @@ std::string centred(const std::string& text, int width) {
 
 }  // namespace
 
-std::string hint_line(int cols) {
+void write_start(const TermCaps& caps, int cols, int rows, bool hint, std::string& out) {
   constexpr std::string_view HINT = "Esc ends   Ctrl-\\ breaks off";
-  if (static_cast<int>(HINT.size()) > cols) return {};
-  return centred(std::string(HINT), cols);
+  out += caps.reset;
+  out += caps.clear;
+  if (!hint || static_cast<int>(HINT.size()) > cols) return;
+  caps.move(rows - 1, 0, out);
+  out += caps.dim;  // faint where it can be: it is not part of the picture
+  out += centred(std::string(HINT), cols);
+  out += caps.reset;
 }
 
 void write_notice(const TermCaps& caps, int cols, int rows, std::string& out) {
@@ -183,17 +188,10 @@ void CellScreen::encode(const PageView& page, std::string& out) {
   out += caps_.sync_begin;
   const size_t empty = out.size();
   if (full_) {
-    out += caps_.reset;
-    out += caps_.clear;  // once per resize or resume, never per frame
+    // Once per resize or resume, never per frame; the line that says how to
+    // end only in a row the picture leaves free, so it never covers the page.
+    write_start(caps_, term_cols_, term_rows_, top_ + rows_ < term_rows_, out);
     std::fill(shown_.begin(), shown_.end(), Cell{0, 0});
-    // Only in a row the picture leaves free, so it never covers the page.
-    if (const std::string hint = hint_line(term_cols_);
-        !hint.empty() && top_ + rows_ < term_rows_) {
-      caps_.move(term_rows_ - 1, 0, out);
-      out += caps_.dim;  // faint where it can be: it is not part of the picture
-      out += hint;
-      out += caps_.reset;
-    }
     // Where there is a background colour, every cell of the picture is
     // written once in it: blanks too.
     if (!background_.empty()) std::fill(shown_.begin(), shown_.end(), Cell{0xFF, 0});

@@ -50,9 +50,10 @@ struct CellLayout {
 CellLayout cell_layout(int cols, int rows);
 
 // The text the backend writes itself beside any picture, cells or pixels:
-// the line that says how to end, centred in `cols` (empty where it does not
-// fit); and the notice on a terminal too small, written whole.
-std::string hint_line(int cols);
+// the start of a whole picture (the screen cleared and, where `hint`, the
+// line in the bottom row that says how to end, where it fits); and the
+// notice on a terminal too small, written whole.
+void write_start(const TermCaps& caps, int cols, int rows, bool hint, std::string& out);
 void write_notice(const TermCaps& caps, int cols, int rows, std::string& out);
 
 class CellScreen {

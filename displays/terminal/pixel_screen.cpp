@@ -139,14 +139,7 @@ void PixelScreen::encode(const PageView& page, std::string& out) {
   out += caps_.sync_begin;
   const size_t empty = out.size();
   if (full_) {
-    out += caps_.reset;
-    out += caps_.clear;
-    if (const std::string hint = hint_line(term_cols_); !hint.empty()) {
-      caps_.move(term_rows_ - 1, 0, out);
-      out += caps_.dim;
-      out += hint;
-      out += caps_.reset;
-    }
+    write_start(caps_, term_cols_, term_rows_, true, out);
     std::fill(shown_.begin(), shown_.end(), 0xFF);
     std::fill(redone_.begin(), redone_.end(), 1);
   }
