@@ -9,6 +9,7 @@ screenshots pixel for pixel; keys, buttons and the ends must act.
 """
 import base64
 import functools
+import gzip
 import hashlib
 import http.server
 import json
@@ -894,6 +895,25 @@ try:
     page.until("ondrivex.exitCode === 0")
     check("axe-core: none at the end", page.eval(axe, wait=True) == [], page.eval(axe, wait=True))
 
+    # scripts/web.sh --serve itself: the page it builds, gzip-compressed.
+    serve = subprocess.Popen(["bash", os.path.join(os.path.dirname(os.path.abspath(__file__)), "../scripts/web.sh"),
+                              "--serve", "0", f"{work}/served"], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True)
+    try:
+        address = next((m[1] for m in map(re.compile(r"serving on (http://127\.0\.0\.1:\d+/)").search,
+                                          serve.stdout) if m), None)
+        encoding, body = None, b""
+        if address:
+            with urllib.request.urlopen(urllib.request.Request(
+                    address + "index.html", headers={"Accept-Encoding": "gzip"})) as r:
+                encoding, body = r.headers.get("Content-Encoding"), r.read()
+        built = f"{work}/served/index.html"
+        check("scripts/web.sh --serve serves the page gzip-compressed", encoding == "gzip" and os.path.exists(built)
+              and gzip.decompress(body) == open(built, "rb").read(), (address, encoding))
+    finally:
+        serve.kill()
+        serve.wait()
+
     # 13. Installable, and offline once visited; a new build replaces the old files.
     page.send("Emulation.clearDeviceMetricsOverride")
     page.open()
@@ -917,7 +937,9 @@ try:
     shutil.copytree(page_dir, f"{site}/deep/er")
     served.clear()
     page.open(url=urllib.parse.urljoin(base, "deep/er/"))
-    scope = page.until("navigator.serviceWorker.getRegistration().then((r) => r && r.active && r.scope)")
+    # (The site's worker answers for the folder too until the folder's own is active.)
+    scope = page.until("navigator.serviceWorker.getRegistration().then((r) => r && r.active"
+                       " && r.scope.endsWith('/deep/er/') && r.scope)")
     pages = [p for p in served if p in ("/deep/er/", "/deep/er/index.html")]
     wasms = [p for p in served if p == "/deep/er/ondrivex.wasm"]
     check("a first visit fetches the page and its WebAssembly once", len(pages) == 1 and len(wasms) == 1, served)
