@@ -317,20 +317,17 @@ class TermScreen {
         bg_ = std::to_string(v);
       } else if (v == 49) {
         bg_.clear();
-      } else if (v == 48 && k + 2 < p.size() && p[k + 1] == 5) {
-        bg_ = "5;" + std::to_string(p[k + 2]);
-        k += 2;
-      } else if (v == 48 && k + 4 < p.size() && p[k + 1] == 2) {
-        bg_ = "2;" + std::to_string(p[k + 2]) + ";" + std::to_string(p[k + 3]) + ";" +
-              std::to_string(p[k + 4]);
-        k += 4;
-      } else if (v == 38 && k + 2 < p.size() && p[k + 1] == 5) {
-        fg_ = "5;" + std::to_string(p[k + 2]);
-        k += 2;
-      } else if (v == 38 && k + 4 < p.size() && p[k + 1] == 2) {
-        fg_ = "2;" + std::to_string(p[k + 2]) + ";" + std::to_string(p[k + 3]) + ";" +
-              std::to_string(p[k + 4]);
-        k += 4;
+      } else if ((v == 38 || v == 48) && k + 2 < p.size() && (p[k + 1] == 5 || p[k + 1] == 2)) {
+        // 256 colours (38;5;N) or 24 bits (38;2;R;G;B), foreground or background
+        const size_t n = p[k + 1] == 5 ? 1 : 3;
+        if (k + 1 + n >= p.size()) {
+          strange(whole);
+          return;
+        }
+        std::string& into = v == 38 ? fg_ : bg_;
+        into = std::to_string(p[k + 1]);
+        for (size_t j = 0; j < n; ++j) into += ";" + std::to_string(p[k + 2 + j]);
+        k += 1 + n;
       } else {
         strange(whole);  // the picture sets no other attribute
         return;

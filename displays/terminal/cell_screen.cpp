@@ -30,6 +30,20 @@ void write_start(const TermCaps& caps, int cols, int rows, bool hint, std::strin
   out += caps.reset;
 }
 
+size_t begin_picture(const TermCaps& caps, std::string& out) {
+  const size_t start = out.size();
+  out += caps.sync_begin;
+  return start;
+}
+
+void end_picture(const TermCaps& caps, int rows, size_t start, std::string& out) {
+  const size_t empty = start + caps.sync_begin.size();
+  // A cursor that cannot be hidden waits at the bottom left, off the picture.
+  if (caps.hide_cursor.empty() && out.size() > empty) caps.move(rows - 1, 0, out);
+  out += caps.sync_end;
+  if (out.size() == empty + caps.sync_end.size()) out.resize(start);  // nothing changed
+}
+
 void write_notice(const TermCaps& caps, int cols, int rows, std::string& out) {
   std::vector<std::string> lines = {
       "Terminal " + std::to_string(cols) + " x " + std::to_string(rows),
@@ -184,9 +198,7 @@ void CellScreen::encode(const PageView& page, std::string& out) {
     return;
   }
   rasterize(page);
-  const size_t start = out.size();
-  out += caps_.sync_begin;
-  const size_t empty = out.size();
+  const size_t start = begin_picture(caps_, out);
   if (full_) {
     // Once per resize or resume, never per frame; the line that says how to
     // end only in a row the picture leaves free, so it never covers the page.
@@ -225,10 +237,7 @@ void CellScreen::encode(const PageView& page, std::string& out) {
       shown_[i] = cell;
     }
   }
-  // A cursor that cannot be hidden waits at the bottom left, off the picture.
-  if (caps_.hide_cursor.empty() && out.size() > empty) caps_.move(term_rows_ - 1, 0, out);
-  out += caps_.sync_end;
-  if (out.size() == empty + caps_.sync_end.size()) out.resize(start);  // nothing changed
+  end_picture(caps_, term_rows_, start, out);
   full_ = false;
 }
 

@@ -54,6 +54,11 @@ CellLayout cell_layout(int cols, int rows);
 // line in the bottom row that says how to end, where it fits); and the
 // notice on a terminal too small, written whole.
 void write_start(const TermCaps& caps, int cols, int rows, bool hint, std::string& out);
+// A picture's bytes go between these: inside the synchronized-output
+// markers, the cursor parked at the bottom left where it cannot be hidden,
+// and nothing at all where nothing changed (begin returns where it began).
+size_t begin_picture(const TermCaps& caps, std::string& out);
+void end_picture(const TermCaps& caps, int rows, size_t start, std::string& out);
 void write_notice(const TermCaps& caps, int cols, int rows, std::string& out);
 
 class CellScreen {

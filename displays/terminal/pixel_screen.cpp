@@ -135,9 +135,7 @@ void PixelScreen::encode(const PageView& page, std::string& out) {
     return;
   }
   rasterize(page);
-  const size_t start = out.size();
-  out += caps_.sync_begin;
-  const size_t empty = out.size();
+  const size_t start = begin_picture(caps_, out);
   if (full_) {
     write_start(caps_, term_cols_, term_rows_, true, out);
     std::fill(shown_.begin(), shown_.end(), 0xFF);
@@ -166,9 +164,7 @@ void PixelScreen::encode(const PageView& page, std::string& out) {
       redone_[dy] = 0;
     }
   }
-  if (caps_.hide_cursor.empty() && out.size() > empty) caps_.move(term_rows_ - 1, 0, out);
-  out += caps_.sync_end;
-  if (out.size() == empty + caps_.sync_end.size()) out.resize(start);  // nothing changed
+  end_picture(caps_, term_rows_, start, out);
   full_ = false;
 }
 
