@@ -175,6 +175,26 @@ TEST(PixelScreen, TheLargestFourByThreeImageAboveTheBottomRow) {
   }
 }
 
+// Whatever size the terminal says it has, the image stays within bounds: at
+// least a pixel a cell, at most 2560 x 1920; cells of 10 x 20 where the size
+// is not known.
+TEST(PixelScreen, ATerminalsSizeInPixelsIsBounded) {
+  const auto pages = scope_frames(1);
+  const pc::PageView page{pages[0].data(), &pc::DEFAULT_PALETTE};
+  const struct {
+    int width, height, image_width;
+  } cases[] = {{65535, 65535, 2560}, {1, 1, 28}, {80, 24, 28}, {-5, 100, 612}, {0, 0, 612}};
+  for (const auto& c : cases) {
+    PixelScreen s(xterm_caps(), Symbols::SIXEL);
+    s.resize(80, 24, c.width, c.height);
+    std::string out;
+    s.encode(page, out);
+    const size_t raster = out.find("\"1;1;");
+    EXPECT_EQ(raster == std::string::npos ? 0 : std::stoi(out.substr(raster + 5)), c.image_width)
+        << c.width << "x" << c.height;
+  }
+}
+
 // On a small terminal every lit page pixel still lights the device pixel over it.
 TEST(PixelScreen, OnePixelLinesNeverVanish) {
   std::vector<uint8_t> pixels(pc::PAGE_BYTES, 0);

@@ -62,7 +62,9 @@ void PixelScreen::resize(int cols, int rows, int width, int height) {
   // The bottom row stays text: the image never reaches the last line, which
   // would scroll the screen.
   const int area_w = cols * cell_width, area_h = std::max(rows - 1, 0) * cell_height_;
-  const int k = too_small_ ? 0 : std::min(area_w / 4, area_h / 3);
+  // At most four device pixels a page pixel across, whatever size the
+  // terminal says it has.
+  const int k = too_small_ ? 0 : std::min({area_w / 4, area_h / 3, MAX_SCALE * PAGE_WIDTH / 4});
   width_ = 4 * k;
   height_ = 3 * k;
   left_ = (area_w - width_) / 2 / cell_width;

@@ -32,6 +32,8 @@ class PixelScreen {
  public:
   // The cell a terminal that does not say its size in pixels is taken to have.
   static constexpr int GUESSED_CELL_WIDTH = 10, GUESSED_CELL_HEIGHT = 20;
+  // The largest image: 4 x 640 pixels across (2560 x 1920).
+  static constexpr int MAX_SCALE = 4;
 
   PixelScreen() = default;
   // `protocol` is Symbols::SIXEL or Symbols::KITTY.
