@@ -205,6 +205,8 @@ rules = {
     'no-braille': re.search(rb'\xe2[\xa0-\xa3]', data) is None,
     'blocks': re.search(rb'\xe2\x96[\x80-\x90]', data) is not None,
     'ascii': all(b < 0x80 for b in data),
+    # tmux answers for itself, without sixel, and passes no kitty query on
+    'no-image': b'\x1bP' not in data and b'\x1b_Ga=T' not in data,
     # a vt100's own: cursor moves, erasing, attributes, shift in; no private modes
     'vt100': all(re.fullmatch(rb'\x1b\[[0-9;]*[HJKm]', m.group(0))
                  for m in re.finditer(rb'\x1b(\[[0-9;?]*[ -/]*[@-~]|[^\[])', data)),
@@ -245,18 +247,18 @@ kind() {  # [END=term] kind NAME SYMBOLS "ENV..." "OPTIONS..." RULE...
     sh -c "! tmux -S $sock capture-pane -p -t $name | grep -q '[^ ]'"
   check "$name: bytes: $*" bytes_check "$work/$name.bytes" "$@"
 }
-kind k256 braille "TERM=xterm-256color" "" colour 256 braille
-kind k24 braille "TERM=xterm-256color COLORTERM=truecolor" "" colour 24bit braille
-kind k8 braille "TERM=xterm" "" colour no-256 braille
-END=term kind kvt100 braille "TERM=vt100" "" no-colour vt100 braille
-END=term kind klinux blocks "TERM=linux" "" colour no-256 no-braille blocks
-kind kascii ascii "TERM=xterm-256color LC_ALL=C" "" ascii
-kind knocolor braille "TERM=xterm-256color NO_COLOR=1" "" no-colour braille
+kind k256 braille "TERM=xterm-256color" "" colour 256 braille no-image
+kind k24 braille "TERM=xterm-256color COLORTERM=truecolor" "" colour 24bit braille no-image
+kind k8 braille "TERM=xterm" "" colour no-256 braille no-image
+END=term kind kvt100 braille "TERM=vt100" "" no-colour vt100 braille no-image
+END=term kind klinux blocks "TERM=linux" "" colour no-256 no-braille blocks no-image
+kind kascii ascii "TERM=xterm-256color LC_ALL=C" "" ascii no-image
+kind knocolor braille "TERM=xterm-256color NO_COLOR=1" "" no-colour braille no-image
 # The choice overridden: blocks and 8 colours on a terminal of 256.
-kind kforced blocks "TERM=xterm-256color" "--symbols blocks --colors 8" colour no-256 blocks
+kind kforced blocks "TERM=xterm-256color" "--symbols blocks --colors 8" colour no-256 blocks no-image
 
 # 14. An unknown TERM is drawn as a vt100, and says so once the terminal is given back.
-kind kunknown braille "TERM=no-such-terminal" "" no-colour vt100 braille
+kind kunknown braille "TERM=no-such-terminal" "" no-colour vt100 braille no-image
 check "unknown TERM: says so" grep -q "TERM=no-such-terminal is not in the terminfo database: drawn as a vt100" "$work/kunknown.err"
 
 # 15. Shrunk below 40 x 12 while running: a notice until it is large enough
