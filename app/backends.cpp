@@ -50,15 +50,20 @@ class FirstThatOpens final : public run::Display {
     if (chosen_ == nullptr) return;
     chosen_->close();
     chosen_ = nullptr;
-    if (!skipped_.empty())
-      std::fprintf(stderr, "ondrivex: not in a window: %s\n", skipped_.c_str());
+    if (!skipped_.empty()) {
+      std::fprintf(stderr, "ondrivex: not in a window: %s%s\n", skipped_.c_str(),
+                   sound_ ? "; --sound plays in the window only, so this run had no sound" : "");
+    }
   }
+  // The window's --sound was asked for: said when another backend took the run.
+  void sound_asked() { sound_ = true; }
 
  private:
   std::vector<Candidate> candidates_;
   std::string unavailable_;  // why the backends not tried were not
   run::Display* chosen_ = nullptr;
   std::string skipped_;
+  bool sound_ = false;
 };
 
 bool always() { return true; }
@@ -143,8 +148,9 @@ Choice choose_backend(const Options& options) {
       unavailable += (unavailable.empty() ? "" : " and ") + why;
     }
   }
-  return {std::make_unique<FirstThatOpens>(std::move(candidates), std::move(unavailable)),
-          "try --backend headless with --screenshot or --record"};
+  auto first = std::make_unique<FirstThatOpens>(std::move(candidates), std::move(unavailable));
+  if (options.window.sound) first->sound_asked();
+  return {std::move(first), "try --backend headless with --screenshot or --record"};
 }
 
 }  // namespace app
