@@ -204,7 +204,8 @@ TEST_F(Cli, ExitCodesAndMessages) {
     {"--backend headless --frames 1 --scale 9", "", 2, "", "--scale takes"},
     {"--backend headless --frames 1 --scale 1", "", 0, "", ""},
     {"--backend headless --frames 1 --scale 8", "", 0, "", ""},
-    {"--symbols dots", "", 2, "", "--symbols takes one of braille, blocks, ascii, not 'dots'"},
+    {"--symbols dots", "", 2, "",
+     "--symbols takes one of braille, blocks, ascii, sixel, kitty, not 'dots'"},
     {"--colors 9", "", 2, "", "--colors takes one of 24bit, 256, 16, 8, none, not '9'"},
     {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
     // A character beyond ASCII is shown as itself, with its code point.
