@@ -38,8 +38,9 @@ Display:
                      alone); screenshots and recordings stay the exact page
   --sound            window: play the trace as stereo sound (left X, right Y)
   --symbols KIND     terminal: draw with braille, blocks (the half blocks of
-                     the Linux console) or ascii, instead of the choice by
-                     locale and TERM
+                     the Linux console), ascii, or as an image: sixel or
+                     kitty (graphics protocols), instead of the choice by
+                     the terminal's answers, locale and TERM
   --colors N         terminal: 24bit, 256, 16, 8 or none, instead of the
                      choice by TERM's terminfo entry, COLORTERM and NO_COLOR
 Scripted runs (every backend):
@@ -76,6 +77,8 @@ Environment:
                      vt100; a UTF-8 locale gives braille (half blocks on
                      TERM=linux), any other plain ASCII
   NO_COLOR           terminal: set to anything, no colour
+  ESCDELAY           terminal: how many milliseconds a lone Esc waits for
+                     the rest of a key's sequence (default 250)
   87                 as on the PC: a value starting with Y or y takes the
                      coprocessor as present; any other value as absent, and
                      the program ends with "Numeric co-processor required"

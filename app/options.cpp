@@ -125,7 +125,7 @@ Options parse_options(int argc, char** argv, bool stdout_closed) {
     } else if (arg == "--phosphor") {
       o.window.phosphor_ms = static_cast<int>(whole_number(arg, take(), 0, 2000));
     } else if (arg == "--symbols") {
-      o.terminal.symbols = one_of(arg, take(), {"braille", "blocks", "ascii"});
+      o.terminal.symbols = one_of(arg, take(), {"braille", "blocks", "ascii", "sixel", "kitty"});
     } else if (arg == "--colors") {
       o.terminal.colors = one_of(arg, take(), {"24bit", "256", "16", "8", "none"});
     } else if (arg == "--square-pixels") {

@@ -1,5 +1,6 @@
 // End-to-end runs of the real binary: exit codes, messages, and the pixels of
 // its screenshots against reference pictures of the same key scripts.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -184,7 +185,8 @@ TEST_F(Cli, ExitCodesAndMessages) {
     {"--backend headless --frames 1 --scale 9", "", 2, "", "--scale takes"},
     {"--backend headless --frames 1 --scale 1", "", 0, "", ""},
     {"--backend headless --frames 1 --scale 8", "", 0, "", ""},
-    {"--symbols dots", "", 2, "", "--symbols takes one of braille, blocks, ascii, not 'dots'"},
+    {"--symbols dots", "", 2, "",
+     "--symbols takes one of braille, blocks, ascii, sixel, kitty, not 'dots'"},
     {"--colors 9", "", 2, "", "--colors takes one of 24bit, 256, 16, 8, none, not '9'"},
     {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
     // A character beyond ASCII is shown as itself, with its code point.
@@ -386,10 +388,9 @@ TEST_F(Cli, OutputsIntoDescriptorsPipesAndFifos) {
          "bash -c \"" + bin + run_args + o.option +
              " >(cat >substituted) 2>err.txt </dev/null; wait \\$!\"",
          "substituted"},
-        {"a FIFO",
-         "rm -f fifo && mkfifo fifo && { cat fifo >from-fifo & } && " + bin + run_args + o.option +
-             " fifo 2>err.txt </dev/null && wait",
-         "from-fifo"},
+        // Its reader is the test, open before the run starts (a reader
+        // started beside the run may come too late: "nothing is reading it").
+        {"a FIFO", bin + run_args + o.option + " fifo 2>err.txt </dev/null", "from-fifo"},
     };
     for (const auto& w : ways) {
       if (std::string_view(o.option) == "--record" && std::string_view(w.got) != "piped" &&
@@ -397,7 +398,26 @@ TEST_F(Cli, OutputsIntoDescriptorsPipesAndFifos) {
         continue;  // --record takes a GIF by its name's .gif
       }
       fs::remove(dir / w.got);
+      const bool fifo = std::string_view(w.got) == "from-fifo";
+      int reader = -1;
+      if (fifo) {
+        fs::remove(dir / "fifo");
+        ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+        reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        if (fcntl(reader, F_SETPIPE_SZ, 1 << 20) < (1 << 20)) {  // room for the whole output
+          close(reader);
+          ADD_FAILURE() << "a FIFO of 1 MiB cannot be had here: " << std::strerror(errno);
+          continue;
+        }
+      }
       EXPECT_EQ(shell(w.cmd), 0) << o.option << " into " << w.how << ": " << slurp(dir / "err.txt");
+      if (fifo) {
+        std::ofstream out(dir / w.got, std::ios::binary);
+        char buf[65536];
+        for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) out.write(buf, n);
+        close(reader);
+      }
       const std::string got = slurp(dir / w.got);
       const bool seeks = std::string_view(w.got) == "redirected";
       EXPECT_TRUE(body(file, got) == body(file, seeks ? slurp(dir / file) : want))
