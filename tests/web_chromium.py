@@ -658,6 +658,26 @@ try:
     d = differing_pixels(f"{work}/shown.png", f"{work}/shown-native.png")
     check("PNG is the picture as shown, as --as-shown writes it", d == 0, f"({d} pixels differ)")
 
+    def pixel_shape(url):
+        """The pHYs chunks of a data:image/png URL: (across, down, unit) each."""
+        png = base64.b64decode(url.split(",", 1)[1])
+        found, at = [], 8
+        while at + 8 <= len(png):
+            size, kind = struct.unpack(">I4s", png[at:at + 8])
+            if kind == b"pHYs":
+                body = png[at + 8:at + 8 + size]
+                crc = struct.unpack(">I", png[at + 8 + size:at + 12 + size])[0]
+                crc_ok = zlib.crc32(png[at + 4:at + 8 + size]) == crc
+                found.append(struct.unpack(">IIB", body) + (crc_ok,))
+            at += 12 + size
+        return found
+
+    check("screenshot() says the page's pixel shape, 48:35",
+          pixel_shape(page.eval("ondrivex.screenshot()", wait=True)) == [(48, 35, 0, True)],
+          pixel_shape(page.eval("ondrivex.screenshot()", wait=True)))
+    check("PNG says its pixels are square", pixel_shape(page.eval("ondrivex.shownPng()")) == [(1, 1, 0, True)],
+          pixel_shape(page.eval("ondrivex.shownPng()")))
+
     # 9. The sound button plays, after the press, the walks the native WAV holds: at 50 Hz
     # every walk is 960 samples, each one some frame's, in order, with no silence between.
     page.open("?fps=50")
