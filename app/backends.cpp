@@ -1,24 +1,12 @@
 // The table of display backends.
 #include "app/backends.h"
 
-#include <array>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
 namespace app {
 namespace {
-
-struct Backend {
-  std::string_view name;
-  bool (*built)();
-  // Whether it can open here; false with the reason.
-  bool (*available)(std::string& why);
-  std::unique_ptr<run::Display> (*make)(const Options& options);
-  bool automatic;            // tried by the automatic choice, in the table's order
-  std::string_view missing;  // why a build may lack it
-  std::string_view advice;   // what to try when it cannot open
-};
 
 // The automatic choice: the first candidate that opens. Why the ones before
 // it did not is said once the display is given back, where it is not lost
@@ -61,28 +49,25 @@ class FirstThatOpens final : public run::Display {
   std::string skipped_;
 };
 
-bool always() { return true; }
-bool always_here(std::string&) { return true; }
+// The display that cannot be had: INITGRAPH fails with its reason, and the
+// program takes the path of graphics mode not entered.
+class Unavailable final : public run::Display {
+ public:
+  explicit Unavailable(std::string why) : why_(std::move(why)) {}
+  run::Opened open(const run::Setup&) override { return run::Opened::refused(why_); }
+  void present(const run::Frame&) override {}
+  run::Input poll() override { return {}; }
+  void close() override {}
 
-const std::array<Backend, 4> BACKENDS = {{
-    {"window", displays::window_built, displays::window_available,
-     [](const Options& o) { return displays::make_window(o.window); }, true,
-     "SDL2 was not found when it was built", "try --backend terminal"},
-    {"terminal", displays::terminal_built, displays::terminal_available,
-     [](const Options& o) { return displays::make_terminal(o.terminal); }, true, "",
-     "try --backend headless with --screenshot or --record"},
-    {"headless", always, always_here, [](const Options&) { return displays::make_headless(); },
-     false, "", ""},
-    {"web", displays::web_built, displays::web_available,
-     [](const Options&) { return displays::make_web(); }, true,
-     "it is the browser page's, built by scripts/web.sh", ""},
-}};
+ private:
+  std::string why_;
+};
 
 // "a, b or c" (`last` is " or " or " and ").
 std::string names(bool only_built, const char* last) {
   std::vector<std::string_view> list;
-  for (const Backend& b : BACKENDS) {
-    if (!only_built || b.built()) list.push_back(b.name);
+  for (const displays::Backend& b : displays::backends()) {
+    if (!only_built || b.built()) list.push_back(b.about->name);
   }
   std::string out;
   for (size_t i = 0; i < list.size(); ++i) {
@@ -98,47 +83,31 @@ std::string backend_names() { return names(false, " or "); }
 
 std::string built_backend_names() { return names(true, " and "); }
 
-bool is_backend(const std::string& name) {
-  for (const Backend& b : BACKENDS) {
-    if (b.name == name) return true;
+const displays::Backend* find_backend(std::string_view name) {
+  for (const displays::Backend& b : displays::backends()) {
+    if (b.about->name == name) return &b;
   }
-  return false;
-}
-
-bool is_built(const std::string& name) {
-  for (const Backend& b : BACKENDS) {
-    if (b.name == name) return b.built();
-  }
-  return false;
-}
-
-std::string why_not_built(const std::string& name) {
-  for (const Backend& b : BACKENDS) {
-    if (b.name == name) return std::string(b.missing);
-  }
-  return "";
+  return nullptr;
 }
 
 Choice choose_backend(const Options& options) {
-  if (!options.backend.empty()) {
-    for (const Backend& b : BACKENDS) {
-      if (b.name != options.backend) continue;
-      if (!b.built()) {
-        return {displays::make_unavailable("this build has no " + std::string(b.name) +
-                                           " backend (" + std::string(b.missing) + ")"),
-                std::string(b.advice)};
-      }
-      return {b.make(options), std::string(b.advice)};
+  if (const displays::Backend* b = find_backend(options.backend)) {
+    const std::string advice(b->about->advice);
+    if (!b->built()) {
+      return {std::make_unique<Unavailable>("this build has no " + std::string(b->about->name) +
+                                            " backend (" + std::string(b->about->missing) + ")"),
+              advice};
     }
+    return {b->maker->make(options.settings), advice};
   }
   // Those that can open here are tried in order when graphics mode is entered.
   std::vector<FirstThatOpens::Candidate> candidates;
   std::string unavailable;
-  for (const Backend& b : BACKENDS) {
-    if (!b.automatic || !b.built()) continue;
+  for (const displays::Backend& b : displays::backends()) {
+    if (!b.about->automatic || !b.built()) continue;
     std::string why;
-    if (b.available(why)) {
-      candidates.push_back(b.make(options));
+    if (b.maker->available(why)) {
+      candidates.push_back(b.maker->make(options.settings));
     } else {
       unavailable += (unavailable.empty() ? "" : " and ") + why;
     }

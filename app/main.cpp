@@ -12,7 +12,6 @@
 
 #include "app/backends.h"
 #include "app/options.h"
-#include "displays/displays.h"
 #include "run/host.h"
 #ifdef __EMSCRIPTEN__
 #include "displays/web/web_loop.h"

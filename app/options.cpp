@@ -10,13 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "app/backends.h"
 #include "app/version.h"
-#include "displays/displays.h"
 #ifndef __EMSCRIPTEN__  // a page writes no files
 #include "output/paths.h"
 #endif
@@ -31,30 +30,15 @@ turning ellipse. The keys are the front panel; Esc ends.
   Up/Down vertical gain    Right/Left horizontal gain    + - frequency
   * / sweep step (finer, coarser)    0 . phase drift (faster, slower)
   Ctrl+Break (Ctrl+Pause; Ctrl-\ in a terminal) breaks off with exit 255.
-  Window: F12 saves a screenshot, Alt+Enter toggles full screen.
-
+@BACKEND_KEYS@
 Display:
-  --backend NAME     window, terminal, headless or web (web: the browser
+  --backend NAME     @NAMES@ (web: the browser
                      page's build alone; default: the window where a display
                      is available, else the terminal); this build has
                      @BACKENDS@
   --fps N            retrace rate in frames per second, 0 to 1000 (default
                      70; 0 runs unpaced; headless runs unpaced unless given)
-  --scale N          window: 640N x 480N (640N x 350N with --square-pixels),
-                     N from 1 to 8 (the largest that fits the desktop when N
-                     does not)
-  --square-pixels    window: 1:1 pixels instead of the monitor's 4:3
-  --fullscreen       window: start full screen (Alt+Enter toggles)
-  --phosphor MS      window: an afterglow fading with a time constant of MS
-                     milliseconds, 0 to 2000 (0, the default, is the page
-                     alone); screenshots and recordings stay the exact page
-  --sound            window: play the trace as stereo sound (left X, right Y)
-  --symbols KIND     terminal: draw with braille, blocks (the half blocks of
-                     the Linux console) or ascii, instead of the choice by
-                     locale and TERM
-  --colors N         terminal: 24bit, 256, 16, 8 or none, instead of the
-                     choice by TERM's terminfo entry, COLORTERM and NO_COLOR
-Scripted runs (every backend):
+@BACKEND_OPTIONS@Scripted runs (every backend):
   --keys "TOKENS"    type one token per frame: a character (+ - * / 0 . a),
                      a key name (up down left right esc enter tab backspace
                      space home end pgup pgdn ins del f1..f12 ctrl-c),
@@ -100,6 +84,34 @@ recording as PNGs or a GIF, a key log, a WAV, or this text); 69 when the
 display is lost during the run (its X server ends).
 )help";
 
+// The help, with what each backend says of its keys and options.
+std::string help_text() {
+  std::string keys, options;
+  for (const displays::Backend& b : displays::backends()) {
+    keys += b.about->keys;
+    for (const displays::BackendOption& option : b.about->options) options += option.help;
+  }
+  std::string help = HELP;
+  for (const auto& [mark, text] :
+       {std::pair<std::string_view, std::string>{"@NAMES@", backend_names()},
+        {"@BACKENDS@", built_backend_names()},
+        {"@BACKEND_KEYS@", keys},
+        {"@BACKEND_OPTIONS@", options}}) {
+    help.replace(help.find(mark), mark.size(), text);
+  }
+  return help;
+}
+
+// The backend option called `name`, or null.
+const displays::BackendOption* backend_option(std::string_view name) {
+  for (const displays::Backend& b : displays::backends()) {
+    for (const displays::BackendOption& option : b.about->options) {
+      if (option.name == name) return &option;
+    }
+  }
+  return nullptr;
+}
+
 // Standard output, flushed: a full disk or a closed descriptor is exit 74.
 [[noreturn]] void print_and_exit(const std::string& text, const char* what) {
   errno = 0;
@@ -114,7 +126,9 @@ display is lost during the run (its X server ends).
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "ondrivex: %s (see ondrivex --help)\n", message.c_str());
-  displays::web_ended(EXIT_USAGE);  // a page shows the end; elsewhere nothing
+  for (const displays::Backend& b : displays::backends()) {  // a page shows the end
+    if (b.built() && b.maker->ended != nullptr) b.maker->ended(EXIT_USAGE);
+  }
   std::exit(EXIT_USAGE);
 }
 
@@ -169,7 +183,7 @@ uint64_t whole_number(std::string_view option, std::string_view text, uint64_t l
 }
 
 std::string one_of(std::string_view option, std::string_view text,
-                   std::initializer_list<std::string_view> names) {
+                   std::span<const std::string_view> names) {
   std::string list;
   for (std::string_view name : names) {
     if (text == name) return std::string(text);
@@ -250,20 +264,19 @@ Options parse_options(int argc, char** argv) {
     }
     if (arg == "--help" || arg == "-h") {
       no_value();
-      std::string help = HELP;
-      help.replace(help.find("@BACKENDS@"), 10, built_backend_names());
-      print_and_exit(help, "help");
+      print_and_exit(help_text(), "help");
     } else if (arg == "--version") {
       no_value();
       print_and_exit(ONDRIVEX_VERSION_LINE "\n", "version");
     } else if (arg == "--backend") {
       o.backend = take();
-      if (!is_backend(o.backend)) {
+      const displays::Backend* b = find_backend(o.backend);
+      if (b == nullptr) {
         usage_error("--backend takes " + backend_names() + ", not " + quoted(o.backend));
       }
-      if (!is_built(o.backend)) {
-        usage_error("this build has no " + o.backend + " backend (" + why_not_built(o.backend) +
-                    "); it has " + built_backend_names());
+      if (!b->built()) {
+        usage_error("this build has no " + o.backend + " backend (" +
+                    std::string(b->about->missing) + "); it has " + built_backend_names());
       }
     } else if (arg == "--fps") {
       o.fps = static_cast<double>(whole_number(arg, take(), 0, 1000));
@@ -292,23 +305,16 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--wav") {
       o.wav = take();
       if (o.wav.empty()) usage_error("--wav needs a file name");
-    } else if (arg == "--sound") {
-      no_value();
-      o.window.sound = true;
-    } else if (arg == "--scale") {
-      o.window.scale = static_cast<int>(whole_number(arg, take(), 1, 8));
-    } else if (arg == "--phosphor") {
-      o.window.phosphor_ms = static_cast<int>(whole_number(arg, take(), 0, 2000));
-    } else if (arg == "--symbols") {
-      o.terminal.symbols = one_of(arg, take(), {"braille", "blocks", "ascii"});
-    } else if (arg == "--colors") {
-      o.terminal.colors = one_of(arg, take(), {"24bit", "256", "16", "8", "none"});
-    } else if (arg == "--square-pixels") {
-      no_value();
-      o.window.square_pixels = true;
-    } else if (arg == "--fullscreen") {
-      no_value();
-      o.window.fullscreen = true;
+    } else if (const auto* option = backend_option(arg)) {
+      std::string given;
+      if (option->value.empty()) {
+        no_value();
+      } else if (!option->choices.empty()) {
+        given = one_of(arg, take(), option->choices);
+      } else {
+        given = std::to_string(whole_number(arg, take(), option->lo, option->hi));
+      }
+      o.settings.set(arg, std::move(given));
     } else {
       usage_error("unknown option " + quoted(arg));
     }
@@ -321,8 +327,14 @@ Options parse_options(int argc, char** argv) {
         "a headless run with no --frames and no esc or ctrl-break in its key script would never "
         "end; add --frames N or end the script with esc");
   }
-  if (o.window.sound && (o.backend == "terminal" || o.backend == "headless")) {
-    usage_error("--sound plays in the window only; --wav FILE writes the sound on any backend");
+  // An option of another backend than the one named, where it cannot be ignored.
+  for (const displays::Backend& b : displays::backends()) {
+    if (o.backend.empty() || b.about->name == o.backend) continue;
+    for (const displays::BackendOption& option : b.about->options) {
+      if (!option.elsewhere.empty() && o.settings.has(option.name)) {
+        usage_error(std::string(option.elsewhere));
+      }
+    }
   }
   check_outputs(o);
   if (!fps_given && o.backend == "headless") o.fps = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "displays/displays.h"
+#include "displays/backend.h"
 #include "run/key_script.h"
 
 namespace app {
@@ -14,10 +14,9 @@ namespace app {
 inline constexpr int EXIT_USAGE = 2;
 
 struct Options {
-  std::string backend;  // empty: the automatic choice
-  double fps = 70.0;    // the retrace rate; headless runs unpaced (0) unless given
-  displays::WindowOptions window;
-  displays::TerminalOptions terminal;
+  std::string backend;          // empty: the automatic choice
+  double fps = 70.0;            // the retrace rate; headless runs unpaced (0) unless given
+  displays::Settings settings;  // the backends' own options
   run::KeyScript keys;
   uint64_t frames = 0;
   std::string screenshot;

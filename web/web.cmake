@@ -16,10 +16,6 @@ ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp outp
                output/page_recorder.cpp)
 target_link_libraries(ondrivex_output PUBLIC ondrivex_run)
 
-ondrivex_layer(ondrivex_displays displays displays/headless.cpp displays/web/web.cpp displays/web/web_keys.cpp
-               displays/terminal/terminal_unavailable.cpp displays/window/window_unavailable.cpp)
-target_link_libraries(ondrivex_displays PUBLIC ondrivex_run ondrivex_sound)
-
 add_executable(ondrivex app/main.cpp app/options.cpp app/backends.cpp app/page_bench.cpp)
 ondrivex_layer_headers(ondrivex app)
 ondrivex_layer_headers(ondrivex bench)

@@ -28,7 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "displays/displays.h"
+#include "displays/backend.h"
 #include "displays/terminal/term_braille.h"
 #include "displays/terminal/term_caps.h"
 #include "displays/terminal/term_input.h"
@@ -185,6 +185,12 @@ uint64_t now_ms() {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
           .count());
 }
+
+// Overrides of the terminal's automatic choice; empty: the choice stands.
+struct TerminalOptions {
+  std::string symbols;  // braille, blocks or ascii
+  std::string colors;   // 24bit, 256, 16, 8 or none
+};
 
 // The terminal as TERM describes it, and the choice of symbols and colours.
 bool read_terminal(const TerminalOptions& options, TermCaps& caps, TermChoice& choice,
@@ -343,14 +349,6 @@ class Terminal final : public run::Display {
   bool installed_ = false;
 };
 
-}  // namespace
-
-bool terminal_built() { return true; }
-
-std::unique_ptr<run::Display> make_terminal(const TerminalOptions& options) {
-  return std::make_unique<Terminal>(options);
-}
-
 // The same test as open's, short of taking the terminal: a terminal to draw
 // on (whatever standard output is, since the picture goes to /dev/tty) that
 // TERM describes.
@@ -365,6 +363,16 @@ bool terminal_available(std::string& why) {
   }
   ::close(tty);
   return true;
+}
+
+}  // namespace
+
+const Maker& terminal_maker() {
+  static const Maker maker{
+      terminal_available, [](const Settings& s) -> std::unique_ptr<run::Display> {
+        return std::make_unique<Terminal>(TerminalOptions{s.text("--symbols"), s.text("--colors")});
+      }};
+  return maker;
 }
 
 }  // namespace displays

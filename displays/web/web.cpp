@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "displays/displays.h"
+#include "displays/backend.h"
 #include "displays/page_rgba.h"
 #include "displays/phosphor.h"
 #include "displays/web/web_keys.h"
@@ -151,12 +151,17 @@ EM_BOOL on_animation_frame(double, void* data) {
   return EM_TRUE;
 }
 
+bool here(std::string&) { return true; }
+
 }  // namespace
 
-bool web_built() { return true; }
-bool web_available(std::string&) { return true; }
-std::unique_ptr<run::Display> make_web() { return std::make_unique<Web>(); }
-void web_ended(int code) { page_ended(code); }
+const Maker& web_maker() {
+  static const Maker maker{
+      here,
+      [](const Settings&) -> std::unique_ptr<run::Display> { return std::make_unique<Web>(); },
+      page_ended};
+  return maker;
+}
 
 void run_in_page(std::unique_ptr<run::Host> host, run::Program program, const char* value_of_87) {
   auto* page_run = new PageRun{std::move(host)};

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <utility>
 
-#include "displays/displays.h"
+#include "displays/backend.h"
 #include "displays/page_rgba.h"
 #include "displays/window/live_sound.h"
 #include "displays/window/prescale.h"
@@ -42,6 +42,14 @@ constexpr int MAX_PRESCALE = 4;  // the largest whole-number prescale of the pag
 // The title says how to end, since nothing on the page does.
 constexpr const char* TITLE = "Ondrivex - Esc ends, Ctrl+Break breaks off";
 constexpr auto NOTICE_TIME = std::chrono::seconds(4);  // a notice in the title
+
+struct WindowOptions {
+  int scale = 0;               // page scale; 0 picks the largest that fits the desktop
+  bool square_pixels = false;  // 1:1 pixels instead of the monitor's 4:3
+  bool fullscreen = false;     // start full screen
+  int phosphor_ms = 0;         // the afterglow's time constant; 0: the page alone
+  bool sound = false;          // play the trace as sound
+};
 
 bool set(const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; }
 
@@ -82,6 +90,12 @@ std::string unreachable_desktop(const std::string& detail) {
            std::getenv("WAYLAND_DISPLAY") + " (" + detail + ")";
   }
   return "cannot open the window (" + detail + ")";
+}
+
+bool window_available(std::string& why) {
+  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return true;
+  why = "no desktop to open a window on (DISPLAY is not set)";
+  return false;
 }
 
 class Window final : public run::Display {
@@ -420,16 +434,18 @@ class Window final : public run::Display {
 
 }  // namespace
 
-bool window_built() { return true; }
-
-bool window_available(std::string& why) {
-  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return true;
-  why = "no desktop to open a window on (DISPLAY is not set)";
-  return false;
-}
-
-std::unique_ptr<run::Display> make_window(const WindowOptions& options) {
-  return std::make_unique<Window>(options);
+const Maker& window_maker() {
+  static const Maker maker{window_available,
+                           [](const Settings& s) -> std::unique_ptr<run::Display> {
+                             WindowOptions o;
+                             o.scale = static_cast<int>(s.number("--scale"));
+                             o.square_pixels = s.has("--square-pixels");
+                             o.fullscreen = s.has("--fullscreen");
+                             o.phosphor_ms = static_cast<int>(s.number("--phosphor"));
+                             o.sound = s.has("--sound");
+                             return std::make_unique<Window>(o);
+                           }};
+  return maker;
 }
 
 }  // namespace displays

@@ -1,0 +1,14 @@
+// The web backend as the command line knows it: the browser page's build alone.
+#include "displays/backend.h"
+
+namespace displays {
+
+const About& web_about() {
+  static const About about{
+      .name = "web",
+      .missing = "it is the browser page's, built by scripts/web.sh",
+  };
+  return about;
+}
+
+}  // namespace displays
