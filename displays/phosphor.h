@@ -38,10 +38,6 @@ class Phosphor {
     }
   }
   const uint32_t* pixels() const { return out_.data(); }
-  // The brightness of one channel (0 to 255) of pixel (x, y): for tests.
-  float glow(int x, int y, int channel) const {
-    return glow_[(static_cast<size_t>(y) * W + x) * 3 + channel];
-  }
 
  private:
   double tau_ms_;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto steps = script.steps();
   pc::Keyboard keyboard;
   for (size_t frame = 0; frame < steps.size() + 4 && !script.finished(); ++frame) {
-    script.type_next(keyboard);
+    if (!script.type_next(keyboard, error)) std::abort();  // a checked script never fails
     try {
       while (keyboard.KEYPRESSED()) keyboard.READKEY();
     } catch (const pc::Halt& halt) {

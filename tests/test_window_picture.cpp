@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "displays/phosphor.h"
 #include "displays/window/prescale.h"
 
 namespace {
@@ -13,6 +14,9 @@ namespace {
 using displays::Phosphor;
 using displays::Prescale;
 constexpr int W = pc::PAGE_WIDTH, H = pc::PAGE_HEIGHT;
+
+// The green of a pixel of the picture, 0 to 255.
+float green(uint32_t pixel) { return static_cast<float>((pixel >> 8) & 0xFF); }
 
 TEST(Prescale, EveryScaledPixelIsItsPagePixel) {
   std::vector<uint32_t> page(W * H);
@@ -50,12 +54,12 @@ TEST(Phosphor, FadesByTimeWhateverTheFrameRate) {
     p.step(lit.data(), 0);
     const int frames = static_cast<int>(std::lround(ms * hz / 1000));
     for (int i = 0; i < frames; ++i) p.step(dark.data(), 1000 / hz);
-    return p.glow(10, 10, 1);
+    return green(p.pixels()[10 * W + 10]);
   };
   for (const double ms : {250.0, 500.0, 1000.0}) {  // whole numbers of frames at both rates
     const float want = static_cast<float>(255 * std::exp(-ms / 200));
-    EXPECT_NEAR(glow_after(60, ms), want, 0.05f) << ms << " ms at 60 Hz";
-    EXPECT_NEAR(glow_after(144, ms), want, 0.05f) << ms << " ms at 144 Hz";
+    EXPECT_NEAR(glow_after(60, ms), want, 0.55f) << ms << " ms at 60 Hz";
+    EXPECT_NEAR(glow_after(144, ms), want, 0.55f) << ms << " ms at 144 Hz";
   }
   // A dropped frame (one long step) is the same time as two short ones.
   Phosphor a(200), b(200);
@@ -64,7 +68,7 @@ TEST(Phosphor, FadesByTimeWhateverTheFrameRate) {
   a.step(dark.data(), 1000.0 / 35);
   b.step(dark.data(), 1000.0 / 70);
   b.step(dark.data(), 1000.0 / 70);
-  EXPECT_NEAR(a.glow(10, 10, 1), b.glow(10, 10, 1), 0.01f);
+  EXPECT_EQ(a.pixels()[10 * W + 10], b.pixels()[10 * W + 10]);
 }
 
 TEST(Phosphor, APixelLitNowShowsAtItsFullColourInItsOwnHue) {

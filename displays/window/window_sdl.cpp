@@ -25,6 +25,7 @@
 
 #include "displays/backend.h"
 #include "displays/page_rgba.h"
+#include "displays/phosphor.h"
 #include "displays/window/live_sound.h"
 #include "displays/window/prescale.h"
 #include "displays/window/window_keys.h"
