@@ -3,12 +3,14 @@
 // backend this build has and every option of every backend, with its values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "displays/backend.h"
+#include "pc/keyboard/pc_keys.h"
 
 namespace {
 
@@ -77,6 +79,25 @@ TEST(Backends, TheManualPageAndTheCompletionOfferWhatTheTableHas) {
       EXPECT_EQ(values.size(), o.choices.size()) << o.name << ": the completion offers others";
     }
   }
+}
+
+// The manual page's list of key names is the key table's.
+TEST(KeyNames, TheManualPageListsTheTable) {
+  const std::string page = manual_page();
+  const size_t at = page.find("\na key name\n");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream list(page.substr(at + 12, page.find(".TP", at) - at - 12));
+  std::set<std::string> listed;
+  for (std::string w; list >> w;) {
+    w.erase(std::remove_if(w.begin(), w.end(), [](char c) { return c == '"' || c == ','; }),
+            w.end());
+    if (!w.empty() && w.back() == '.') w.pop_back();
+    if (w.empty() || w == ".BR" || w == "to") continue;
+    listed.insert(w);
+  }
+  std::set<std::string> want = {"f1", "f12"};
+  for (const pc::keys::NamedKey& k : pc::keys::named()) want.insert(std::string(k.name));
+  EXPECT_EQ(listed, want);
 }
 
 TEST(Backends, SettingsGiveBackWhatWasSet) {

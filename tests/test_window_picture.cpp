@@ -3,6 +3,7 @@
 // not by frames.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -69,6 +70,20 @@ TEST(Phosphor, FadesByTimeWhateverTheFrameRate) {
   b.step(dark.data(), 1000.0 / 70);
   b.step(dark.data(), 1000.0 / 70);
   EXPECT_EQ(a.pixels()[10 * W + 10], b.pixels()[10 * W + 10]);
+}
+
+// The clock the window and the page share: the real time between shown pages.
+TEST(Phosphor, ItsClockIsTheTimeBetweenShownPages) {
+  std::vector<uint32_t> lit(W * H, 0xFF000000u), dark(W * H, 0xFF000000u);
+  lit[7] = 0xFF55FF55u;
+  const auto t0 = std::chrono::steady_clock::now();
+  Phosphor shown(200), stepped(200);
+  shown.show(lit.data(), t0);
+  shown.show(dark.data(), t0 + std::chrono::milliseconds(150));
+  stepped.step(lit.data(), 0);
+  stepped.step(dark.data(), 150);
+  EXPECT_EQ(shown.pixels()[7], stepped.pixels()[7]);
+  EXPECT_LT(green(shown.pixels()[7]), 255.0f) << "faded";
 }
 
 TEST(Phosphor, APixelLitNowShowsAtItsFullColourInItsOwnHue) {

@@ -98,17 +98,11 @@ class Web final : public run::Display {
     if (ms != phosphor_ms_) {
       phosphor_ms_ = ms;
       phosphor_.reset();
-      glowed_ = false;
       if (ms > 0) phosphor_ = std::make_unique<Phosphor>(ms);
       if (ms == 0) page_glow(nullptr);  // the page alone again
     }
     if (!phosphor_) return;
-    const auto now = Clock::now();
-    const double dt_ms =
-        glowed_ ? std::chrono::duration<double, std::milli>(now - last_glow_).count() : 0.0;
-    last_glow_ = now;
-    glowed_ = true;
-    phosphor_->step(rgba_.pixels(), dt_ms);
+    phosphor_->show(rgba_.pixels(), std::chrono::steady_clock::now());
     page_glow(phosphor_->pixels());
   }
 
@@ -119,8 +113,6 @@ class Web final : public run::Display {
   std::vector<sound::Sample> walk_;
   std::unique_ptr<Phosphor> phosphor_;
   int phosphor_ms_ = 0;
-  bool glowed_ = false;
-  Clock::time_point last_glow_{};
 };
 
 constexpr auto UNPACED_SHARE = std::chrono::milliseconds(8);

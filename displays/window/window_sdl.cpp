@@ -188,12 +188,7 @@ class Window final : public run::Display {
     if (sound_) sound_->frame(page.path);
     Dirty dirty = rgba_.update(page);
     if (phosphor_) {  // every pixel may be fading: the whole picture changes
-      const auto now = std::chrono::steady_clock::now();
-      const double dt_ms =
-          glowed_ ? std::chrono::duration<double, std::milli>(now - last_glow_).count() : 0.0;
-      last_glow_ = now;
-      glowed_ = true;
-      phosphor_->step(rgba_.pixels(), dt_ms);
+      phosphor_->show(rgba_.pixels(), std::chrono::steady_clock::now());
       dirty = {0, 0, PAGE_WIDTH, PAGE_HEIGHT};
     }
     upload(dirty);
@@ -423,8 +418,6 @@ class Window final : public run::Display {
   Prescale prescale_;
   std::unique_ptr<Phosphor> phosphor_;  // with --phosphor MS
   std::unique_ptr<LiveSound> sound_;    // with --sound, where the audio device opened
-  std::chrono::steady_clock::time_point last_glow_{};
-  bool glowed_ = false;
   int aspect_w_ = 4, aspect_h_ = 3;
   PageToRgba rgba_;
   bool has_last_ = false;  // a page was presented: a resize draws it again
