@@ -76,7 +76,14 @@ int main(int argc, char** argv) {
   auto main_program = std::make_shared<scope::MainProgramParts>();
   run::Program program{
       [main_program](pc::Graph& G) { main_program->start(G); },
-      [main_program](pc::Graph& G, pc::Keyboard& K) { return main_program->frame(G, K); },
+      [main_program](pc::Graph& G, pc::Keyboard& K) {
+        const bool more = main_program->frame(G, K);
+#ifdef __EMSCRIPTEN__
+        const scope::ScopeState& S = main_program->S;
+        displays::web_settings({S.SY.value, S.SX.value, S.FREQ.value, S.FS, S.SPEED.value});
+#endif
+        return more;
+      },
       [main_program](pc::Graph& G) { main_program->end(G); },
   };
 #ifdef __EMSCRIPTEN__

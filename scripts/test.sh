@@ -45,6 +45,8 @@ for suite in "${suites[@]}"; do
       bash scripts/web.sh build-web
       NODE_PATH=/usr/share/nodejs cmake --build build-wasm
       ctest --test-dir build-wasm --output-on-failure
+      # axe-core, which the page test runs in the page (tests/web/package.json)
+      [[ -f tests/web/node_modules/axe-core/axe.min.js ]] || npm ci --prefix tests/web --no-audit --no-fund
       /usr/bin/python3 tests/web_chromium.py build-web "$PWD/build/ondrivex"
       bash scripts/frame-cost.sh
       ;;

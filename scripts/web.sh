@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the page offline with Debian's emscripten:
-#   scripts/web.sh [DIR]          DIR/index.html, the whole page in one file, and beside it
-#                                 what installs it and keeps it offline: the web app's manifest,
+#   scripts/web.sh [DIR]          DIR/index.html, the page with its script, and beside it
+#                                 the program (ondrivex.wasm), the same as a script for a
+#                                 page opened from the disk (ondrivex.wasm.js), and what
+#                                 installs it and keeps it offline: the web app's manifest,
 #                                 its icons and its service worker (default build-web/)
 #   scripts/web.sh --serve [PORT] [DIR]
-#                                 and serves DIR on http://127.0.0.1:PORT/
+#                                 and serves DIR on http://127.0.0.1:PORT/, gzip-compressed
+#                                 (scripts/web_serve.py)
 #                                 (default 8000; 0 takes a free port and says
 #                                 which); a port already taken is refused
 #                                 before the build, naming another to try
@@ -39,20 +42,44 @@ export NODE_PATH=/usr/share/nodejs  # Debian's emscripten finds its JavaScript t
 emcmake cmake -S . -B build-wasm -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-wasm --target ondrivex
 mkdir -p "$out"
-rm -f "$out"/ondrivex.js "$out"/ondrivex.wasm  # an older build's, no longer read
-cp build-wasm/ondrivex.html "$out"/index.html
+rm -f "$out"/ondrivex.js  # an older build's, no longer read
+# The program's script goes inside the page (one request fewer); the page
+# preloads the WebAssembly, which the browser compiles as it arrives.
+python3 - build-wasm/ondrivex.html build-wasm/ondrivex.js "$out"/index.html <<'PY'
+import sys
+import re
+page, script = (open(p, encoding="utf-8").read() for p in sys.argv[1:3])
+out = sys.argv[3]
+tag = '<script async type="text/javascript" src="ondrivex.js"></script>'
+if page.count(tag) != 1 or "</script" in script:
+    sys.exit("scripts/web.sh: the page's script cannot be put inside the page")
+# The page's own comments and indents are for its readers (web/shell.html):
+# its comments, the style's and the whole-line ones of its scripts go.
+page = re.sub(r"<!--.*?-->\n?", "", page, flags=re.S)
+page = re.sub(r"<style>.*?</style>", lambda m: re.sub(r"/\*.*?\*/", "", m[0], flags=re.S), page, flags=re.S)
+page = re.sub(r"<script>.*?</script>", lambda m: re.sub(r"^[ \t]*//.*\n", "", m[0], flags=re.M), page,
+              flags=re.S)
+page = re.sub(r"^[ \t]+", "", page, flags=re.M)
+open(out, "w", encoding="utf-8").write(page.replace(tag, "<script>\n" + script + "\n</script>"))
+PY
+cp build-wasm/ondrivex.wasm "$out"/ondrivex.wasm
+# From file:// a browser fetches nothing, but still runs a script beside the
+# page: the program in base64, which the page then takes (web/shell.html).
+{ printf 'window.ondrivexWasm = "'; base64 -w0 build-wasm/ondrivex.wasm; printf '";\n'; } >"$out"/ondrivex.wasm.js
 # The icons are drawn in web/icon.svg; the PNGs beside it were rendered with
 # rsvg-convert -w N -h N web/icon.svg -o web/icon-N.png (librsvg2-bin).
-files=(index.html manifest.webmanifest icon.svg icon-192.png icon-512.png)
+files=(index.html ondrivex.wasm manifest.webmanifest icon.svg icon-192.png icon-512.png)
 cp web/manifest.webmanifest web/icon.svg web/icon-192.png web/icon-512.png "$out"/
-# The service worker keeps exactly this build: its name is a hash of the files.
+# The service worker keeps exactly this build: its name is a hash of the
+# files, and it holds the hash of each, to know a copy of it wherever it comes from.
 build=$(cat web/sw.js "${files[@]/#/$out/}" | sha256sum | cut -c1-16)
-list=$(printf '"%s", ' ./ "${files[@]}")
+list=$(for f in "${files[@]}"; do printf '"%s": "%s", ' "$f" "$(sha256sum <"$out/$f" | cut -c1-64)"; done)
 sed -e "s/@BUILD@/$build/" -e "s|@FILES@|${list%, }|" web/sw.js >"$out"/sw.js
-echo "the page is $out/index.html ($(wc -c <"$out"/index.html) bytes, $(gzip -9 <"$out"/index.html | wc -c) gzipped; build $build)"
+size() { wc -c <"$1"; }
+zipped() { gzip -9 <"$1" | wc -c; }
+echo "the page is $out/index.html ($(size "$out"/index.html) bytes, $(zipped "$out"/index.html) gzipped)" \
+  "and $out/ondrivex.wasm ($(size "$out"/ondrivex.wasm) bytes, $(zipped "$out"/ondrivex.wasm) gzipped):" \
+  "$(($(zipped "$out"/index.html) + $(zipped "$out"/ondrivex.wasm))) bytes gzipped in all; build $build"
 if $serve; then
-  # python prints the port it serves on ("Serving HTTP on 127.0.0.1 port N"),
-  # which is how a free port (0) is told.
-  if ((port != 0)); then echo "serving on http://127.0.0.1:$port/ (Ctrl-C stops)"; fi
-  exec python3 -u -m http.server "$port" --bind 127.0.0.1 --directory "$out"
+  exec python3 -u scripts/web_serve.py "$port" "$out"
 fi

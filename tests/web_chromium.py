@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The page as a person uses it: Debian's headless Chromium, driven over its
 DevTools protocol, on the page served from 127.0.0.1 by a server this test
-starts and always stops. Scripted runs must give the native headless
+starts and always stops (the handler of scripts/web.sh --serve). Scripted runs must give the native headless
 screenshots pixel for pixel; keys, buttons and the ends must act.
 
     web_chromium.py PAGE_DIR ONDRIVEX
@@ -9,6 +9,8 @@ screenshots pixel for pixel; keys, buttons and the ends must act.
 """
 import base64
 import functools
+import gzip
+import hashlib
 import http.server
 import json
 import os
@@ -26,6 +28,9 @@ import urllib.request
 import websocket
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+import web_serve  # noqa: E402
+
 page_dir, native = sys.argv[1], sys.argv[2]
 work = tempfile.mkdtemp(prefix="ondrivex-web-")
 passed = failed = 0
@@ -40,19 +45,29 @@ def check(name, ok, detail=""):
         print(f"FAILED: {name} {detail}")
 
 
-class Quiet(http.server.SimpleHTTPRequestHandler):
+class Quiet(web_serve.Handler):
     def log_message(self, *args):
         pass
 
     def handle(self):
+        if stalled.is_set():  # a network that takes the connection and never answers
+            stalled_lock.acquire()
+            stalled_lock.release()
+            return
         if not offline.is_set():  # offline: every connection is dropped unanswered
             super().handle()
+
+    def send_head(self):
+        served.append(self.path)
+        return super().send_head()
 
 
 # A copy of the page, so that a new build can be made of it; and a switch for the network.
 site = os.path.join(work, "site")
 shutil.copytree(page_dir, site)
 offline = threading.Event()
+stalled, stalled_lock = threading.Event(), threading.Lock()
+served = []  # the paths asked for, in order
 handler = functools.partial(Quiet, directory=site)
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
 threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -310,7 +325,15 @@ try:
     check("a load shows no error and fetches nothing that fails", page.faults() == [], page.faults())
     own = [u for u in page.requests()  # besides what makes it an app, fetched by the browser
            if not re.search(r"/(manifest\.webmanifest|icon[-\w]*\.(svg|png)|sw\.js)$", u)]
-    check("the page is one file", len(own) == 1, page.requests())
+    check("the page is two files, each fetched once: the page and its WebAssembly",
+          sorted(urllib.parse.urlsplit(u).path for u in own) == ["/index.html", "/ondrivex.wasm"], page.requests())
+    wasm = [e["params"]["response"] for e in page.events if e["method"] == "Network.responseReceived"
+            and e["params"]["response"]["url"].endswith("/ondrivex.wasm")]
+    check("the WebAssembly comes gzip-compressed, as application/wasm (compiled as it arrives)",
+          wasm and wasm[0]["mimeType"] == "application/wasm"
+          and wasm[0]["headers"].get("Content-Encoding") == "gzip", wasm[:1])
+    check("and preloaded by the page", page.eval(
+        "!!document.querySelector('link[rel=preload][href=\"ondrivex.wasm\"][as=fetch][crossorigin]')") is True)
     check("the loading notice is gone with the first frame", page.eval("document.getElementById('loading').hidden"))
     page.until("ondrivex.frame > 5")
     page.key("-", "Minus", "-")
@@ -402,9 +425,10 @@ try:
     nodes = page.send("Accessibility.getFullAXTree")["nodes"]
     named = {(n["role"]["value"], n.get("name", {}).get("value")) for n in nodes if "role" in n}
     for name in ("vertical gain up", "vertical gain down", "horizontal gain up", "horizontal gain down",
-                 "frequency up", "frequency down", "sweep step finer", "sweep step coarser",
-                 "phase drift slower", "phase drift faster", "power off", "save the picture as PNG",
-                 "full screen", "keys and help", "play the trace as sound"):
+                 "frequency up", "frequency down", "fine sweep step", "coarse sweep step",
+                 "slower phase drift", "faster phase drift", "off: power off", "PNG: save the picture",
+                 "full screen", "keys and help", "sound: hear the trace", "glow: the phosphor's afterglow",
+                 "rec: record a GIF", "share a link to this run"):
         check(f"a button named '{name}'", ("button", name) in named)
     for name in ("VERTICAL GAIN", "HORIZONTAL GAIN", "FREQUENCY", "SWEEP STEP", "PHASE DRIFT", "POWER",
                  "PICTURE"):
@@ -428,10 +452,13 @@ try:
     bad = [("?frames=0&keys=up", "frames must be a whole number from 1 to 1000000000000, not \u20180\u2019",
             "?keys=up"),
            ("?fps=x", "fps must be a whole number from 0 to 1000", "index.html"),
+           ("?phosphor=5000&fps=5", "phosphor must be a whole number of milliseconds from 0 to 2000", "?fps=5"),
+           ("?phosphor=abc", "not \u2018abc\u2019", "index.html"),
            ("?frames=9&keys=+++", "keys has no key \u2018+++\u2019: a key is a character", "?frames=9")]
     for query, words, rest in bad:
         page.open(query)
         check(f"{query}: exit 2", page.until("ondrivex.exitCode === 2") is True)
+        check(f"{query}: nothing thrown", page.faults() == [], page.faults())
         check(f"{query}: says why", words in page.eval(ended), page.eval(ended))
         check(f"{query}: readable", page.eval(CONTRAST) == [], page.eval(CONTRAST))
         check(f"{query}: a link without the field", page.eval(link) == rest, page.eval(link))
@@ -440,17 +467,32 @@ try:
             snap(page, "bad-query")
     page.eval("document.getElementById('ended-link').click()")
     check("the link starts a good run", page.until("window.ondrivex && ondrivex.exitCode === 0") is True)
+    page.open("?frames=0&keys=up#keys=down")
+    page.until("ondrivex.exitCode === 2")
+    page.eval("document.getElementById('again').click()")
+    check("Start again after a wrong address starts the clean address", page.until(
+        "window.ondrivex && ondrivex.frame > 2 && location.search === '' && location.hash === ''") is True,
+        page.eval("location.href"))
 
     # 7. Where the program cannot come, or not start, the page says so.
     page.open(page_url({"keys": "up", "frames": 3, "fps": 0}), url="file://" + os.path.abspath(page_dir) +
               "/index.html")
     check("the page runs from file://", page.until("ondrivex.exitCode === 0") is True)
-    page.send("Network.setBlockedURLs", urls=["*.js", "*.wasm", "*.ico", "*.svg", "*.png", "*.json"])
+    page.open(url="file://" + os.path.abspath(page_dir) + "/index.html")
+    page.until("ondrivex.frame > 2")
+    page.click("#sound")
+    told = "(() => { const t = document.getElementById('told'); return t.hidden ? '' : t.textContent; })()"
+    check("from file://, no sound, shown (not only said)", (page.until(told, 5) or "").startswith(
+        "No sound: the browser plays sound only for a page from a web server"), page.eval(told))
+    check("and the sound button is off", page.eval(
+        "document.getElementById('sound').getAttribute('aria-pressed')") == "false")
+    page.send("Network.setBlockedURLs", urls=["*.js", "*.ico", "*.svg", "*.png", "*.json", "*.webmanifest"])
     page.open("?frames=3&fps=0")
-    check("the page needs no other file", page.until("ondrivex.exitCode === 0") is True)
+    check("the page needs no other file than its WebAssembly", page.until("ondrivex.exitCode === 0") is True)
     page.send("Network.setBlockedURLs", urls=[])
     for breakage, words in (("delete window.WebAssembly", "This browser cannot run the scope."),
-                            ("WebAssembly.instantiate = () => Promise.reject(new Error('blocked'))",
+                            ("WebAssembly.instantiate = WebAssembly.instantiateStreaming ="
+                             " () => Promise.reject(new Error('blocked'))",
                              "The scope could not start.")):
         script = page.send("Page.addScriptToEvaluateOnNewDocument", source=breakage)["identifier"]
         page.open()
@@ -460,7 +502,8 @@ try:
             snap(page, "no-start")
         page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
     script = page.send("Page.addScriptToEvaluateOnNewDocument",
-                       source="WebAssembly.instantiate = () => new Promise(() => {})")["identifier"]
+                       source="WebAssembly.instantiate = WebAssembly.instantiateStreaming ="
+                              " () => new Promise(() => {})")["identifier"]
     page.send("Page.navigate", url=base)  # a slow start
     check("until the first frame the page says it is starting",
           page.until("!document.getElementById('loading').hidden && document.getElementById('loading')"
@@ -570,8 +613,8 @@ try:
         t = json.load(urllib.request.urlopen(urllib.request.Request(
             f"http://127.0.0.1:{port}/json/new?about:blank", method="PUT")))
         tab = Page(t["webSocketDebuggerUrl"])
-        tab.send("Page.enable")
-        tab.send("ServiceWorker.enable")
+        for domain in ("Page", "Runtime", "Log", "ServiceWorker"):
+            tab.send(domain + ".enable")
         return tab, t["id"]
 
     page.open()
@@ -639,15 +682,63 @@ try:
     tab.eval(f"window.ondrivexShare.line({json.dumps(keys)})")
     long_link = tab.eval("ondrivex.shareLink()", wait=True)
     check("a long log's link is deflated", "#z=" in long_link and len(long_link) < len(base) + len(keys), long_link)
-    tab.open("#z=not-a-deflated-text")
+    # A link that cannot be read, whether it does not decode or the program
+    # does not know its keys: one rule, said in the page's words, no run.
+    for fragment, why in (("#z=not-a-deflated-text", "it is not a deflated text"),
+                          ("#z=%%%", "it is not base64url"), ("#z=" + packed[:-9], "it is not"),
+                          ("#keys=foo", "it has no key \u2018foo\u2019")):
+        tab.events.clear()
+        tab.open(fragment)
+        tab.until("ondrivex.exitCode !== null")
+        text = tab.eval("document.getElementById('ended-text').textContent") or ""
+        check(f"{fragment[:20]}: the link cannot be read: exit 2, why, and a start afresh",
+              tab.eval("ondrivex.exitCode") == 2 and text.startswith(
+                  "The address is not right: the link's run cannot be read (" + why)
+              and tab.eval("document.getElementById('ended-link').textContent") == "Start afresh"
+              and tab.eval("document.getElementById('ended-link').getAttribute('href')") == "/index.html",
+              text)
+        check(f"{fragment[:20]}: nothing thrown", tab.faults() == [], tab.faults())
+    tab.open()
     tab.until("ondrivex.frame > 2")
-    check("a bad link: said, and the run starts", "cannot be read" in tab.eval(
-        "document.getElementById('share-box').open && document.getElementById('share-title').textContent"))
-    tab.eval("document.getElementById('share-box').close()")
     tab.click("#share")  # headless has no clipboard to give: the link is shown to copy
     shown = tab.until("document.getElementById('share-box').open && document.getElementById('share-link').value"
                       " || null")
     check("the share button shows the link", shown == tab.eval("ondrivex.shareLink()", wait=True), shown)
+    # A replay shows that it is one, and skips to its end: the rest of its
+    # frames unpaced, to the same picture; after it, the pace and the keys are back.
+    bar = "!document.getElementById('replay').hidden && document.getElementById('replay-text').textContent"
+    for keys, ends in (("+ + up wait:3000 right / esc", True), ("up wait:1500 right", False)):
+        tab.open("#keys=" + urllib.parse.quote(keys))
+        check(f"'{keys}': the replay says so", (tab.until(bar, 10) or "").startswith("Replaying the shared run"),
+              tab.eval(bar))
+        started = time.time()
+        tab.click("#skip")
+        if ends:
+            tab.until("ondrivex.exitCode !== null", 30)
+            took = time.time() - started
+            check(f"'{keys}': skipped to the end, unpaced", tab.eval("ondrivex.exitCode") == 0 and took < 20,
+                  f"({took:.1f} s)")
+            tab.screenshot(f"{work}/skipped.png")
+            subprocess.run([native, "--backend", "headless", "--fps", "0", "--keys", keys,
+                            "--screenshot", f"{work}/skipped-native.png"], check=True)
+            d = differing_pixels(f"{work}/skipped.png", f"{work}/skipped-native.png")
+            check(f"'{keys}': the same picture", d == 0, f"({d} pixels differ)")
+        else:
+            check(f"'{keys}': the replay is over", tab.until("document.getElementById('replay').hidden"
+                                                             " && ondrivex.frame > 1502", 20) is True)
+            rate = tab.rate(1.0)
+            check(f"'{keys}': then the retrace's pace again", 55 < rate < 85, f"({rate:.1f} frames a second)")
+            tab.key("Escape", "Escape")
+            check(f"'{keys}': and the keys are the viewer's", tab.until("ondrivex.exitCode === 0") is True)
+    # On a phone with a share sheet the link goes there.
+    tab.view(390, 844, 3, True)
+    tab.open()
+    tab.until("ondrivex.frame > 2")
+    tab.eval("navigator.share = (data) => { window.shared = data; return Promise.resolve(); }")
+    tab.tap("#share")
+    shared = tab.until("window.shared && window.shared.url")
+    check("on a phone, share uses the system's share sheet", shared == tab.eval("ondrivex.shareLink()", wait=True)
+          and tab.eval("document.getElementById('share-box').open") is False, shared)
     urllib.request.urlopen(f"http://127.0.0.1:{port}/json/close/{tab_id}")
 
     # 11. The phosphor: the canvas glows as the window's --phosphor does, and
@@ -760,6 +851,68 @@ try:
     recorded = page.until("ondrivex.recorded()")
     check("stopped by the button: a GIF", (recorded or "").startswith("data:image/gif;base64,R0lGODlh"))
     check("and the button is back", page.eval("document.getElementById('record').textContent") == "rec")
+    check("the saved recording is shown by its name", re.fullmatch(
+        r"The recording is saved as ondrivex-\d{8}-\d{6}\.gif\.", page.until(told) or ""), page.eval(told))
+    page.click("#power")
+    page.until("ondrivex.exitCode === 0")
+    check("after the end, rec is off", page.eval("document.getElementById('record').disabled") is True)
+
+    # 14. What the page says as it goes: the settings as keys act, a tooltip on
+    # every button, help for every button, names that start with what is shown,
+    # and axe-core's accessibility rules at the start, in the help, at the end.
+    page.view(1000, 900, 1, False)
+    page.open()
+    page.until("ondrivex.frame > 3")
+    settings = ("['vertical', 'horizontal', 'frequency', 'sweep', 'drift']"
+                ".map((n) => document.getElementById('v-' + n).textContent).join(' ')")
+    check("the panel shows the settings", page.eval(settings) == "100 100 \u00d71 10\u00b0 5\u00b0",
+          page.eval(settings))
+    for key, code, text in (("ArrowUp", "ArrowUp", ""), ("ArrowUp", "ArrowUp", ""), ("ArrowLeft", "ArrowLeft", ""),
+                            ("+", "Equal", "+"), ("/", "Slash", "/"), (".", "Period", ".")):
+        page.key(key, code, text)
+    check("and follows the keys", page.until(f"{settings} === '110 95 \u00d72 11\u00b0 0\u00b0' || null", 5)
+          is not None, page.eval(settings))
+    check("every button has a tooltip", page.eval(
+        "[...document.querySelectorAll('button')].filter((b) => !b.title).map((b) => b.id || b.textContent)") == [])
+    picture = page.eval("[...document.querySelectorAll('#picture button')].map((b) => b.textContent)")
+    check("the help covers the PICTURE buttons", page.eval(
+        "[...document.querySelectorAll('#help-picture th')].map((t) => t.textContent)") == picture, picture)
+    check("each name starts with the word shown", page.eval(
+        "[...document.querySelectorAll('button')].filter((b) => /[a-z]/i.test(b.textContent) &&"
+        " !(b.getAttribute('aria-label') || b.textContent).toLowerCase().startsWith(b.textContent.toLowerCase()))"
+        ".map((b) => b.textContent)") == [])
+    check("the screen is in the page's <main>", page.eval("!!document.querySelector('main #scope')") is True)
+    axe_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web/node_modules/axe-core/axe.min.js")
+    with open(axe_path) as f:
+        page.eval(f.read())
+    axe = ("axe.run(document, { rules: { 'label-content-name-mismatch': { enabled: true } } })"
+           ".then((r) => r.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' ')).join(', ')))")
+    check("axe-core: no violation while running", page.eval(axe, wait=True) == [], page.eval(axe, wait=True))
+    page.eval("document.querySelector('#help-open').click()")
+    check("axe-core: none in the help", page.eval(axe, wait=True) == [], page.eval(axe, wait=True))
+    page.key("Escape", "Escape", vk=27)
+    page.key("Escape", "Escape", vk=27)
+    page.until("ondrivex.exitCode === 0")
+    check("axe-core: none at the end", page.eval(axe, wait=True) == [], page.eval(axe, wait=True))
+
+    # scripts/web.sh --serve itself: the page it builds, gzip-compressed.
+    serve = subprocess.Popen(["bash", os.path.join(os.path.dirname(os.path.abspath(__file__)), "../scripts/web.sh"),
+                              "--serve", "0", f"{work}/served"], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True)
+    try:
+        address = next((m[1] for m in map(re.compile(r"serving on (http://127\.0\.0\.1:\d+/)").search,
+                                          serve.stdout) if m), None)
+        encoding, body = None, b""
+        if address:
+            with urllib.request.urlopen(urllib.request.Request(
+                    address + "index.html", headers={"Accept-Encoding": "gzip"})) as r:
+                encoding, body = r.headers.get("Content-Encoding"), r.read()
+        built = f"{work}/served/index.html"
+        check("scripts/web.sh --serve serves the page gzip-compressed", encoding == "gzip" and os.path.exists(built)
+              and gzip.decompress(body) == open(built, "rb").read(), (address, encoding))
+    finally:
+        serve.kill()
+        serve.wait()
 
     # 13. Installable, and offline once visited; a new build replaces the old files.
     page.send("Emulation.clearDeviceMetricsOverride")
@@ -782,8 +935,14 @@ try:
     check("installable", installable == [], installable)
     # From a folder deep in a site: every address is relative, the worker's scope is that folder.
     shutil.copytree(page_dir, f"{site}/deep/er")
+    served.clear()
     page.open(url=urllib.parse.urljoin(base, "deep/er/"))
-    scope = page.until("navigator.serviceWorker.getRegistration().then((r) => r && r.active && r.scope)")
+    # (The site's worker answers for the folder too until the folder's own is active.)
+    scope = page.until("navigator.serviceWorker.getRegistration().then((r) => r && r.active"
+                       " && r.scope.endsWith('/deep/er/') && r.scope)")
+    pages = [p for p in served if p in ("/deep/er/", "/deep/er/index.html")]
+    wasms = [p for p in served if p == "/deep/er/ondrivex.wasm"]
+    check("a first visit fetches the page and its WebAssembly once", len(pages) == 1 and len(wasms) == 1, served)
     check("the folder's build and the site's are kept apart", page.eval(
         "caches.keys().then((k) => k.length)", wait=True) == 2)
     check("from a folder: runs, installable, its own worker",
@@ -804,13 +963,25 @@ try:
     offline.clear()
     page.send("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
               uploadThroughput=-1)
+    # A network that takes the connection and never answers: the kept copy after about 3 s.
+    stalled_lock.acquire()
+    stalled.set()
+    started = time.time()
+    opened = page.open("?frames=3&fps=0")
+    took = time.time() - started
+    check("a stalled network: the page opens from the kept copy", bool(opened) and took < 15, f"({took:.1f} s)")
+    stalled.clear()
+    stalled_lock.release()
     # A new build: another page and another worker; the next visit is the new
     # page, and the new worker keeps only the new files.
     with open(f"{site}/index.html", "r+") as f:
         text = f.read().replace("<title>Ondrivex</title>", "<title>Ondrivex, build 2</title>")
         f.seek(0), f.write(text), f.truncate()
-    with open(f"{site}/sw.js", "r+") as f:
+    with open(f"{site}/index.html", "rb") as f:
+        page_hash = hashlib.sha256(f.read()).hexdigest()
+    with open(f"{site}/sw.js", "r+") as f:  # as scripts/web.sh writes it: the build's name, each file's hash
         text = re.sub(r'const BUILD = "(\w+)"', r'const BUILD = "\1-2"', f.read())
+        text = re.sub(r'"index\.html": "\w+"', f'"index.html": "{page_hash}"', text)
         f.seek(0), f.write(text), f.truncate()
     page.open()
     check("after a new build, the next visit is the new page",

@@ -10,6 +10,8 @@
   const api = window.ondrivex;
   const button = document.getElementById("sound");
   if (!api || !button) return;
+  // A page that does not start (a bad query) has no program to play.
+  if (!Module.ondrivex) { button.disabled = true; return; }
   const PROCESSOR = `
 class Beam extends AudioWorkletProcessor {
   constructor() {
@@ -55,6 +57,11 @@ registerProcessor("beam", Beam);`;
   api.soundState = () => (!on ? "off" : node ? context.state : "starting");
 
   async function start() {
+    if (location.protocol === "file:" || !window.isSecureContext || typeof AudioWorkletNode !== "function") {
+      throw new Error(location.protocol === "file:"
+        ? "the browser plays sound only for a page from a web server, not one opened from a file"
+        : "this browser cannot play it here (no audio worklets)");
+    }
     context = new AudioContext({ sampleRate: 48000, latencyHint: "interactive" });
     const url = URL.createObjectURL(new Blob([PROCESSOR], { type: "text/javascript" }));
     await context.audioWorklet.addModule(url);
@@ -75,9 +82,8 @@ registerProcessor("beam", Beam);`;
     } catch (e) {
       on = false;
       label();
-      // Said where the page says things; the picture goes on.
-      const say = document.getElementById("say");
-      if (say) say.textContent = "No sound: " + (e.message || e) + ". The picture goes on.";
+      // Shown and said where the page tells things; the picture goes on.
+      api.tell("No sound: " + (e.message || e) + ". The picture goes on.");
     }
   });
   label();

@@ -1,23 +1,43 @@
 // The page's service worker: after one visit the page opens and runs with
-// the network off. scripts/web.sh writes the build's name (a hash of its
-// files) and the list of its files into this script, so that every build
-// is a new worker with a cache of its own, and the old cache goes once the
-// new one is complete.
+// the network off, or with a network that does not answer. scripts/web.sh
+// writes the build's name (a hash of its files) and each file's SHA-256 into
+// this script, so that every build is a new worker with a cache of its own,
+// and the old cache goes once the new one is complete.
 //
 // Online, every file comes from the network (a new build is never hidden
-// behind an old copy); the cache answers only when the network cannot.
+// behind an old copy); the cache answers when the network cannot, or has
+// not answered within LATE_MS.
 "use strict";
 const BUILD = "@BUILD@";
-const FILES = [@FILES@];
+const FILES = {@FILES@};
+const PAGE = "index.html";
+const LATE_MS = 3000;
 // One cache a folder and build: builds in other folders of the site keep theirs.
 const KEPT = "ondrivex " + self.registration.scope + " ";
 const CACHE = KEPT + BUILD;
 
+async function sha256(response) {
+  const digest = await crypto.subtle.digest("SHA-256", await response.clone().arrayBuffer());
+  return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+// A file of this build: the copy the browser already has where it is this
+// build's (the page just loaded it, perhaps as the folder's address: a first
+// visit fetches nothing twice), else fresh from the server.
+async function fetchKept(file) {
+  const tries = [[file, "force-cache"], [file, "reload"]];
+  if (file === PAGE) tries.unshift(["./", "force-cache"]);
+  for (const [address, cache] of tries) {
+    const response = await fetch(new Request(address, { cache }));
+    if (response.ok && await sha256(response) === FILES[file]) return response;
+  }
+  throw new Error(file + " is not the file of build " + BUILD);
+}
+
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // Fresh from the server, not from the browser's HTTP cache.
-    await cache.addAll(FILES.map((f) => new Request(f, { cache: "reload" })));
+    await Promise.all(Object.keys(FILES).map(async (file) => cache.put(file, await fetchKept(file))));
     await self.skipWaiting();
   })());
 });
@@ -31,20 +51,31 @@ self.addEventListener("activate", (event) => {
   })());
 });
 
+// The kept copy of a request: the page with any query (a share link, a
+// scripted run) is the same file, and so is the folder's address.
+async function keptCopy(request) {
+  const cache = await caches.open(CACHE);
+  return await cache.match(request, { ignoreSearch: true }) ||
+         (request.mode === "navigate" ? await cache.match(PAGE) : undefined);
+}
+
 self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
   event.respondWith((async () => {
+    // Revalidated, so that no HTTP cache keeps an old build either.
+    const network = fetch(new Request(request, { cache: "no-cache" }));
+    let timer = 0;
+    const late = new Promise((resolve) => { timer = setTimeout(resolve, LATE_MS); })
+      .then(() => keptCopy(request)).then((hit) => hit || network);
     try {
-      // Revalidated, so that no HTTP cache keeps an old build either.
-      return await fetch(new Request(request, { cache: "no-cache" }));
+      return await Promise.race([network, late]);
     } catch (offline) {
-      const cache = await caches.open(CACHE);
-      // The page with any query (a share link, a scripted run) is the same file.
-      const hit = await cache.match(request, { ignoreSearch: true }) ||
-                  (request.mode === "navigate" ? await cache.match("./") : undefined);
+      const hit = await keptCopy(request);
       if (hit) return hit;
       throw offline;
+    } finally {
+      clearTimeout(timer);
     }
   })());
 });

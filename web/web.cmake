@@ -4,7 +4,8 @@
 # SSE2 intrinsics become WebAssembly SIMD (every current browser has it).
 # The program's ends (HALT) unwind as C++ exceptions: WebAssembly's own,
 # which cost nothing until one is thrown, for every target here (GoogleTest too).
-set(ONDRIVEX_WEB_FLAGS -fwasm-exceptions -msimd128 -msse2)
+# Linked whole (-flto): a little faster and smaller.
+set(ONDRIVEX_WEB_FLAGS -fwasm-exceptions -msimd128 -msse2 -flto)
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 target_compile_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS})
@@ -20,9 +21,11 @@ add_executable(ondrivex app/main.cpp app/options.cpp app/backends.cpp app/page_b
 ondrivex_layer_headers(ondrivex app)
 ondrivex_layer_headers(ondrivex bench)
 target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays ondrivex_output)
+# The page, its script (scripts/web.sh puts it inside the page) and the
+# WebAssembly beside them, which the browser compiles as it arrives.
 set_target_properties(ondrivex PROPERTIES SUFFIX ".html")
 target_link_options(ondrivex PRIVATE
-  -sSINGLE_FILE=1 -sENVIRONMENT=web -sFILESYSTEM=0 -sMALLOC=emmalloc -sMINIFY_HTML=0 -sEXIT_RUNTIME=0
+  -sENVIRONMENT=web -sFILESYSTEM=0 -sMALLOC=emmalloc -sMINIFY_HTML=0 -sEXIT_RUNTIME=0
   -sEXPORTED_RUNTIME_METHODS=ENV,ccall,addRunDependency,removeRunDependency
   --shell-file ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html
   --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/sound.js)

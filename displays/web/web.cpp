@@ -47,6 +47,10 @@ EM_JS(void, page_ended, (int code), { Module.ondrivex.ended(code); });
 // The afterglow's time constant the page asks for (ms; 0: none), and the picture with it.
 EM_JS(int, page_phosphor_ms, (), { return Module.ondrivex.phosphor(); });
 EM_JS(void, page_glow, (const uint32_t* rgba), { Module.ondrivex.glow(rgba); });
+// The front panel's settings, shown by the page beside their names.
+EM_JS(void, page_settings, (float sy, float sx, float freq, int fs, float speed), {
+  Module.ondrivex.settings(sy, sx, freq, fs, speed);
+});
 // clang-format on
 
 using Clock = run::Host::Clock;
@@ -116,6 +120,9 @@ class Web final : public run::Display {
 };
 
 constexpr auto UNPACED_SHARE = std::chrono::milliseconds(8);
+// While the page skips a replay to its end (ondrivex_skip): the frames run
+// unpaced, the browser's turn kept as for an unpaced run.
+bool skipping = false;
 
 struct PageRun {
   std::unique_ptr<run::Host> host;
@@ -133,12 +140,12 @@ EM_BOOL on_animation_frame(double, void* data) {
   // The ticks due by the callback's time, not by a clock that runs on while
   // the frames take theirs: a slow machine still gives the browser its turn.
   const auto now = Clock::now();
-  while (host.pacer().due(now)) {
+  while (skipping || host.pacer().due(now)) {
     if (!host.step()) {
       end(page_run);
       return EM_FALSE;
     }
-    if (!host.pacer().paced() && Clock::now() - now > UNPACED_SHARE) break;
+    if ((skipping || !host.pacer().paced()) && Clock::now() - now > UNPACED_SHARE) break;
   }
   return EM_TRUE;
 }
@@ -153,6 +160,18 @@ const Maker& web_maker() {
       [](const Settings&) -> std::unique_ptr<run::Display> { return std::make_unique<Web>(); },
       page_ended};
   return maker;
+}
+
+void web_settings(const WebSettings& now) {
+  static WebSettings shown{};
+  static bool any = false;
+  if (any && now.sy == shown.sy && now.sx == shown.sx && now.freq == shown.freq &&
+      now.fs == shown.fs && now.speed == shown.speed) {
+    return;
+  }
+  shown = now;
+  any = true;
+  page_settings(now.sy, now.sx, now.freq, now.fs, now.speed);
 }
 
 void run_in_page(std::unique_ptr<run::Host> host, run::Program program, const char* value_of_87) {
@@ -189,4 +208,7 @@ EMSCRIPTEN_KEEPALIVE int ondrivex_type(const char* token) {
   }
   return 1;
 }
+
+// Skipping a shared run's replay to its end (1), or back to the retrace's pace (0).
+EMSCRIPTEN_KEEPALIVE void ondrivex_skip(int on) { displays::skipping = on != 0; }
 }

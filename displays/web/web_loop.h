@@ -11,4 +11,14 @@ namespace displays {
 
 void run_in_page(std::unique_ptr<run::Host> host, run::Program program, const char* value_of_87);
 
+// The front panel's settings after a frame, for the page to show (only
+// changes reach it): the gains, the frequency factor, the sweep step in
+// degrees and the phase drift a frame in radians.
+struct WebSettings {
+  float sy, sx, freq;
+  int fs;
+  float speed;
+};
+void web_settings(const WebSettings& now);
+
 }  // namespace displays
