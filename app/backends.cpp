@@ -13,17 +13,28 @@ namespace {
 // under a terminal's picture.
 class FirstThatOpens final : public run::Display {
  public:
-  using Candidate = std::unique_ptr<run::Display>;
-  explicit FirstThatOpens(std::vector<Candidate> candidates, std::string unavailable)
-      : candidates_(std::move(candidates)), unavailable_(std::move(unavailable)) {}
+  struct Candidate {
+    std::string_view name;
+    std::unique_ptr<run::Display> display;
+  };
+  // An option given for one backend, and what is said should another take the run.
+  struct Unused {
+    std::string_view backend;
+    std::string note;
+  };
+  FirstThatOpens(std::vector<Candidate> candidates, std::string unavailable,
+                 std::vector<Unused> unused)
+      : candidates_(std::move(candidates)),
+        unavailable_(std::move(unavailable)),
+        unused_(std::move(unused)) {}
   ~FirstThatOpens() override { close(); }
 
   run::Opened open(const run::Setup& setup) override {
     std::string tried;  // the reasons of those that could have opened but did not
     for (Candidate& c : candidates_) {
-      run::Opened opened = c->open(setup);
+      run::Opened opened = c.display->open(setup);
       if (opened.ok) {
-        chosen_ = c.get();
+        chosen_ = &c;
         skipped_ = tried;
         return opened;
       }
@@ -32,20 +43,26 @@ class FirstThatOpens final : public run::Display {
     return run::Opened::refused("no display to draw on: " + unavailable_ +
                                 (unavailable_.empty() || tried.empty() ? "" : " and ") + tried);
   }
-  void present(const run::Frame& frame) override { chosen_->present(frame); }
-  run::Input poll() override { return chosen_->poll(); }
+  void present(const run::Frame& frame) override { chosen_->display->present(frame); }
+  run::Input poll() override { return chosen_->display->poll(); }
   void close() override {
     if (chosen_ == nullptr) return;
-    chosen_->close();
+    chosen_->display->close();
+    if (!skipped_.empty()) {
+      std::string notes;
+      for (const Unused& u : unused_) {
+        if (u.backend != chosen_->name) notes += "; " + u.note;
+      }
+      std::fprintf(stderr, "ondrivex: not in a window: %s%s\n", skipped_.c_str(), notes.c_str());
+    }
     chosen_ = nullptr;
-    if (!skipped_.empty())
-      std::fprintf(stderr, "ondrivex: not in a window: %s\n", skipped_.c_str());
   }
 
  private:
   std::vector<Candidate> candidates_;
   std::string unavailable_;  // why the backends not tried were not
-  run::Display* chosen_ = nullptr;
+  std::vector<Unused> unused_;
+  Candidate* chosen_ = nullptr;
   std::string skipped_;
 };
 
@@ -103,16 +120,24 @@ Choice choose_backend(const Options& options) {
   // Those that can open here are tried in order when graphics mode is entered.
   std::vector<FirstThatOpens::Candidate> candidates;
   std::string unavailable;
+  std::vector<FirstThatOpens::Unused> unused;
   for (const displays::Backend& b : displays::backends()) {
+    for (const displays::BackendOption& o : b.about->options) {
+      if (!o.unused.empty() && options.settings.has(o.name)) {
+        unused.push_back(
+            {b.about->name, std::string(o.elsewhere) + ", so " + std::string(o.unused)});
+      }
+    }
     if (!b.about->automatic || !b.built()) continue;
     std::string why;
     if (b.maker->available(why)) {
-      candidates.push_back(b.maker->make(options.settings));
+      candidates.push_back({b.about->name, b.maker->make(options.settings)});
     } else {
       unavailable += (unavailable.empty() ? "" : " and ") + why;
     }
   }
-  return {std::make_unique<FirstThatOpens>(std::move(candidates), std::move(unavailable)),
+  return {std::make_unique<FirstThatOpens>(std::move(candidates), std::move(unavailable),
+                                           std::move(unused)),
           "try --backend headless with --screenshot or --record"};
 }
 

@@ -20,7 +20,7 @@
 #include "output/gif.h"
 #include "output/key_log_file.h"
 #include "output/paths.h"
-#include "output/sinks.h"
+#include "output/png_recorders.h"
 #include "output/snapshot.h"
 #include "output/wav.h"
 #include "run/native_loop.h"
@@ -32,11 +32,14 @@ namespace {
 // Standard descriptors the caller closed are opened on /dev/null, so that no
 // file of the run takes their numbers (error text never lands in a key
 // log); a write into a closed pipe or past a file-size limit fails (EPIPE,
-// EFBIG) and is reported, instead of killing the run.
-void settle_process() {
+// EFBIG) and is reported, instead of killing the run. True when standard
+// output was closed.
+bool settle_process() {
+  bool stdout_closed = false;
 #ifndef __EMSCRIPTEN__
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    stdout_closed = stdout_closed || fd == STDOUT_FILENO;
     const int opened = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
     if (opened >= 0 && opened != fd) {  // the lowest free number is fd itself: not expected
       dup2(opened, fd);
@@ -46,23 +49,24 @@ void settle_process() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  return stdout_closed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  settle_process();
-  app::Options o = app::parse_options(argc, argv);
+  const bool stdout_closed = settle_process();
+  app::Options o = app::parse_options(argc, argv, stdout_closed);
   run::HostOptions m;
   m.fps = o.fps;
   m.keys = std::move(o.keys);
   m.frames = o.frames;
 #ifndef __EMSCRIPTEN__  // a page saves its picture itself, and writes no files
   if (!o.screenshot.empty()) m.recorders.push_back(output::make_screenshot(o.screenshot));
-  if (output::is_gif_name(o.record_dir)) {
-    m.recorders.push_back(output::make_gif(o.record_dir));
-  } else if (!o.record_dir.empty()) {
-    m.recorders.push_back(output::make_png_frames(o.record_dir));
+  if (output::is_gif_name(o.recording)) {
+    m.recorders.push_back(output::make_gif(o.recording));
+  } else if (!o.recording.empty()) {
+    m.recorders.push_back(output::make_png_frames(o.recording));
   }
   if (!o.key_log.empty()) m.recorders.push_back(output::make_key_log(o.key_log));
   m.recorders.push_back(output::make_snapshots("."));

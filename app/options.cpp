@@ -1,176 +1,18 @@
-// The command line and its help.
+// The command line.
 #include "app/options.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
 #include <span>
 #include <string_view>
 
 #include "app/backends.h"
-#include "app/version.h"
-#ifndef __EMSCRIPTEN__  // a page writes no files
-#include "output/paths.h"
-#endif
+#include "app/help.h"
+#include "app/output_checks.h"
+#include "app/script_files.h"
+#include "app/usage.h"
 
 namespace app {
 namespace {
-
-constexpr const char* HELP = R"help(Usage: ondrivex [OPTION]...
-An oscilloscope in X-Y mode: two sine channels of one sweep angle draw a
-turning ellipse. The keys are the front panel; Esc ends.
-
-  Up/Down vertical gain    Right/Left horizontal gain    + - frequency
-  * / sweep step (finer, coarser)    0 . phase drift (faster, slower)
-  Ctrl+Break (Ctrl+Pause; Ctrl-\ in a terminal) breaks off with exit 255.
-@BACKEND_KEYS@
-Display:
-  --backend NAME     @NAMES@ (web: the browser
-                     page's build alone; default: the window where a display
-                     is available, else the terminal); this build has
-                     @BACKENDS@
-  --fps N            retrace rate in frames per second, 0 to 1000 (default
-                     70; 0 runs unpaced; headless runs unpaced unless given)
-@BACKEND_OPTIONS@Scripted runs (every backend):
-  --keys "TOKENS"    type one token per frame: a character (+ - * / 0 . a),
-                     a key name (up down left right esc enter tab backspace
-                     space home end pgup pgdn ins del f1..f12 ctrl-c),
-                     ctrl-break, key:CH:SCAN (any keystroke: character
-                     and scan code, 0 to 255 each), or wait:N (type nothing
-                     for N frames, N from 0 to 1000000000);
-                     # starts a comment to the end of its line
-  --keys-file FILE   the same, read from a file (or - for standard input, or
-                     a pipe, typed as it arrives); UTF-8 or ASCII text
-  --frames N         end after N frames (exit 0)
-  --screenshot FILE  write the visual page at the end as a 640x350 PNG
-  --record DIR       write every shown frame as DIR/frame-NNNNNN.png (a
-                     folder holding frames of an earlier run is refused)
-  --record FILE.gif  write the run as an animated GIF, at its own speed
-  --log-keys FILE    write the keys read, as a key script that --keys-file
-                     replays exactly (the same picture at every frame)
-  --wav FILE         write the trace as sound: a 16-bit stereo 48 kHz WAV,
-                     left X, right Y, the frame's trace walked once a frame
-                     (an unpaced run is heard at 70 frames a second)
-  -h, --help, --version
-  --                 ends the options
-
-A headless run needs --frames, or a key script with esc or ctrl-break.
-SIGINT, SIGTERM, SIGHUP and SIGQUIT are the break on every backend.
-
-Environment:
-  TERM, COLORTERM    terminal: its abilities (terminfo) and 24-bit colour
-                     (truecolor or 24bit); an unknown TERM is drawn as a
-                     vt100; a UTF-8 locale gives braille (half blocks on
-                     TERM=linux), any other plain ASCII
-  NO_COLOR           terminal: set to anything, no colour
-  87                 as on the PC: a value starting with Y or y takes the
-                     coprocessor as present; any other value as absent, and
-                     the program ends with "Numeric co-processor required"
-
-Exit codes: 0 after Esc or --frames; 1 when graphics mode cannot be entered
-(the reason is on standard error, and standard output has the program's own
-"Graphics error: Graphics not initialized (use INITGRAPH)", which it writes
-when its first drawing finds graphics mode was not entered); 2 for a usage
-error; 255 after the break (Ctrl-Break, or one of the signals above) or
-without a coprocessor; 74 when an output cannot be written (a screenshot, a
-recording as PNGs or a GIF, a key log, a WAV, or this text); 69 when the
-display is lost during the run (its X server ends).
-)help";
-
-// The help, with what each backend says of its keys and options.
-std::string help_text() {
-  std::string keys, options;
-  for (const displays::Backend& b : displays::backends()) {
-    keys += b.about->keys;
-    for (const displays::BackendOption& option : b.about->options) options += option.help;
-  }
-  std::string help = HELP;
-  for (const auto& [mark, text] :
-       {std::pair<std::string_view, std::string>{"@NAMES@", backend_names()},
-        {"@BACKENDS@", built_backend_names()},
-        {"@BACKEND_KEYS@", keys},
-        {"@BACKEND_OPTIONS@", options}}) {
-    help.replace(help.find(mark), mark.size(), text);
-  }
-  return help;
-}
-
-// The backend option called `name`, or null.
-const displays::BackendOption* backend_option(std::string_view name) {
-  for (const displays::Backend& b : displays::backends()) {
-    for (const displays::BackendOption& option : b.about->options) {
-      if (option.name == name) return &option;
-    }
-  }
-  return nullptr;
-}
-
-// Standard output, flushed: a full disk or a closed descriptor is exit 74.
-[[noreturn]] void print_and_exit(const std::string& text, const char* what) {
-  errno = 0;
-  const bool ok = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
-  if (!ok) {
-    std::fprintf(stderr, "ondrivex: cannot write the %s: %s\n", what,
-                 std::strerror(errno != 0 ? errno : EIO));
-    std::exit(74);
-  }
-  std::exit(0);
-}
-
-[[noreturn]] void usage_error(const std::string& message) {
-  std::fprintf(stderr, "ondrivex: %s (see ondrivex --help)\n", message.c_str());
-  for (const displays::Backend& b : displays::backends()) {  // a page shows the end
-    if (b.built() && b.maker->ended != nullptr) b.maker->ended(EXIT_USAGE);
-  }
-  std::exit(EXIT_USAGE);
-}
-
-// A value as a usage error quotes it: whole when short, else its start and its length.
-std::string quoted(std::string_view text) {
-  constexpr size_t MAX = 60;
-  if (text.size() <= MAX) return "'" + std::string(text) + "'";
-  return "'" + std::string(text.substr(0, 40)) + "...' (" + std::to_string(text.size()) +
-         " characters)";
-}
-
-// Two outputs that would write one file, or a file in the PNG recording's folder.
-void check_outputs(const Options& o) {
-#ifndef __EMSCRIPTEN__
-  const struct {
-    const char* option;
-    const std::string& path;
-  } outputs[] = {{"--screenshot", o.screenshot},
-                 {"--record", o.record_dir},
-                 {"--log-keys", o.key_log},
-                 {"--wav", o.wav}};
-  const bool png_folder = !o.record_dir.empty() && !output::is_gif_name(o.record_dir);
-  for (size_t i = 0; i < std::size(outputs); ++i) {
-    const auto& a = outputs[i];
-    if (a.path.empty()) continue;
-    for (size_t j = i + 1; j < std::size(outputs); ++j) {
-      const auto& b = outputs[j];
-      if (b.path.empty()) continue;
-      if (output::same_file(a.path, b.path)) {
-        usage_error(std::string(a.option) + " " + quoted(a.path) + " and " + b.option + " " +
-                    quoted(b.path) + " name the same file");
-      }
-    }
-    if (png_folder && a.path != o.record_dir && output::inside_folder(a.path, o.record_dir)) {
-      usage_error(std::string(a.option) + " " + quoted(a.path) + " is inside the --record folder " +
-                  quoted(o.record_dir));
-    }
-  }
-#else
-  (void)o;
-#endif
-}
 
 uint64_t whole_number(std::string_view option, std::string_view text, uint64_t lo, uint64_t hi) {
   uint64_t n = 0;
@@ -192,55 +34,51 @@ std::string one_of(std::string_view option, std::string_view text,
   usage_error(std::string(option) + " takes one of " + list + ", not " + quoted(text));
 }
 
-// The longest key script read from a file: hours of keystrokes, one a frame.
-constexpr size_t MAX_SCRIPT_BYTES = 16u << 20;
-
-// A key script file: a regular file, read whole (up to the limit), or a
-// pipe or standard input ("-"), read as the run goes.
-std::optional<run::KeyScript> open_script_file(const std::string& path, std::string& text) {
-  int fd = STDIN_FILENO;
-  if (path != "-") {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) usage_error("cannot read the key script " + path + ": " + std::strerror(errno));
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
-    if (fd != STDIN_FILENO) ::close(fd);
-    usage_error("the key script " + path + " is not a file or a pipe");
-  }
-  if (fd != STDIN_FILENO) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (S_ISFIFO(st.st_mode)) return run::KeyScript::stream(fd, path);
-  if (static_cast<uint64_t>(st.st_size) <= MAX_SCRIPT_BYTES) {
-    text.reserve(static_cast<size_t>(st.st_size));
-  }
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) usage_error("cannot read the key script " + path + ": " + std::strerror(errno));
-    if (n == 0) break;
-    if (text.size() + static_cast<size_t>(n) > MAX_SCRIPT_BYTES) {
-      usage_error("the key script " + path + " is larger than " +
-                  std::to_string(MAX_SCRIPT_BYTES >> 20) + " MiB");
-    }
-    text.append(buf, static_cast<size_t>(n));
-  }
-  if (fd != STDIN_FILENO) ::close(fd);
-  return std::nullopt;
+// Whether a screenshot may go to `path`: a name ending in .png (in any
+// case), or one with no extension at all (a device, a pipe: /dev/stdout).
+bool png_name(std::string_view path) {
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return true;
+  const std::string_view ext = name.substr(dot);
+  return ext.size() == 4 && (ext[1] | 0x20) == 'p' && (ext[2] | 0x20) == 'n' &&
+         (ext[3] | 0x20) == 'g';
 }
 
-run::KeyScript parse_script(std::string text, const std::string& where) {
-  std::string error;
-  auto script = run::KeyScript::parse(std::move(text), error);
-  if (!script) usage_error(where + error);
-  return std::move(*script);
+// The backend option called `name`, or null.
+const displays::BackendOption* backend_option(std::string_view name) {
+  for (const displays::Backend& b : displays::backends()) {
+    for (const displays::BackendOption& option : b.about->options) {
+      if (option.name == name) return &option;
+    }
+  }
+  return nullptr;
+}
+
+// An option of one backend that the run would not use where it cannot be
+// ignored: another backend is named, or the automatic choice cannot open it.
+void check_backend_options(const Options& o) {
+  for (const displays::Backend& b : displays::backends()) {
+    if (b.about->name == o.backend) continue;
+    for (const displays::BackendOption& option : b.about->options) {
+      if (option.elsewhere.empty() || !o.settings.has(option.name)) continue;
+      const std::string instead = option.instead.empty() ? "" : "; " + std::string(option.instead);
+      if (!o.backend.empty()) usage_error(std::string(option.elsewhere) + instead);
+      std::string why;
+      if (!(b.built() && b.maker->available(why))) {
+        usage_error(std::string(option.elsewhere) + ", and no " + std::string(b.about->name) +
+                    " can open here" + (why.empty() ? std::string() : " (" + why + ")") + instead);
+      }
+    }
+  }
 }
 
 }  // namespace
 
-Options parse_options(int argc, char** argv) {
+Options parse_options(int argc, char** argv, bool stdout_closed) {
   Options o;
   bool fps_given = false;
+  bool keys_given = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::string_view value;
@@ -264,10 +102,10 @@ Options parse_options(int argc, char** argv) {
     }
     if (arg == "--help" || arg == "-h") {
       no_value();
-      print_and_exit(help_text(), "help");
+      print_help(stdout_closed);
     } else if (arg == "--version") {
       no_value();
-      print_and_exit(ONDRIVEX_VERSION_LINE "\n", "version");
+      print_version(stdout_closed);
     } else if (arg == "--backend") {
       o.backend = take();
       const displays::Backend* b = find_backend(o.backend);
@@ -282,23 +120,25 @@ Options parse_options(int argc, char** argv) {
       o.fps = static_cast<double>(whole_number(arg, take(), 0, 1000));
       fps_given = true;
     } else if (arg == "--keys") {
+      if (!o.keys_file.empty()) usage_error("--keys and --keys-file cannot be used together");
       o.keys = parse_script(std::string(take()), "--keys: ");
+      keys_given = true;
     } else if (arg == "--keys-file") {
-      const std::string path(take());
-      std::string text;
-      if (auto streamed = open_script_file(path, text)) {
-        o.keys = std::move(*streamed);
-      } else {
-        o.keys = parse_script(std::move(text), path + ": ");
-      }
+      if (keys_given) usage_error("--keys and --keys-file cannot be used together");
+      o.keys_file = take();
+      if (o.keys_file.empty()) usage_error("--keys-file needs a file name (- for standard input)");
+      o.keys = read_script_file(o.keys_file);
     } else if (arg == "--frames") {
       o.frames = whole_number(arg, take(), 1, 1'000'000'000'000);
     } else if (arg == "--screenshot") {
       o.screenshot = take();
       if (o.screenshot.empty()) usage_error("--screenshot needs a file name");
+      if (!png_name(o.screenshot)) {
+        usage_error("--screenshot writes a PNG: name it FILE.png, not " + quoted(o.screenshot));
+      }
     } else if (arg == "--record") {
-      o.record_dir = take();
-      if (o.record_dir.empty()) usage_error("--record needs a folder name");
+      o.recording = take();
+      if (o.recording.empty()) usage_error("--record needs a folder name");
     } else if (arg == "--log-keys") {
       o.key_log = take();
       if (o.key_log.empty()) usage_error("--log-keys needs a file name");
@@ -327,15 +167,7 @@ Options parse_options(int argc, char** argv) {
         "a headless run with no --frames and no esc or ctrl-break in its key script would never "
         "end; add --frames N or end the script with esc");
   }
-  // An option of another backend than the one named, where it cannot be ignored.
-  for (const displays::Backend& b : displays::backends()) {
-    if (o.backend.empty() || b.about->name == o.backend) continue;
-    for (const displays::BackendOption& option : b.about->options) {
-      if (!option.elsewhere.empty() && o.settings.has(option.name)) {
-        usage_error(std::string(option.elsewhere));
-      }
-    }
-  }
+  check_backend_options(o);
   check_outputs(o);
   if (!fps_given && o.backend == "headless") o.fps = 0;
   return o;

@@ -24,8 +24,14 @@ struct BackendOption {
   uint64_t lo = 0, hi = 0;   // a whole number from lo to hi...
   std::span<const std::string_view> choices{};  // ...or one of these
   std::string_view help{};                      // its lines in --help, the option's column first
-  // The usage error when the run names another backend; empty: ignored there.
+  // The usage error when the run names another backend, or when the
+  // automatic choice cannot open this one ("--sound plays in the window
+  // only"), and what to use instead; empty: ignored there.
   std::string_view elsewhere{};
+  std::string_view instead{};
+  // What a run lacks when the automatic choice took another backend ("this
+  // run had no sound"), said at its end after `elsewhere`; empty: nothing.
+  std::string_view unused{};
 };
 
 // The values of the backends' options given on the command line, checked.

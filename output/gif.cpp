@@ -36,6 +36,7 @@ class Gif final : public run::Recorder {
     if (!sink_) {
       if (!file_.open(path_, error)) return false;
       sink_ = [this](const uint8_t* data, size_t size) {
+        file_bytes_ += size;
         return std::fwrite(data, 1, size, file_.file()) == size;
       };
     }
@@ -54,6 +55,7 @@ class Gif final : public run::Recorder {
       return true;
     }
     if (has_pending_ && !write_pending(starts_cs(number), error)) return false;
+    if (has_pending_ && !put_trailer_ahead()) return fail(error);
     keep(page, number);
     return true;
   }
@@ -141,6 +143,14 @@ class Gif final : public run::Recorder {
     return true;
   }
 
+  // A file that can seek gets the trailer after each frame written, where
+  // the next frame overwrites it: a killed run leaves a GIF that plays up
+  // to where it was. (The finished GIF is the same bytes.)
+  bool put_trailer_ahead() {
+    static constexpr uint8_t TRAILER = 0x3B;
+    return file_.file() == nullptr || !file_.seekable() || file_.write_at(file_bytes_, &TRAILER, 1);
+  }
+
   bool fail(std::string& error) {
     error =
         file_.file() != nullptr ? file_.failure(errno != 0 ? errno : EIO) : "cannot write " + path_;
@@ -165,7 +175,8 @@ class Gif final : public run::Recorder {
   uint64_t pending_number_ = 0;
   bool has_pending_ = false;
   uint64_t last_ = 0;
-  long written_cs_ = 0;  // the delays written so far
+  long written_cs_ = 0;      // the delays written so far
+  uint64_t file_bytes_ = 0;  // the bytes sent into the file so far
 };
 
 }  // namespace

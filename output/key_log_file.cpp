@@ -3,8 +3,8 @@
 // The log is made under a name of its own at the start and renamed over its
 // path once every output of the run has started, before the first frame: a
 // run that cannot start keeps an earlier log, and from then on the log is
-// written in place, a line at a time, so that a killed run leaves a log
-// that replays up to its last key.
+// written in place, a whole line at a time, so that a killed run leaves a
+// log that replays up to its last key.
 #include "output/key_log_file.h"
 
 #include <cerrno>
@@ -41,12 +41,12 @@ class KeyLogFile final : public run::Recorder {
   }
 
  private:
-  // Written at once: a killed run keeps what it read, and a log that cannot
-  // be written stops the run at once.
+  // Written at once, a line in one write: a killed run keeps what it read,
+  // a log cut by a full disk or a size limit ends at its last whole line
+  // (and replays to there), and a log that cannot be written stops the run at once.
   bool line(const std::string& text, std::string& error) {
     if (file_.file() == nullptr) return true;
-    errno = 0;
-    if (std::fprintf(file_.file(), "%s\n", text.c_str()) < 0 || std::fflush(file_.file()) != 0) {
+    if (!file_.write_whole(text + "\n")) {
       error = file_.failure(errno);
       file_.abandon();
       return false;

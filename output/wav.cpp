@@ -27,12 +27,24 @@ void put32(uint8_t*& p, uint32_t v) {
   put16(p, v >> 16);
 }
 
-// The canonical 44-byte header of PCM data of `data_bytes`.
+// The sizes of the streaming form, which players read to the end of the data.
+constexpr uint32_t UNKNOWN_SIZE = 0xFFFFFFFF;
+
+// The sizes of the header: the RIFF chunk's at offset 4, the data's at 40.
+std::array<uint8_t, 4> size32(uint32_t v) {
+  std::array<uint8_t, 4> b{};
+  uint8_t* p = b.data();
+  put32(p, v);
+  return b;
+}
+
+// The canonical 44-byte header of PCM data of `data_bytes` (the streaming
+// form's UNKNOWN_SIZE in both sizes).
 std::array<uint8_t, HEADER_BYTES> header(uint32_t data_bytes) {
   std::array<uint8_t, HEADER_BYTES> h{};
   uint8_t* p = h.data();
   std::memcpy(p, "RIFF", 4), p += 4;
-  put32(p, 36 + data_bytes);
+  put32(p, data_bytes == UNKNOWN_SIZE ? UNKNOWN_SIZE : 36 + data_bytes);
   std::memcpy(p, "WAVEfmt ", 8), p += 8;
   put32(p, 16);  // the format chunk's size
   put16(p, 1);   // PCM
@@ -54,7 +66,9 @@ class Wav final : public run::Recorder {
   bool start(const run::RunInfo& run, std::string& error) override {
     signal_ = sound::Signal(static_cast<int>(std::lround(run.retrace_hz)));
     if (!file_.open(path_, error)) return false;
-    const auto h = header(0);
+    // Where it cannot seek (a pipe, a FIFO), the streaming form: the sizes
+    // say "to the end", as sox and ffmpeg write them.
+    const auto h = header(file_.seekable() ? 0 : UNKNOWN_SIZE);
     if (std::fwrite(h.data(), 1, h.size(), file_.file()) != h.size()) return fail(error);
     return true;
   }
@@ -79,6 +93,11 @@ class Wav final : public run::Recorder {
       return fail(error);
     }
     data_bytes_ += bytes_.size();
+    // The sizes kept current for every second of sound, so that a killed
+    // run leaves a WAV that plays up to about where it was.
+    if (file_.seekable() && data_bytes_ - sized_bytes_ >= uint64_t{sound::RATE} * FRAME_BYTES) {
+      if (!put_sizes()) return fail(error);
+    }
     return true;
   }
 
@@ -88,18 +107,26 @@ class Wav final : public run::Recorder {
   }
 
  private:
+  // The sizes of the data written so far into the header.
+  bool put_sizes() {
+    const auto riff = size32(static_cast<uint32_t>(36 + data_bytes_));
+    const auto data = size32(static_cast<uint32_t>(data_bytes_));
+    if (!file_.write_at(4, riff.data(), riff.size()) ||
+        !file_.write_at(40, data.data(), data.size())) {
+      return false;
+    }
+    sized_bytes_ = data_bytes_;
+    return true;
+  }
+
   // The sizes into the header, and the file into place.
   bool finish_file(std::string& error) {
-    const auto h = header(static_cast<uint32_t>(data_bytes_));
-    if (std::fseek(file_.file(), 0, SEEK_SET) != 0 ||
-        std::fwrite(h.data(), 1, h.size(), file_.file()) != h.size()) {
-      return fail(error);
-    }
+    if (file_.seekable() && !put_sizes()) return fail(error);
     return file_.commit(error);
   }
 
   bool fail(std::string& error) {
-    error = "cannot write " + path_ + ": " + std::strerror(errno);
+    error = file_.failure(errno);
     file_.abandon();
     return false;
   }
@@ -119,6 +146,7 @@ class Wav final : public run::Recorder {
   sound::Signal signal_;
   AtomicFile file_;
   uint64_t data_bytes_ = 0;
+  uint64_t sized_bytes_ = 0;  // the data the header's sizes count
   std::vector<sound::Sample> samples_;
   std::vector<uint8_t> bytes_;
 };

@@ -24,6 +24,17 @@ Host::Host(std::unique_ptr<Display> display, HostOptions options)
       pacer_(options_.fps),
       script_(std::move(options_.keys)),
       graph_(this) {
+  // While a piped script's token is waited for, what the user does acts at
+  // once: a close or a lost display ends the run, the break ends the
+  // program at this frame's read, keys typed wait in the buffer.
+  script_.while_waiting([this] {
+    if (!open_) return false;
+    if (!act_on(display_->poll())) {
+      ended_while_waiting_ = true;
+      return true;
+    }
+    return keyboard_.break_pressed();
+  });
   keyboard_.set_reader([this](const pc::Keystroke* key) {
     if (key == nullptr) end_ = End::BREAK;
     read_.push_back({shown_, key != nullptr ? std::optional(*key) : std::nullopt});
@@ -73,6 +84,7 @@ bool Host::step() {
   if (open_) {
     if (!take_input()) return running_ = false;
     type_from_script();
+    if (ended_while_waiting_) return running_ = false;
   }
   bool more = false;
   guarded([&] { more = program_.frame(graph_, keyboard_); });
@@ -84,8 +96,9 @@ bool Host::step() {
   return running_;
 }
 
-bool Host::take_input() {
-  Input input = display_->poll();
+bool Host::take_input() { return act_on(display_->poll()); }
+
+bool Host::act_on(Input input) {
   if (!input.lost.empty()) {
     end_ = End::LOST;
     code_ = EXIT_DISPLAY_LOST;
@@ -116,19 +129,19 @@ void Host::type_from_script() {
   // The break ends the program at this frame's read: no token is waited for.
   if (script_.streamed() && keyboard_.break_pressed()) return;
   if (std::string error; !script_.type_next(keyboard_, error)) {
-    fail(error, EXIT_BAD_SCRIPT);
+    fail(error, EXIT_BAD_SCRIPT, End::SCRIPT_BAD);
   } else if (script_.streamed() && script_.finished() && !script_.can_end_the_program() &&
              options_.frames == 0 && !live_input_) {
     fail("the key script ended without esc or ctrl-break, and nothing else can end this run",
-         EXIT_BAD_SCRIPT);
+         EXIT_BAD_SCRIPT, End::SCRIPT_ENDED);
   }
 }
 
-void Host::fail(const std::string& error, int code) {
+void Host::fail(const std::string& error, int code, End end) {
   std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
   // At this frame's retrace, once its page is shown, as the outputs of the
   // frames before it were.
-  if (!end_at_show_) end_at_show_ = {End::FAILED, code};
+  if (!end_at_show_) end_at_show_ = {end, code};
 }
 
 int16_t Host::enter(std::string& why) {
@@ -183,14 +196,20 @@ bool Host::present_and_record() {
     presenting_ = false;
     notice_.clear();
     recorded_ = shown_;
+    // Every output takes the frame, even after one failed in it: they all
+    // cover the same frames, as many as the key log's replay shows.
+    bool failed = false;
     for (const auto& recorder : options_.recorders) {
       if (std::string error; !recorder->frame(page, shown_, error)) {
         std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
-        end_ = End::FAILED;
-        code_ = EXIT_OUTPUT_FAILED;
-        read_.clear();
-        return false;
+        failed = true;
       }
+    }
+    if (failed) {
+      end_ = End::FAILED;
+      code_ = EXIT_OUTPUT_FAILED;
+      read_.clear();
+      return false;
     }
   }
   for (const Read& r : read_) {

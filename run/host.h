@@ -81,13 +81,14 @@ class Host final : public pc::Monitor {
   void guarded(const std::function<void()>& part);
   // What the user did since the last frame; false when the run ends with it.
   bool take_input();
+  bool act_on(Input input);
   void take_picture(const pc::PageView& page);
   void type_from_script();
   // After the program's pass: the page it showed to the display and the
   // recorders, then the keys it read; false when an output failed.
   bool present_and_record();
   // An output failed (or a streamed key script): says why and ends the run with `code`.
-  void fail(const std::string& error, int code = EXIT_OUTPUT_FAILED);
+  void fail(const std::string& error, int code = EXIT_OUTPUT_FAILED, End end = End::FAILED);
   // Finishes the recorders and closes the display, once; false when one failed.
   bool give_back();
   // Finishes the recorders once, if they all started; false when one failed.
@@ -116,6 +117,7 @@ class Host final : public pc::Monitor {
   bool started_ = false;       // every recorder started: they are finished at the end
   bool start_failed_ = false;  // an output could not be made: the run ends before its first frame
   bool left_failed_ = false;   // giving back at CLOSEGRAPH failed an output
+  bool ended_while_waiting_ = false;  // closed or lost while a piped script's token was waited for
   End end_ = End::PROGRAM;
   uint64_t shown_ = 0;                // pages shown, this frame's among them once it showed one
   uint64_t recorded_ = 0;             // pages presented and recorded

@@ -9,9 +9,12 @@
 // it if it has not come, so that the run is the one the same text in a file
 // would give; what it has played is let go.
 // The text is UTF-8 or ASCII; a byte-order mark at its start is skipped.
+// The whole text's parser is run/key_script.cpp, the pipe's reader
+// run/key_stream.cpp; their grammar is run/key_tokens.h.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +52,12 @@ class KeyScript {
   // script knows only what has arrived.
   bool can_end_the_program() const { return can_end_; }
   bool streamed() const { return streamed_; }
+  // Streamed: called about every WAITER_MS milliseconds while the next
+  // token has not come (the host polls the display there, so that a close
+  // or the break acts at once); true ends the wait, and that frame types nothing.
+  using Waiter = std::function<bool()>;
+  static constexpr int WAITER_MS = 20;
+  void while_waiting(Waiter waiter);
   // Every step, in order (tests and tools).
   std::vector<ScriptStep> steps() const;
 
@@ -60,18 +69,22 @@ class KeyScript {
   // Streamed: reads until the token at next_ is whole (or the pipe ends); false with `error`.
   bool fill(std::string& error);
 
-  std::string text_;
-  size_t next_ = 0;
-  uint32_t waiting_ = 0;
-  bool can_end_ = false;
-  int fd_ = -1;  // the pipe a streamed script still reads; -1 once it has ended
-  bool streamed_ = false;
-  std::string name_;  // streamed: as errors name it
-  bool bom_checked_ = false;
-  bool interrupted_ = false;  // streamed: a signal came while waiting for a token  // streamed: a
-                              // byte-order mark at the start is skipped
-  size_t line_ = 1;           // the line of next_, streamed
+  // Streamed: waits for the pipe to have bytes or to end; false when the
+  // wait was broken off (a signal, or the waiter).
+  bool wait_for_bytes();
+
+  std::string text_;          // the text; streamed, from the start of the line being read
+  size_t next_ = 0;           // where the next token is looked for
+  uint32_t waiting_ = 0;      // the frames wait:N still has to wait
+  bool can_end_ = false;      // a step ends the program (streamed: one that has arrived)
+  int fd_ = -1;               // streamed: the pipe still read; -1 once it has ended
+  bool streamed_ = false;     // read from a pipe as the frames go
+  std::string name_;          // streamed: as errors name it
+  bool bom_checked_ = false;  // streamed: a byte-order mark at the start was looked for
+  bool interrupted_ = false;  // streamed: the wait for a token was broken off
+  size_t line_ = 1;           // streamed: the line of next_
   size_t checked_ = 0;        // streamed: text_ up to here is checked UTF-8
+  Waiter waiter_;             // streamed: called while a token is waited for
 };
 
 }  // namespace run

@@ -16,12 +16,14 @@ namespace run {
 
 // How a run ended, as its recorders are told at the end.
 enum class End {
-  PROGRAM,      // the program ended itself (Esc), or halted (no coprocessor)
-  FRAME_LIMIT,  // --frames N
-  CLOSED,       // the user closed the display
-  LOST,         // the display went away under the run (its X server ended)
-  BREAK,        // the break ended the program at a key read
-  FAILED,       // an output or the display failed
+  PROGRAM,       // the program ended itself (Esc), or halted (no coprocessor)
+  FRAME_LIMIT,   // --frames N
+  CLOSED,        // the user closed the display
+  LOST,          // the display went away under the run (its X server ended)
+  BREAK,         // the break ended the program at a key read
+  FAILED,        // an output or the display failed
+  SCRIPT_ENDED,  // a streamed key script ended without esc, and nothing else could end the run
+  SCRIPT_BAD,    // a streamed key script had a bad token or could not be read on
 };
 
 // What a recorder knows of the run before its first frame.

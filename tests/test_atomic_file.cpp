@@ -1,8 +1,10 @@
 // Files made beside their targets and renamed into place: what is at the
 // path before (a file, a link, a folder, a device) and what stops a write
 // (a full device, a size limit).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +121,125 @@ TEST_F(AtomicFileTest, ADeviceIsWrittenAsItIs) {
   EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
 }
 
+// A new file follows the umask; one that replaces a file keeps that file's
+// mode, as an editor does; a hard link at the path is split from it.
+TEST_F(AtomicFileTest, TheModeIsTheUmasksOrTheReplacedFiles) {
+  const struct {
+    mode_t umask, before;  // before 0: no file there
+    mode_t after;
+  } cases[] = {
+      {022, 0, 0644},    {077, 0, 0600},    {002, 0, 0664},
+      {022, 0664, 0664}, {022, 0600, 0600}, {077, 0644, 0644},
+  };
+  const mode_t saved = umask(022);
+  for (const auto& c : cases) {
+    fs::remove(dir / "out");
+    if (c.before != 0) {
+      std::ofstream(dir / "out") << "old";
+      fs::permissions(dir / "out", static_cast<fs::perms>(c.before));
+    }
+    umask(c.umask);
+    AtomicFile f;
+    std::string error;
+    ASSERT_TRUE(f.open((dir / "out").string(), error)) << error;
+    write(f, "new");
+    ASSERT_TRUE(f.commit(error)) << error;
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.after)
+        << std::oct << "umask " << c.umask << ", before " << c.before;
+  }
+  umask(saved);
+  fs::create_hard_link(dir / "earlier", dir / "hard");
+  AtomicFile f;
+  std::string error;
+  ASSERT_TRUE(f.open((dir / "hard").string(), error)) << error;
+  write(f, "new");
+  ASSERT_TRUE(f.commit(error)) << error;
+  EXPECT_EQ(slurp(dir / "hard"), "new");
+  EXPECT_EQ(slurp(dir / "earlier"), "earlier") << "the hard link is split, not written through";
+}
+
+// What is not a regular file is written in place: a descriptor of the
+// process through a link of our own to /proc/self/fd/N (as /dev/stdout is
+// one), /dev/fd/N itself, a FIFO with a reader. The link stays a link.
+TEST_F(AtomicFileTest, DescriptorsPipesAndFifosAreWrittenInPlace) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string proc = "/proc/self/fd/" + std::to_string(fds[1]);
+  fs::create_symlink(proc, dir / "out.link");
+  fs::create_symlink("out.link", dir / "two-hops");
+  std::string sent;
+  for (const std::string& path : {(dir / "out.link").string(), (dir / "two-hops").string(),
+                                  "/dev/fd/" + std::to_string(fds[1])}) {
+    AtomicFile f;
+    std::string error;
+    ASSERT_TRUE(f.open(path, error)) << path << ": " << error;
+    EXPECT_FALSE(f.seekable()) << path;
+    write(f, path + "\n");
+    sent += path + "\n";
+    ASSERT_TRUE(f.commit(error)) << path << ": " << error;
+  }
+  close(fds[1]);
+  std::string got(4096, '\0');
+  got.resize(static_cast<size_t>(std::max<ssize_t>(0, read(fds[0], got.data(), got.size()))));
+  close(fds[0]);
+  EXPECT_EQ(got, sent);
+  EXPECT_TRUE(fs::is_symlink(dir / "out.link"));
+  EXPECT_EQ(fs::read_symlink(dir / "out.link"), proc);
+  only({"earlier", "out.link", "two-hops"});
+
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  AtomicFile none;
+  std::string error;
+  EXPECT_FALSE(none.open((dir / "fifo").string(), error));
+  EXPECT_NE(error.find("fifo: nothing is reading it"), std::string::npos) << error;
+  const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  AtomicFile fifo;
+  ASSERT_TRUE(fifo.open((dir / "fifo").string(), error)) << error;
+  write(fifo, "into the fifo");
+  ASSERT_TRUE(fifo.commit(error)) << error;
+  char buf[64] = {};
+  EXPECT_EQ(read(reader, buf, sizeof buf), 13);
+  close(reader);
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+  only({"earlier", "out.link", "two-hops", "fifo"});
+}
+
+// Two writers of one path: the second is refused while the first holds
+// PATH.lock, naming it and the first one's process; a lock left by a killed
+// run (there, but held by nobody) is taken over; every end removes it.
+TEST_F(AtomicFileTest, ALockKeepsASecondWriterAway) {
+  const std::string path = (dir / "out").string();
+  std::string error;
+  {
+    AtomicFile first, second;
+    ASSERT_TRUE(first.open(path, error)) << error;
+    EXPECT_TRUE(fs::exists(path + ".lock"));
+    EXPECT_FALSE(second.open(path, error));
+    EXPECT_EQ(error, "cannot write " + path + ": another run is writing it (it holds " + path +
+                         ".lock, process " + std::to_string(getpid()) + ")");
+    write(first, "first");
+    ASSERT_TRUE(first.commit(error)) << error;
+    EXPECT_FALSE(fs::exists(path + ".lock"));
+    ASSERT_TRUE(second.open(path, error)) << error;
+  }  // abandoned
+  EXPECT_FALSE(fs::exists(path + ".lock"));
+  EXPECT_EQ(slurp(path), "first");
+  std::ofstream(path + ".lock") << "12345\n";  // a killed run's
+  AtomicFile f;
+  ASSERT_TRUE(f.open(path, error)) << error;
+  write(f, "again");
+  ASSERT_TRUE(f.commit(error)) << error;
+  EXPECT_EQ(slurp(path), "again");
+  only({"earlier", "out"});
+  fs::create_symlink("elsewhere", path + ".lock");
+  EXPECT_FALSE(f.open(path, error)) << "a link at the lock's name is not followed";
+  EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+}
+
 // A size limit as a parent sets it, in a child: the write fails with EFBIG
 // (the signal ignored, as the program does) and the earlier file stays.
 TEST_F(AtomicFileTest, ASizeLimitFailsTheWriteAndLeavesNothing) {
@@ -140,6 +261,15 @@ TEST_F(AtomicFileTest, ASizeLimitFailsTheWriteAndLeavesNothing) {
       std::fprintf(stderr, "%s\n", error.c_str());
       _exit(12);
     }
+    // Whole writes: the one cut short is cut back off, the file ends at the last whole one.
+    AtomicFile lines;
+    if (!lines.open((dir / "lines").string(), error) || !lines.place(error)) _exit(13);
+    int whole = 0;
+    while (lines.write_whole(std::string(299, 'x') + "\n")) ++whole;
+    if (whole != 3 || lines.failure(0).find("File too large") == std::string::npos) _exit(14);
+    struct stat st {};
+    if (stat((dir / "lines").c_str(), &st) != 0 || st.st_size != 900) _exit(15);
+    lines.abandon();  // a placed file stays, its lock goes
     _exit(0);
   }
   int status = 0;
@@ -147,7 +277,7 @@ TEST_F(AtomicFileTest, ASizeLimitFailsTheWriteAndLeavesNothing) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(slurp(dir / "earlier"), "earlier");
-  only({"earlier"});
+  only({"earlier", "lines"});
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -187,6 +189,21 @@ TEST_F(Cli, ExitCodesAndMessages) {
     {"--symbols dots", "", 2, "", "--symbols takes one of braille, blocks, ascii, not 'dots'"},
     {"--colors 9", "", 2, "", "--colors takes one of 24bit, 256, 16, 8, none, not '9'"},
     {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
+    // A character beyond ASCII is shown as itself, with its code point.
+    {"--keys 'up \xC3\xA9'", "", 2, "", "unknown key '\xC3\xA9' (U+00E9)"},
+    {"--keys '\xE2\x82\xAC'", "", 2, "", "unknown key '\xE2\x82\xAC' (U+20AC)"},
+    {"--keys 'up \xEF\xBB\xBF"
+     "esc'",
+     "", 2, "", "(U+FEFF, a byte-order mark)"},
+    {"--keys \"$(printf 'up\\001')\"", "", 2, "", "unknown key 'up\\x01'"},
+    {"--keys up --keys-file /dev/null", "", 2, "",
+     "--keys and --keys-file cannot be used together"},
+    {"--backend headless --frames 1 --screenshot x.jpg", "", 2, "",
+     "--screenshot writes a PNG: name it FILE.png, not 'x.jpg'"},
+    {"--backend headless --frames 1 --screenshot x.PNG", "", 0, "", ""},
+    {"--frames 1 --sound", "", 2, "",
+     "--sound plays in the window only, and no window can open here"},
+    {"--backend terminal --sound", "", 2, "", "--sound plays in the window only"},
     {"--bogus", "", 2, "", "unknown option '--bogus'"},
     {"--frames", "", 2, "", "--frames needs a value"},
     {"--backend headless --frames 1 --screenshot /nonexistent/x.png", "", 74, "",
@@ -253,7 +270,7 @@ TEST_F(Cli, OutputsAreCheckedFirstAndNeverLeftHalfWritten) {
 // at the path is replaced and never written through, and outputs that
 // would write one file are a usage error before anything runs.
 TEST_F(Cli, NothingLostNobodyLetIn) {
-  const std::string earlier = "an earlier file\n";
+  const std::string earlier = "# an earlier file\n";  // a key script too
   auto put = [&](const char* name) { std::ofstream(dir / name) << earlier; };
   const struct {
     const char* setup;  // a shell command run first in the test's folder
@@ -273,7 +290,12 @@ TEST_F(Cli, NothingLostNobodyLetIn) {
       {"ln -s victim l.keys", "--log-keys l.keys", 0, "", "victim"},
       {"ln -s victim l.png", "--screenshot l.png", 0, "", "victim"},
       {"ln -s victim l.gif", "--record l.gif", 0, "", "victim"},
-      {"", "--screenshot s.gif --record s.gif", 2, "name the same file", ""},
+      {"", "--log-keys s.gif --record s.gif", 2, "name the same file", ""},
+      // The key script is an input: no output writes over it.
+      {"", "--keys-file keep.keys --wav keep.keys", 2,
+       "--wav 'keep.keys' and --keys-file 'keep.keys' name the same file", "keep.keys"},
+      {"ln -s keep.keys l.keys", "--keys-file keep.keys --log-keys l.keys", 2, "name the same file",
+       "keep.keys"},
       {"", "--screenshot x.png --log-keys ./sub/../x.png", 2, "name the same file", ""},
       {"ln -s victim v.png", "--screenshot v.png --log-keys victim", 2, "name the same file",
        "victim"},
@@ -317,6 +339,200 @@ TEST_F(Cli, NothingLostNobodyLetIn) {
   ASSERT_EQ(run("--backend headless --frames 3 --log-keys l.keys").code, 0);
   EXPECT_FALSE(fs::is_symlink(dir / "l.keys")) << "the link is replaced by the log";
   EXPECT_EQ(slurp(dir / "victim"), earlier);
+}
+
+// An output path that leads to a descriptor, a pipe or a FIFO is written
+// in place: through links of the test's own to /proc/self/fd/1 (as the
+// machine's /dev/stdout is one, which a test never touches), a shell's
+// >(...), a FIFO with a reader. The links stay links; each output holds
+// the bytes it holds in a file, but for a WAV's sizes, which say "to the
+// end" where it cannot seek (sox and ffmpeg read that).
+TEST_F(Cli, OutputsIntoDescriptorsPipesAndFifos) {
+  const std::string run_args = "--backend headless --keys 'up wait:20 + wait:30 down' --frames 70 ";
+  const struct {
+    const char* option;
+    const char* name;  // the file's name, and the link's with "fd-" before it
+  } outputs[] = {{"--wav", "o.wav"},
+                 {"--screenshot", "o.png"},
+                 {"--record", "o.gif"},
+                 {"--log-keys", "o.keys"}};
+  const auto bin = std::string(ONDRIVEX_LAUNCHER) + " '" + ONDRIVEX_BIN + "' ";
+  auto shell = [&](const std::string& cmd) {
+    const int status = std::system(("cd '" + dir.string() + "' && " + cmd).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  // The key log's header names its file: compared after it.
+  auto body = [&](const std::string& name, const std::string& text) {
+    return std::string_view(name).ends_with(".keys") ? text.substr(text.find('\n')) : text;
+  };
+  for (const auto& o : outputs) {
+    const std::string file = o.name, link = std::string("fd-") + o.name;
+    fs::create_symlink("/proc/self/fd/1", dir / link);
+    ASSERT_EQ(run(run_args + o.option + " " + file).code, 0) << o.option;
+    std::string want = slurp(dir / file);
+    if (file.ends_with(".wav")) {
+      for (const size_t at : {4, 40})
+        want.replace(at, 4, "\xFF\xFF\xFF\xFF");  // the streaming form
+    }
+    const struct {
+      const char* how;
+      std::string cmd;
+      std::string got;  // the file the bytes went to
+    } ways[] = {
+        {"a link to /proc/self/fd/1, a pipe",
+         bin + run_args + o.option + " " + link + " 2>err.txt </dev/null | cat >piped", "piped"},
+        {"a link to /proc/self/fd/1, a file",
+         bin + run_args + o.option + " " + link + " 2>err.txt </dev/null >redirected",
+         "redirected"},
+        {"a shell's >(...)",
+         "bash -c \"" + bin + run_args + o.option +
+             " >(cat >substituted) 2>err.txt </dev/null; wait \\$!\"",
+         "substituted"},
+        {"a FIFO",
+         "rm -f fifo && mkfifo fifo && { cat fifo >from-fifo & } && " + bin + run_args + o.option +
+             " fifo 2>err.txt </dev/null && wait",
+         "from-fifo"},
+    };
+    for (const auto& w : ways) {
+      if (std::string_view(o.option) == "--record" && std::string_view(w.got) != "piped" &&
+          std::string_view(w.got) != "redirected") {
+        continue;  // --record takes a GIF by its name's .gif
+      }
+      fs::remove(dir / w.got);
+      EXPECT_EQ(shell(w.cmd), 0) << o.option << " into " << w.how << ": " << slurp(dir / "err.txt");
+      const std::string got = slurp(dir / w.got);
+      const bool seeks = std::string_view(w.got) == "redirected";
+      EXPECT_TRUE(body(file, got) == body(file, seeks ? slurp(dir / file) : want))
+          << o.option << " into " << w.how << ": " << got.size() << " bytes, not " << want.size();
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / link)) << o.option;
+    EXPECT_EQ(fs::read_symlink(dir / link), "/proc/self/fd/1") << o.option;
+  }
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.find(".partial-") == std::string::npos && !name.ends_with(".lock")) << name;
+  }
+  // A FIFO nobody reads: said so, before the first frame.
+  const Outcome unread = run("--backend headless --frames 3 --wav fifo", "", "timeout 20");
+  EXPECT_EQ(unread.code, 74);
+  EXPECT_NE(unread.err.find("cannot write fifo: nothing is reading it"), std::string::npos)
+      << unread.err;
+}
+
+// A killed run leaves its partial files readable: the WAV's sizes are
+// current to the last second, the GIF ends with a trailer after each frame.
+// Its locks are left too, held by nobody: the next run takes them over. A
+// second run while the first holds the outputs is refused, naming the lock.
+TEST_F(Cli, KilledRunsLeaveReadablePartialsAndTwoRunsDoNotShare) {
+  const std::string outputs = " --wav x.wav --record x.gif --screenshot x.png --log-keys x.keys";
+  const std::string bin = std::string(ONDRIVEX_LAUNCHER) + " '" + ONDRIVEX_BIN + "' ";
+  const std::string first = "cd '" + dir.string() + "' && { " + bin +
+                            "--backend headless --fps 70 --keys 'wait:100000 esc'" + outputs +
+                            " >/dev/null 2>first.txt </dev/null & echo $! >pid; }";
+  ASSERT_EQ(std::system(first.c_str()), 0);
+  const pid_t pid = std::stoi(slurp(dir / "pid"));
+  for (int i = 0; i < 100 && !fs::exists(dir / "x.keys"); ++i) usleep(20'000);
+  usleep(2'500'000);  // more than two seconds of frames
+  const Outcome second = run("--backend headless --frames 3" + outputs);
+  EXPECT_EQ(second.code, 74);
+  EXPECT_NE(second.err.find("another run is writing it (it holds x.png.lock, process " +
+                            std::to_string(pid) + ")"),
+            std::string::npos)
+      << second.err;
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  for (int i = 0; i < 500 && kill(pid, 0) == 0; ++i) usleep(10'000);
+  std::string wav, gif, png;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("x.wav.partial-")) wav = name;
+    if (name.starts_with("x.gif.partial-")) gif = name;
+    if (name.starts_with("x.png.partial-")) png = name;
+  }
+  ASSERT_FALSE(wav.empty());
+  ASSERT_FALSE(gif.empty());
+  EXPECT_FALSE(png.empty()) << "the screenshot's file, empty until the end";
+  for (const char* lock : {"x.wav.lock", "x.gif.lock", "x.png.lock", "x.keys.lock"}) {
+    EXPECT_TRUE(fs::exists(dir / lock)) << lock;
+  }
+  const std::string sound = slurp(dir / wav);
+  ASSERT_GT(sound.size(), 44u);
+  uint32_t data_bytes = 0;
+  std::memcpy(&data_bytes, sound.data() + 40, 4);
+  EXPECT_GE(data_bytes, 48000u * 4) << "at least a second of sound counted";
+  EXPECT_LE(data_bytes, sound.size() - 44);
+  EXPECT_GT(data_bytes + 2 * 48000 * 4, sound.size() - 44) << "counted to within two seconds";
+  int error = 0;
+  GifFileType* partial = DGifOpenFileName((dir / gif).c_str(), &error);
+  ASSERT_NE(partial, nullptr);
+  EXPECT_EQ(DGifSlurp(partial), GIF_OK) << "the partial GIF decodes to its trailer";
+  EXPECT_GT(partial->ImageCount, 30) << "two seconds of frames";
+  DGifCloseFile(partial, &error);
+  // The next run takes the left locks over and removes them at its end.
+  const Outcome next = run("--backend headless --frames 3" + outputs);
+  EXPECT_EQ(next.code, 0) << next.err;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".lock")) << entry.path();
+  }
+}
+
+// A key log cut by a size limit ends at its last whole line, and replays
+// to there (with --frames where its end is missing).
+TEST_F(Cli, ACutKeyLogEndsAtAWholeLine) {
+  {
+    std::ofstream many(dir / "many.keys");
+    for (int i = 0; i < 600; ++i) many << (i % 2 ? "down\n" : "up\n");
+  }
+  const char* full = "bash -c \"ulimit -f 1; exec \\\"\\$0\\\" \\\"\\$@\\\"\"";
+  const Outcome cut =
+      run("--backend headless --frames 600 --keys-file many.keys --log-keys run.keys", "", full);
+  EXPECT_EQ(cut.code, 74) << cut.err;
+  const std::string log = slurp(dir / "run.keys");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), '\n') << "cut at a whole line: ..." << log.substr(log.size() - 20);
+  const Outcome replay = run("--backend headless --frames 600 --keys-file run.keys");
+  EXPECT_EQ(replay.code, 0) << replay.err;
+}
+
+// A file that could be written in a folder that cannot: the folder is
+// named as the reason (the output is made beside its target).
+TEST_F(Cli, AFolderThatCannotBeWrittenIsNamed) {
+  fs::create_directories(dir / "shared");
+  std::ofstream(dir / "shared" / "existing.png") << "earlier";
+  fs::permissions(dir / "shared" / "existing.png", static_cast<fs::perms>(0666));
+  fs::permissions(dir / "shared", static_cast<fs::perms>(0755));
+  fs::permissions(dir, static_cast<fs::perms>(0777));
+  // Root writes any folder: the run is made another user's there.
+  const std::string as =
+      geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups" : "";
+  if (geteuid() != 0) fs::permissions(dir / "shared", static_cast<fs::perms>(0555));
+  const Outcome r = run("--backend headless --frames 3 --screenshot shared/existing.png", "", as);
+  EXPECT_EQ(r.code, 74);
+  EXPECT_NE(r.err.find("cannot write shared/existing.png: the folder shared cannot be written"),
+            std::string::npos)
+      << r.err;
+  fs::permissions(dir / "shared", static_cast<fs::perms>(0755));
+  EXPECT_EQ(slurp(dir / "shared" / "existing.png"), "earlier");
+}
+
+// An output that fails mid-run (a GIF into a full device) ends the run, and
+// every other output covers the same frames as the key log's replay: the
+// WAV after it in the run's order took the failing frame too.
+TEST_F(Cli, EveryOutputCoversTheSameFrames) {
+  fs::create_symlink("/dev/full", dir / "full.gif");
+  const Outcome failed =
+      run("--backend headless --frames 50 --keys 'wait:1 + up' --record full.gif --wav run.wav "
+          "--log-keys run.keys --screenshot run.png");
+  EXPECT_EQ(failed.code, 74) << failed.err;
+  EXPECT_NE(failed.err.find("cannot write full.gif: No space left on device"), std::string::npos)
+      << failed.err;
+  EXPECT_NE(slurp(dir / "run.keys").find("# an output failed after frame 3"), std::string::npos)
+      << slurp(dir / "run.keys");
+  const Outcome replay =
+      run("--backend headless --keys-file run.keys --wav replay.wav --screenshot replay.png");
+  EXPECT_EQ(replay.code, 0) << replay.err;
+  EXPECT_EQ(fs::file_size(dir / "run.wav"), fs::file_size(dir / "replay.wav"));
+  EXPECT_TRUE(slurp(dir / "run.wav") == slurp(dir / "replay.wav"));
+  EXPECT_TRUE(slurp(dir / "run.png") == slurp(dir / "replay.png"));
 }
 
 // Every end is clean: a key log that cannot be written stops the run at
@@ -394,7 +610,16 @@ TEST_F(Cli, KeyScriptFilesAreCheckedAndBounded) {
       {"--keys key:27:0", "", 0, ""},
       {"--keys 'wait:-1 esc'", "", 2, "'wait:-1' is not a wait (wait:N takes N from 0 to"},
       {"--keys-file ok.keys", "", 0, ""},
+      {"--keys-file ok.keys --keys up", "", 2, "--keys and --keys-file cannot be used together"},
       {"--keys-file -", "cat ok.keys |", 0, ""},
+      // Far more than the 64 KiB a pipe's reader keeps: what was played is let go.
+      {"--keys-file -", "{ yes up | head -25000; echo esc; } |", 0, ""},
+      {"--keys-file -", "{ yes 'up down + -' | head -9000; echo esc; } | cat |", 0, ""},
+      {"--keys-file -", "{ yes up | head -25000; echo 'nope esc'; } |", 2,
+       "-: line 25001: unknown key 'nope'"},
+      // A FIFO's writer may come after the run has started: it is waited for.
+      {"--keys-file fifo", "rm -f fifo && mkfifo fifo && { (sleep 1; echo 'up esc' >fifo) & } &&",
+       0, ""},
       {"--keys 'wait:1000000001'", "", 2, "waits too long (wait:N takes N from 0 to 1000000000)"},
       {"", "", 2, "would never end; add --frames N"},
       {"--keys '+ - up'", "", 2, "would never end"},
@@ -552,6 +777,31 @@ TEST_F(Cli, KeyLogReplaysTheRunExactly) {
     EXPECT_EQ(slurp(dir / "replay.png"), slurp(dir / "live.png")) << c.run;
   }
   EXPECT_EQ(run("--backend headless --frames 2 --log-keys /nonexistent/k.keys").code, 74);
+  // A file name with a newline stays in the header's comment: the replay
+  // does not read the rest of the name as keys.
+  const std::string odd = "\"$(printf 'log\\nesc')\"";
+  ASSERT_EQ(run("--backend headless --keys 'up wait:3 +' --frames 9 --screenshot live.png "
+                "--log-keys " +
+                odd)
+                .code,
+            0);
+  const Outcome odd_replay =
+      run("--backend headless --keys-file " + odd + " --screenshot replay.png");
+  EXPECT_EQ(odd_replay.code, 0) << odd_replay.err;
+  EXPECT_EQ(slurp(dir / "replay.png"), slurp(dir / "live.png"));
+  // A streamed script that ends or goes bad: the log says which.
+  const struct {
+    const char* feed;
+    const char* said;
+  } ends[] = {
+      {"echo '+ up' |", "# the key script ended without esc after frame 3"},
+      {"echo '+ nope' |", "# the key script had a bad token or could not be read after frame 2"}};
+  for (const auto& e : ends) {
+    EXPECT_EQ(run("--backend headless --keys-file - --log-keys ended.keys", "", "", e.feed).code,
+              2);
+    EXPECT_NE(slurp(dir / "ended.keys").find(e.said), std::string::npos)
+        << slurp(dir / "ended.keys");
+  }
 }
 
 // The help names what the parser takes: every option it shows is one, and
@@ -603,13 +853,17 @@ TEST_F(Cli, HelpAndVersion) {
   const Outcome version = run("--version");
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("ondrivex ", 0), 0u);
-  // Text that cannot be written is an error, not a silent exit 0.
+  // Text that cannot be written is an error, not a silent exit 0: a full
+  // disk, or standard output closed.
   for (const char* arg : {"--help", "--version"}) {
-    const std::string cmd = std::string(ONDRIVEX_LAUNCHER) + " '" + ONDRIVEX_BIN + "' " + arg +
-                            " >/dev/full 2>'" + (dir / "err.txt").string() + "'";
-    const int status = std::system(cmd.c_str());
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 74) << arg;
-    EXPECT_NE(slurp(dir / "err.txt").find("cannot write the"), std::string::npos) << arg;
+    for (const char* out : {">/dev/full", ">&-"}) {
+      const std::string cmd = std::string(ONDRIVEX_LAUNCHER) + " '" + ONDRIVEX_BIN + "' " + arg +
+                              " " + out + " 2>'" + (dir / "err.txt").string() + "'";
+      const int status = std::system(cmd.c_str());
+      EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 74) << arg << " " << out;
+      EXPECT_NE(slurp(dir / "err.txt").find("cannot write the"), std::string::npos)
+          << arg << " " << out;
+    }
   }
 }
 

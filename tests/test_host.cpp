@@ -1,10 +1,14 @@
 // The host's frame step against the program run whole, its retrace clock,
 // and the pictures the user asks for.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "output/snapshot.h"
@@ -55,13 +59,14 @@ struct TraceRecorder final : run::Recorder {
 };
 
 // A display with nothing on it; at given polls (from 1) the user asks for a
-// picture, closes it, or it is lost.
+// picture, closes it or presses its break key, or it is lost.
 struct TestDisplay final : run::Display {
   int polls = 0;
   int presents = 0;
   std::vector<int> picture_at;
   int close_at = 0;
   int lost_at = 0;
+  int break_at = 0;  // the display's own break key
   std::vector<std::string> notices;
   run::Opened open(const run::Setup&) override { return run::Opened::taken(); }
   void present(const run::Frame& frame) override {
@@ -74,6 +79,7 @@ struct TestDisplay final : run::Display {
     input.picture = std::find(picture_at.begin(), picture_at.end(), polls) != picture_at.end();
     input.closed = polls == close_at;
     if (polls == lost_at) input.lost = "it went away";
+    if (polls == break_at) input.presses.push_back(run::BreakKey{});
     return input;
   }
   void close() override {}
@@ -274,6 +280,62 @@ TEST(HostStep, TheRunsOwnEndsComeBetweenFramesNotThroughTheProgram) {
     EXPECT_EQ(end, c.end) << c.what;
     EXPECT_EQ(trace.pages.size(), c.pages) << c.what;
     EXPECT_EQ(through, c.through) << c.what;
+  }
+}
+
+// While a piped script's next token has not come, the display is still
+// polled: a close ends the run at once, and the break (a signal, or the
+// display's own break key) ends the program at that frame's read. (A
+// watchdog sends the token after 10 s, so that a wait that ignores them
+// fails instead of hanging.)
+TEST(HostStep, CloseAndBreakActWhileAPipedScriptStalls) {
+  if (std::string_view(ONDRIVEX_LAUNCHER) != "") {
+    GTEST_SKIP() << "a watchdog thread hangs under the emulator, as the key script's writer does";
+  }
+  const struct {
+    const char* what;
+    int close_at;
+    bool break_key;
+    int code;
+    run::End end;
+  } cases[] = {
+      {"closed at the 5th poll", 5, false, 0, run::End::CLOSED},
+      {"the display's break key at the 5th poll", 0, true, 255, run::End::BREAK},
+  };
+  for (const auto& c : cases) {
+    auto display = std::make_unique<TestDisplay>();
+    display->close_at = c.close_at;
+    display->break_at = c.break_key ? 5 : 0;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "+ ", 2), 2);  // one token, then nothing
+    Trace trace;
+    run::End end = run::End::PROGRAM;
+    run::HostOptions o;
+    o.fps = 0;
+    o.keys = run::KeyScript::stream(fds[0], "pipe");
+    o.recorders.push_back(std::make_unique<TraceRecorder>(&trace, &end));
+    run::Host host(std::move(display), std::move(o));
+    std::atomic<bool> done = false;
+    std::thread watchdog([&] {
+      for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(milliseconds(10));
+      if (!done) {
+        ADD_FAILURE() << c.what << ": still waiting after 10 s";
+        EXPECT_EQ(write(fds[1], "esc\n", 4), 4);
+      }
+    });
+    const auto start = Clock::now();
+    ASSERT_TRUE(host.start(main_program_parts(std::make_shared<scope::MainProgramParts>()), "Y"));
+    while (host.step()) {
+    }
+    done = true;
+    watchdog.join();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(host.finish(), c.code) << c.what;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(end, c.end) << c.what;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << c.what;
+    close(fds[1]);
   }
 }
 

@@ -102,6 +102,51 @@ TEST(KeyScript, TextIsUtf8OrAscii) {
   }
 }
 
+// Far past the 64 KiB a pipe's reader keeps, in reads that split tokens
+// and lines anywhere: every frame types what the same text whole types.
+TEST(KeyScript, ALongStreamPlaysAsTheSameTextWhole) {
+  if (std::string_view(ONDRIVEX_LAUNCHER) != "") {
+    GTEST_SKIP() << "a writer thread hangs under the emulator; the end-to-end pipe runs cover it";
+  }
+  std::string text;
+  for (int i = 0; text.size() < 200'000; ++i) {
+    text += i % 7 == 0 ? "up\n" : i % 5 == 0 ? "# a comment line\nwait:1 " : "+ down\n\n";
+  }
+  text += "esc\n";
+  const size_t frames = script_of(text).steps().size() + 60'000;
+  for (const size_t piece : {size_t{4093}, size_t{65537}, size_t{1} << 20}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::thread writer([&] {
+      for (size_t at = 0; at < text.size(); at += piece) {
+        const size_t n = std::min(piece, text.size() - at);
+        for (size_t done = 0; done < n;) {
+          const ssize_t w = write(fds[1], text.data() + at + done, n - done);
+          ASSERT_GT(w, 0);
+          done += static_cast<size_t>(w);
+        }
+      }
+      close(fds[1]);
+    });
+    KeyScript streamed = KeyScript::stream(fds[0], "pipe");
+    KeyScript whole = script_of(text);
+    Keyboard A, B;
+    size_t differing = 0, frame = 0;
+    for (; frame < frames && !whole.finished(); ++frame) {
+      std::string error;
+      ASSERT_TRUE(streamed.type_next(A, error)) << "frame " << frame << ": " << error;
+      ASSERT_TRUE(whole.type_next(B, error)) << error;
+      const int a = A.KEYPRESSED() ? A.READKEY() : -1, b = B.KEYPRESSED() ? B.READKEY() : -1;
+      differing += a != b;
+      if (a == 0) A.READKEY();
+      if (b == 0) B.READKEY();
+    }
+    EXPECT_EQ(differing, 0u) << "in pieces of " << piece;
+    EXPECT_TRUE(streamed.finished()) << frame;
+    writer.join();
+  }
+}
+
 // From a pipe, each frame takes its token when it is due, waiting for it:
 // the frames come out as from the same text whole, however the text arrives.
 TEST(KeyScript, AStreamPlaysAsTheSameTextWhole) {

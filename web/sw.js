@@ -6,7 +6,7 @@
 //
 // Online, every file comes from the network (a new build is never hidden
 // behind an old copy); the cache answers when the network cannot, or has
-// not answered within LATE_MS.
+// not answered within LATE_MS, and then answers for the page's other files too.
 "use strict";
 const BUILD = "@BUILD@";
 const FILES = {@FILES@};
@@ -59,23 +59,48 @@ async function keptCopy(request) {
          (request.mode === "navigate" ? await cache.match(PAGE) : undefined);
 }
 
+// The network's answer; the kept copy when there is none, or none within LATE_MS.
+async function networkOrKept(request) {
+  // Revalidated, so that no HTTP cache keeps an old build either.
+  const network = fetch(new Request(request, { cache: "no-cache" }));
+  let timer = 0;
+  const late = new Promise((resolve) => { timer = setTimeout(resolve, LATE_MS); })
+    .then(() => keptCopy(request)).then((hit) => hit ? { hit } : network);
+  try {
+    const answer = await Promise.race([network, late]);
+    return answer.hit ? { response: answer.hit, kept: true } : { response: answer, kept: false };
+  } catch (offline) {
+    const hit = await keptCopy(request);
+    if (hit) return { response: hit, kept: true };
+    throw offline;
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// The page's script and its WebAssembly belong together: a page of this
+// build may have its files from the cache, a page of another (newer) build
+// has them from the network only. By page, whether it is this build's.
+const pages = new Map();
+
 self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
+  if (request.mode === "navigate") {
+    event.respondWith(networkOrKept(request).then(({ response, kept }) => {
+      const id = event.resultingClientId;
+      if (id) {
+        pages.set(id, kept ? Promise.resolve("kept") : sha256(response)
+          .then((hash) => (hash === FILES[PAGE] ? "same" : "other"), () => "other"));
+      }
+      return response;
+    }));
+    return;
+  }
   event.respondWith((async () => {
-    // Revalidated, so that no HTTP cache keeps an old build either.
-    const network = fetch(new Request(request, { cache: "no-cache" }));
-    let timer = 0;
-    const late = new Promise((resolve) => { timer = setTimeout(resolve, LATE_MS); })
-      .then(() => keptCopy(request)).then((hit) => hit || network);
-    try {
-      return await Promise.race([network, late]);
-    } catch (offline) {
-      const hit = await keptCopy(request);
-      if (hit) return hit;
-      throw offline;
-    } finally {
-      clearTimeout(timer);
-    }
+    const page = await (pages.get(event.clientId) || "unknown");
+    if (page === "kept") return await keptCopy(request) || fetch(request);  // the build it came with
+    if (page === "other") return fetch(request);
+    return (await networkOrKept(request)).response;
   })());
 });

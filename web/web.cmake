@@ -14,10 +14,12 @@ target_link_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS} -sALLOW_MEM
 # Of the outputs, the GIF and the page's recorder: the page's recordings go
 # to a download, not a file.
 ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp output/atomic_file.cpp
+               output/output_lock.cpp
                output/page_recorder.cpp)
 target_link_libraries(ondrivex_output PUBLIC ondrivex_run)
 
-add_executable(ondrivex app/main.cpp app/options.cpp app/backends.cpp app/page_bench.cpp)
+add_executable(ondrivex app/main.cpp app/options.cpp app/help.cpp app/usage.cpp
+               app/script_files.cpp app/output_checks.cpp app/backends.cpp app/page_bench.cpp)
 ondrivex_layer_headers(ondrivex app)
 ondrivex_layer_headers(ondrivex bench)
 target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays ondrivex_output)

@@ -1,5 +1,5 @@
 // Headless backend: the null display. It shows nothing and reads no device;
-// the key script types the keys and the page sinks write the pages.
+// the key script types the keys and the recorders write the pages.
 //   implements: every verb, as nothing
 //   limitations: no live input, so a run ends only by the script or a frame limit
 //   dependencies: none; every test that can runs through it

@@ -25,7 +25,9 @@ constexpr BackendOption OPTIONS[] = {
              "                     alone); screenshots and recordings stay the exact page\n"},
     {.name = "--sound",
      .help = "  --sound            window: play the trace as stereo sound (left X, right Y)\n",
-     .elsewhere = "--sound plays in the window only; --wav FILE writes the sound on any backend"},
+     .elsewhere = "--sound plays in the window only",
+     .instead = "--wav FILE writes the sound on any backend",
+     .unused = "this run had no sound"},
 };
 
 }  // namespace

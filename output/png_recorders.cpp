@@ -1,5 +1,5 @@
 // The screenshot and the PNG recording.
-#include "output/sinks.h"
+#include "output/png_recorders.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "output/atomic_file.h"
+#include "output/output_lock.h"
 #include "output/png.h"
 
 namespace output {
@@ -56,6 +57,7 @@ class PngFrames final : public run::Recorder {
     struct stat st {};
     if (mkdir(dir_.c_str(), 0777) == 0) {
       made_ = true;
+      if (!lock_.take(dir_, error)) return false;
     } else if (errno != EEXIST) {
       error = "cannot make " + dir_ + ": " + std::strerror(errno);
       return false;
@@ -63,6 +65,8 @@ class PngFrames final : public run::Recorder {
       error = "cannot record into " + dir_ +
               (S_ISLNK(st.st_mode) ? ": it is a symbolic link (name the folder itself)"
                                    : ": it is not a folder");
+      return false;
+    } else if (!lock_.take(dir_, error)) {  // another run records into it now
       return false;
     } else if (const std::string old = earlier_frame(dir_); !old.empty()) {
       // Never mixed with frames of an earlier run, nor written over them.
@@ -82,10 +86,14 @@ class PngFrames final : public run::Recorder {
     ++written_;
     return true;
   }
-  bool finish(const PageView&, uint64_t, run::End, std::string&) override { return true; }
+  bool finish(const PageView&, uint64_t, run::End, std::string&) override {
+    lock_.release();
+    return true;
+  }
 
  private:
   std::string dir_;
+  OutputLock lock_;  // DIR.lock, beside the folder
   bool made_ = false;
   uint64_t written_ = 0;
 };

@@ -1,0 +1,124 @@
+// The help text.
+#include "app/help.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/backends.h"
+#include "app/version.h"
+
+namespace app {
+namespace {
+
+constexpr const char* HELP = R"help(Usage: ondrivex [OPTION]...
+An oscilloscope in X-Y mode: two sine channels of one sweep angle draw a
+turning ellipse. The keys are the front panel; Esc ends.
+
+  Up/Down vertical gain    Right/Left horizontal gain    + - frequency
+  * / sweep step (finer, coarser)    0 . phase drift (faster, slower)
+  Ctrl+Break (Ctrl+Pause; Ctrl-\ in a terminal) breaks off with exit 255.
+@BACKEND_KEYS@
+Display:
+  --backend NAME     @NAMES@ (web: the browser
+                     page's build alone; default: the window where a display
+                     is available, else the terminal); this build has
+                     @BACKENDS@
+  --fps N            retrace rate in frames per second, 0 to 1000 (default
+                     70; 0 runs unpaced; headless runs unpaced unless given)
+@BACKEND_OPTIONS@Scripted runs (every backend):
+  --keys "TOKENS"    type one token per frame: a character (+ - * / 0 . a),
+                     a key name (up down left right esc enter tab backspace
+                     space home end pgup pgdn ins del f1..f12 ctrl-c),
+                     ctrl-break, key:CH:SCAN (any keystroke: character
+                     and scan code, 0 to 255 each), or wait:N (type nothing
+                     for N frames, N from 0 to 1000000000);
+                     # starts a comment to the end of its line
+  --keys-file FILE   the same, read from a file (or - for standard input, or
+                     a pipe or FIFO, typed as it arrives); UTF-8 or ASCII
+                     text; not with --keys
+  --frames N         end after N frames (exit 0)
+  --screenshot FILE  write the visual page at the end as a 640x350 PNG (a
+                     name ending in .png, or one without an extension)
+  --record DIR       write every shown frame as DIR/frame-NNNNNN.png (a
+                     folder holding frames of an earlier run is refused)
+  --record FILE.gif  write the run as an animated GIF, at its own speed
+  --log-keys FILE    write the keys read, as a key script that --keys-file
+                     replays exactly (the same picture at every frame)
+  --wav FILE         write the trace as sound: a 16-bit stereo 48 kHz WAV,
+                     left X, right Y, the frame's trace walked once a frame
+                     (an unpaced run is heard at 70 frames a second)
+  -h, --help, --version
+  --                 ends the options
+
+A headless run needs --frames, or a key script with esc or ctrl-break.
+SIGINT, SIGTERM, SIGHUP and SIGQUIT are the break on every backend.
+
+Environment:
+  TERM, COLORTERM    terminal: its abilities (terminfo) and 24-bit colour
+                     (truecolor or 24bit); an unknown TERM is drawn as a
+                     vt100; a UTF-8 locale gives braille (half blocks on
+                     TERM=linux), any other plain ASCII
+  NO_COLOR           terminal: set to anything, no colour
+  87                 as on the PC: a value starting with Y or y takes the
+                     coprocessor as present; any other value as absent, and
+                     the program ends with "Numeric co-processor required"
+
+Exit codes: 0 after Esc or --frames; 1 when graphics mode cannot be entered
+(the reason is on standard error, and standard output has the program's own
+"Graphics error: Graphics not initialized (use INITGRAPH)", which it writes
+when its first drawing finds graphics mode was not entered); 2 for a usage
+error; 255 after the break (Ctrl-Break, or one of the signals above) or
+without a coprocessor; 74 when an output cannot be written (a screenshot, a
+recording as PNGs or a GIF, a key log, a WAV, or this text), or another run
+is writing it (FILE.lock); 69 when the display is lost during the run (its X
+server ends); 70 for an internal error (a fault of the program's own).
+
+Outputs are made as FILE.partial-XXXXXX and renamed over FILE when whole; a
+device, pipe, FIFO or descriptor (/dev/stdout) is written in place. A killed
+run leaves FILE.partial-XXXXXX (a WAV or GIF that plays to where it was) and
+FILE.lock, which the next run takes over.
+)help";
+
+// Standard output, flushed: a full disk or a closed descriptor is exit 74.
+[[noreturn]] void print_and_exit(const std::string& text, const char* what, bool stdout_closed) {
+  errno = stdout_closed ? EBADF : 0;
+  const bool ok =
+      !stdout_closed && std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  if (!ok) {
+    std::fprintf(stderr, "ondrivex: cannot write the %s: %s\n", what,
+                 std::strerror(errno != 0 ? errno : EIO));
+    std::exit(74);
+  }
+  std::exit(0);
+}
+
+}  // namespace
+
+void print_help(bool stdout_closed) {
+  // With what each backend says of its keys and options.
+  std::string keys, options;
+  for (const displays::Backend& b : displays::backends()) {
+    keys += b.about->keys;
+    for (const displays::BackendOption& option : b.about->options) options += option.help;
+  }
+  std::string help = HELP;
+  for (const auto& [mark, text] :
+       {std::pair<std::string_view, std::string>{"@NAMES@", backend_names()},
+        {"@BACKENDS@", built_backend_names()},
+        {"@BACKEND_KEYS@", keys},
+        {"@BACKEND_OPTIONS@", options}}) {
+    help.replace(help.find(mark), mark.size(), text);
+  }
+  print_and_exit(help, "help", stdout_closed);
+}
+
+void print_version(bool stdout_closed) {
+  print_and_exit(ONDRIVEX_VERSION_LINE "\n", "version", stdout_closed);
+}
+
+}  // namespace app

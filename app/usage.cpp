@@ -1,0 +1,44 @@
+// Usage errors.
+#include "app/usage.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/backends.h"
+
+namespace app {
+
+[[noreturn]] void usage_error(const std::string& message) {
+  std::fprintf(stderr, "ondrivex: %s (see ondrivex --help)\n", message.c_str());
+  for (const displays::Backend& b : displays::backends()) {  // a page shows the end
+    if (b.built() && b.maker->ended != nullptr) b.maker->ended(EXIT_USAGE);
+  }
+  std::exit(EXIT_USAGE);
+}
+
+// A value as a usage error quotes it: whole when short, else its start and its length.
+std::string quoted(std::string_view text) {
+  constexpr size_t MAX = 60;
+  const auto visible = [](std::string_view part) {
+    std::string out;
+    for (const char c : part) {
+      if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\t') {
+        out += "\\t";
+      } else if (static_cast<unsigned char>(c) < ' ' || c == 127) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+        out += hex;
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  };
+  if (text.size() <= MAX) return "'" + visible(text) + "'";
+  return "'" + visible(text.substr(0, 40)) + "...' (" + std::to_string(text.size()) +
+         " characters)";
+}
+
+}  // namespace app

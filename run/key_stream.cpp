@@ -1,0 +1,103 @@
+// Reading a key script from a pipe as the run goes.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "run/key_script.h"
+#include "run/key_tokens.h"
+
+namespace run {
+
+using namespace tokens;
+
+KeyScript KeyScript::stream(int fd, std::string name) {
+  KeyScript script;
+  script.name_ = std::move(name);
+  script.fd_ = fd;
+  script.streamed_ = true;
+  return script;
+}
+
+void KeyScript::while_waiting(Waiter waiter) { waiter_ = std::move(waiter); }
+
+// Waits until the pipe has bytes or has ended. A FIFO that no writer has
+// opened yet is waited for as well (poll reports its end only once a
+// writer has come and gone), so a writer that comes later is read.
+bool KeyScript::wait_for_bytes() {
+  for (;;) {
+    pollfd p{fd_, POLLIN, 0};
+    const int n = ::poll(&p, 1, waiter_ ? WAITER_MS : -1);
+    if (n > 0 || (n < 0 && errno != EINTR)) return true;  // the read says what came
+    if (!waiter_) return false;   // a stop signal: the break comes at the next poll
+    if (waiter_()) return false;  // a signal or the user broke the wait off
+  }
+}
+
+bool KeyScript::fill(std::string& error) {
+  for (;;) {
+    // Whole: a token with a space after it, or the end of the pipe. The
+    // text left is kept only from the start of the line being read.
+    if (!bom_checked_ && (text_.size() >= BOM.size() || fd_ < 0)) {
+      if (std::string_view(text_).starts_with(BOM)) text_.erase(0, BOM.size()), checked_ = 0;
+      bom_checked_ = true;
+    }
+    size_t at = next_, line = line_;
+    const std::string_view token = bom_checked_ ? next_token(text_, at, &line) : "";
+    if (token.empty() && fd_ < 0) return true;
+    if (!token.empty() && (at < text_.size() || fd_ < 0)) {
+      ScriptStep step;
+      if (const Bad bad = parse_token(token, step); bad != Bad::NONE) {
+        error = "line " + std::to_string(line) + ": " + complaint(bad, token);
+        return false;
+      }
+      can_end_ = can_end_ || ends_the_program(step);
+      return true;
+    }
+    if (next_ > 65536) {  // let go of what has been played, up to the line of next_
+      const size_t keep = text_.rfind('\n', next_ - 1);  // a newline before next_, not at it
+      const size_t from = keep == std::string::npos ? next_ : keep + 1;
+      text_.erase(0, from);
+      next_ -= from;
+      checked_ -= std::min(checked_, from);
+    }
+    if (!wait_for_bytes()) {  // nothing typed in this frame: the run is ending
+      interrupted_ = true;
+      return true;
+    }
+    char buf[4096];
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n < 0) {
+      error = "line " + std::to_string(line_) + ": cannot read on: " + std::strerror(errno);
+      return false;
+    }
+    text_.append(buf, static_cast<size_t>(n));
+    if (n == 0) {
+      if (fd_ != 0) ::close(fd_);
+      fd_ = -1;
+    }
+    const std::string_view unchecked = std::string_view(text_).substr(checked_);
+    const size_t bad = not_utf8_at(unchecked, fd_ < 0);
+    if (bad != std::string_view::npos) {
+      error = not_text(text_, checked_ + bad, next_, line_);
+      return false;
+    }
+    // Up to the last ASCII byte, which no multi-byte sequence holds.
+    size_t ascii = unchecked.size();
+    while (ascii > 0 && static_cast<unsigned char>(unchecked[ascii - 1]) >= 0x80) --ascii;
+    checked_ += fd_ < 0 ? unchecked.size() : ascii;
+  }
+}
+
+std::optional<ScriptStep> KeyScript::read_counting(size_t& at, size_t& line) const {
+  const std::string_view token = next_token(text_, at, &line);
+  if (token.empty()) return std::nullopt;
+  ScriptStep step;
+  parse_token(token, step);  // checked by fill()
+  return step;
+}
+
+}  // namespace run
