@@ -100,6 +100,12 @@ std::string backend_names() { return names(false, " or "); }
 
 std::string built_backend_names() { return names(true, " and "); }
 
+void tell_ended(int code) {
+  for (const displays::Backend& b : displays::backends()) {
+    if (b.built() && b.maker->ended != nullptr) b.maker->ended(code);
+  }
+}
+
 const displays::Backend* find_backend(std::string_view name) {
   for (const displays::Backend& b : displays::backends()) {
     if (b.about->name == name) return &b;

@@ -22,6 +22,10 @@ struct Choice {
 // open here; a display that cannot be opened (with its reason) when none can.
 Choice choose_backend(const Options& options);
 
+// Tells the backends whose display outlives the process (a page) that the
+// run ended with `code`.
+void tell_ended(int code);
+
 // The backend called `name`, or null.
 const displays::Backend* find_backend(std::string_view name);
 // The names of the backends, as --backend takes them ("window, terminal, headless or web").

@@ -10,9 +10,7 @@ namespace app {
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "ondrivex: %s (see ondrivex --help)\n", message.c_str());
-  for (const displays::Backend& b : displays::backends()) {  // a page shows the end
-    if (b.built() && b.maker->ended != nullptr) b.maker->ended(EXIT_USAGE);
-  }
+  tell_ended(EXIT_USAGE);  // a page shows the end; elsewhere nothing
   std::exit(EXIT_USAGE);
 }
 

@@ -19,9 +19,16 @@ ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp outp
 target_link_libraries(ondrivex_output PUBLIC ondrivex_run)
 
 add_executable(ondrivex app/main.cpp app/options.cpp app/help.cpp app/usage.cpp
-               app/script_files.cpp app/output_checks.cpp app/backends.cpp app/page_bench.cpp)
+               app/script_files.cpp app/output_checks.cpp app/backends.cpp)
 ondrivex_layer_headers(ondrivex app)
-ondrivex_layer_headers(ondrivex bench)
+# The page's benchmark build (scripts/web.sh --bench, for scripts/frame-cost.sh):
+# the same page with the frame's measure, ondrivex.frameCost(), over bench/'s
+# timing; the product links no bench/ code.
+option(ONDRIVEX_PAGE_BENCH "Build the page with its frameCost benchmark" OFF)
+if(ONDRIVEX_PAGE_BENCH)
+  target_sources(ondrivex PRIVATE app/page_bench.cpp)
+  ondrivex_layer_headers(ondrivex bench)
+endif()
 target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays ondrivex_output)
 # The page, its script (scripts/web.sh puts it inside the page) and the
 # WebAssembly beside them, which the browser compiles as it arrives.
