@@ -81,6 +81,8 @@ class Host final : public pc::Monitor {
   void guarded(const std::function<void()>& part);
   // What the user did since the last frame; false when the run ends with it.
   bool take_input();
+  // Acts on what the display reported (at the frame, or while a piped
+  // script's token is waited for); false when the run ends with it.
   bool act_on(Input input);
   void take_picture(const pc::PageView& page);
   void type_from_script();

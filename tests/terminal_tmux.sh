@@ -101,6 +101,19 @@ check "ctrl-backslash ends" wait_for "$work/quit.rc"
 check "ctrl-backslash exit 255" [ "$(cat "$work/quit.rc")" = 255 ]
 check "terminal restored after ctrl-backslash" restored quit
 
+# 6b. The break acts at once while a piped script stalls: its writer sent
+#     one token and keeps the FIFO open without another for 30 s.
+mkfifo "$work/stall.keys"
+(echo +; exec sleep 30) >"$work/stall.keys" &
+stall_writer=$!
+start stall 80 24 --keys-file "$work/stall.keys"
+wait_for_picture stall
+tm send-keys -t stall 'C-\'
+check "ctrl-backslash ends a run whose script stalls" wait_for "$work/stall.rc"
+check "ctrl-backslash while the script stalls: exit 255" [ "$(cat "$work/stall.rc")" = 255 ]
+kill "$stall_writer" 2>/dev/null
+wait "$stall_writer" 2>/dev/null
+
 # 7. Too small a terminal cannot enter graphics mode.
 start small 30 10
 check "small terminal ends" wait_for "$work/small.rc"

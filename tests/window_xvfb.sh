@@ -1,27 +1,45 @@
 #!/usr/bin/env bash
 # The window backend as a person sees it: the program in a real window on a
 # virtual X server (Xvfb), keys typed with xdotool, the screen captured.
-#   window_xvfb.sh ONDRIVEX X11_CLOSE
+#   window_xvfb.sh ONDRIVEX X11_CLOSE PACKAGING   (PACKAGING: the build's desktop entry's folder)
+# It shares the machine: it ends only what it started, by pid, and each X
+# server it starts takes a display that is free (-displayfd) and is ended
+# with SIGTERM and waited for, so that it leaves no lock file behind.
 set -u
 source "$(dirname "$0")/check.sh"
 bin=$1
 closer=$2
+desktop_entry=$(ls "$3"/*.desktop)
+app_id=$(basename "$desktop_entry" .desktop)
 work=$(mktemp -d)
-pids=()
+pids=()      # what the script started in the background
+servers=()   # its X servers
 
-# A display of our own.
-for n in $(seq 90 140); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  export DISPLAY=":$n"
-  break
-done
+# Starts an X server of SIZE on a free display: its number in $display,
+# its pid in $server (and in servers and $work/servers).
+xserver() {  # xserver SIZE LOG
+  local fifo=$work/displayfd
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$fifo" >"$2" 2>&1 &
+  server=$!
+  servers+=("$server")
+  echo "$server" >>"$work/servers"
+  display=
+  read -r -t 10 display <"$fifo"
+  rm -f "$fifo"
+}
+# Ends an X server the script started, and waits for it to go.
+end_server() { kill -TERM "$1" 2>/dev/null && wait "$1" 2>/dev/null; }
+
+xserver 1600x1200x24 "$work/xvfb.log"
+export DISPLAY=":$display"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# The programs' own pids (not their subshells'), from start and run_bg.
+program_pids() { cat "$work"/*.pid 2>/dev/null; }
 cleanup() {
   kill "$watchdog" 2>/dev/null
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  kill "$xvfb" 2>/dev/null
+  for p in $(program_pids) "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${servers[@]}"; do end_server "$p"; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -33,12 +51,12 @@ step() { echo "part $1" >"$work/step"; }
 (
   sleep "${WINDOW_WATCHDOG_S:-150}" </dev/null >/dev/null 2>&1  # holds no pipe of the test once ended
   echo "window: still in $(cat "$work/step" 2>/dev/null) after ${WINDOW_WATCHDOG_S:-150} s; still running:"
-  ps -eo pid,ppid,etime,args | grep -E "ondrivex|xdotool|import|x11_close|convert|compare|Xvfb" | grep -v grep
-  pkill -KILL -f -- "^$bin"  # the program, however started; then a tool the script waits for
-  for tool in xdotool import x11_close convert compare; do pkill -KILL -P $$ -x "$tool"; done
+  mine=$(program_pids; ps -o pid= --ppid $$ | grep -vwFf "$work/servers" | grep -vw "$BASHPID")
+  ps -o pid,ppid,etime,args -p "$(echo $mine | tr ' ' ,)" 2>/dev/null
+  # The programs; then the tools the script waits for, its own children.
+  for p in $mine; do kill -KILL "$p" 2>/dev/null; done
 ) &
 watchdog=$!
-
 
 same_pixels() {
   local d
@@ -46,18 +64,51 @@ same_pixels() {
   [[ $d == 0 ]] || { echo "  $1 and $2 differ in $d pixels"; cp "$1" "/tmp/diff-a.png"; cp "$2" /tmp/diff-b.png; return 1; }
 }
 
-# Starts the program in a window with ARGS, in $work, as NAME; waits for its window.
+# Runs the program with ARGS in $work, in the background, as NAME: its
+# output in NAME.out and NAME.err, its pid in NAME.pid, its exit code in NAME.rc.
+run_bg() {  # run_bg NAME COMMAND...
+  local name=$1
+  shift
+  (
+    cd "$work" || exit
+    "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    echo $! >"$work/$name.pid"
+    wait $!
+    echo $? >"$work/$name.rc"
+  ) &
+  pids+=($!)
+  for _ in $(seq 50); do [[ -s $work/$name.pid ]] && break; sleep 0.02; done
+}
+
+# The window NAME's program shows, once it is on the screen (only the
+# program's own, and only once mapped: never one it has given up).
+find_window() {  # find_window NAME
+  xdotool search --onlyvisible --pid "$(cat "$work/$1.pid")" --name '^Ondrivex - Esc ends' \
+    2>/dev/null | tail -1
+}
+
+# Starts the program in a window with ARGS as NAME; waits for its window, in $win.
 start() {  # start NAME ARGS...
   local name=$1
   shift
-  (cd "$work" && "$bin" --backend window "$@" >"$work/$name.out" 2>"$work/$name.err"; echo $? >"$work/$name.rc") &
-  pids+=($!)
+  run_bg "$name" "$bin" --backend window "$@"
   for _ in $(seq 100); do
-    win=$(xdotool search --name '^Ondrivex - Esc ends' 2>/dev/null | tail -1)
-    [[ -n $win ]] && { sleep 0.3; return 0; }
+    win=$(find_window "$name")
+    [[ -n $win ]] && break
     sleep 0.1
   done
-  return 1
+  if [[ -z $win ]]; then
+    echo "  no window for $name ($(cat "$work/$name.pid")): $(for w in $(xdotool search --pid "$(cat "$work/$name.pid")"); do xwininfo -id $w | grep -E "Map State|geometry|xwininfo"; done | tr '\n' ' ') WM: $(xprop -root _NET_SUPPORTING_WM_CHECK)"
+    return 1
+  fi
+  # The keys go to it, as after a click (a window manager that is still
+  # starting may not give it the focus itself).
+  for _ in $(seq 20); do
+    [[ $(xdotool getwindowfocus 2>/dev/null) == "$win" ]] && break
+    xdotool windowfocus "$win" 2>/dev/null
+    sleep 0.1
+  done
+  sleep 0.3
 }
 
 ended() {  # ended NAME: waits up to 10 s for the run to end
@@ -158,11 +209,23 @@ start cls
 check "close button ends" ended cls
 check "close button exit 0" [ "$(cat "$work/cls.rc")" = 0 ]
 
+# 5a. The close button acts at once while a piped script stalls: its writer
+#     sent one token and keeps the FIFO open without another for 30 s.
+mkfifo "$work/stall.keys"
+(echo +; exec sleep 30) >"$work/stall.keys" &
+stall_writer=$!
+start stall --keys-file stall.keys
+"$closer" "$win"
+check "close button ends a run whose script stalls" ended stall
+check "close button while the script stalls: exit 0" [ "$(cat "$work/stall.rc")" = 0 ]
+kill "$stall_writer" 2>/dev/null
+wait "$stall_writer" 2>/dev/null
+
 step 5b
 # 5b. The stop signals are the break, as Ctrl+Pause is, and the screenshot is written.
 for sig in TERM INT HUP QUIT; do
   start "sig$sig" --screenshot "sig$sig.png"
-  pkill "-$sig" -f -- "--screenshot sig$sig.png"
+  kill "-$sig" "$(cat "$work/sig$sig.pid")"
   check "SIG$sig ends" ended "sig$sig"
   check "SIG$sig exit 255" [ "$(cat "$work/sig$sig.rc")" = 255 ]
   check "SIG$sig prints ^C" [ "$(cat "$work/sig$sig.out")" = "^C" ]
@@ -172,9 +235,7 @@ done
 step 5c
 # 5c. F12 that cannot write says so, leaves nothing behind and keeps running.
 rm -f "$work"/ondrivex-*
-(cd "$work" && bash -c "trap '' XFSZ; ulimit -f 1; exec \"\$0\" --backend window" "$bin" \
-  >"$work/f12full.out" 2>"$work/f12full.err"; echo $? >"$work/f12full.rc") &
-pids+=($!)
+run_bg f12full bash -c "trap '' XFSZ; ulimit -f 1; exec \"\$0\" --backend window" "$bin"
 sleep 1.5
 xdotool key F12
 sleep 0.7
@@ -216,39 +277,52 @@ ended rsz
 step 7
 # 7. Window options: --scale, --square-pixels; full screen, which needs a
 #    window manager to grant it.
-geometry() { eval "$(xdotool getwindowgeometry --shell "$win")"; echo "${WIDTH}x${HEIGHT}"; }
+geometry() {
+  WIDTH=0 HEIGHT=0
+  eval "$(xdotool getwindowgeometry --shell "$win" 2>/dev/null)"
+  echo "${WIDTH}x${HEIGHT}"
+}
+# The window's size is WxH, or becomes it within 5 s (a window manager, or
+# the X server, takes its time to grant a size).
+becomes() {  # becomes WxH
+  for _ in $(seq 50); do [[ $(geometry) == "$1" ]] && return 0; sleep 0.1; done
+  echo "  the window $win is $(geometry), not $1"
+  return 1
+}
 start big --scale 8
-check "--scale 8 on 1600x1200 opens at scale 2: 1280x960" [ "$(geometry)" = 1280x960 ]
+check "--scale 8 on 1600x1200 opens at scale 2: 1280x960" becomes 1280x960
 check "--scale 8 says so" grep -q "does not fit the desktop (1600 x 1200); it opens at scale 2" "$work/big.err"
 xdotool key Escape
 ended big
 start sq --scale 2 --square-pixels
-check "--square-pixels --scale 2 is 1280x700" [ "$(geometry)" = 1280x700 ]
+check "--square-pixels --scale 2 is 1280x700" becomes 1280x700
 xdotool key Escape
 ended sq
 start fsbare --fullscreen --keys "wait:1 ."
-check "--fullscreen without a window manager covers the desktop" [ "$(geometry)" = 1600x1200 ]
+check "--fullscreen without a window manager covers the desktop" becomes 1600x1200
 import -window root "$work/fsbare.png"
 read -r pw ph < <(convert "$work/fsbare.png" -fill black +opaque white -trim -format '%w %h' info:)
 check "--fullscreen without a window manager: the picture is all there (${pw}x${ph})" \
   [ "$pw" -ge 1590 -a "$ph" -ge 1190 ]
 xdotool key Escape
 ended fsbare
-openbox >/dev/null 2>&1 &
+# Once it has started (it announces itself on the root window before it
+# takes new windows, which it may then leave unmapped), openbox runs the
+# --startup command.
+openbox --startup "touch $work/wm-ready" >/dev/null 2>&1 &
 pids+=($!)
-sleep 1
+for _ in $(seq 100); do [[ -e $work/wm-ready ]] && break; sleep 0.1; done
+check "openbox starts" [ -e "$work/wm-ready" ]
 start sc1 --scale 1
-check "--scale 1 is 640x480" [ "$(geometry)" = 640x480 ]
+check "--scale 1 is 640x480" becomes 640x480
 xdotool key alt+Return
-sleep 0.8
-check "Alt+Enter: full screen 1600x1200" [ "$(geometry)" = 1600x1200 ]
+check "Alt+Enter: full screen 1600x1200" becomes 1600x1200
 xdotool key alt+Return
-sleep 0.8
-check "Alt+Enter again: back to 640x480" [ "$(geometry)" = 640x480 ]
+check "Alt+Enter again: back to 640x480" becomes 640x480
 xdotool key Escape
 check "full-screen run ends" ended sc1
 start fs --fullscreen
-check "--fullscreen starts full screen" [ "$(geometry)" = 1600x1200 ]
+check "--fullscreen starts full screen" becomes 1600x1200
 xdotool key Escape
 ended fs
 
@@ -256,29 +330,99 @@ step 8
 # 8. The X server goes away mid-run: a clear message and exit 69, the
 #    screenshot and the recording finished, and a key log that replays the
 #    run to the frame it ended in.
-for n in $(seq 141 190); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb2.log" 2>&1 &
-  xvfb2=$!
-  pids+=($xvfb2)
-  break
-done
-for _ in $(seq 50); do DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-(cd "$work" && DISPLAY=":$n" "$bin" --backend window --keys "+ + up wait:2 /" --screenshot lost.png \
-  --record lost.gif --log-keys lost.keys >"$work/lost.out" 2>"$work/lost.err"; echo $? >"$work/lost.rc") &
-pids+=($!)
+xserver 800x600x24 "$work/xvfb2.log"
+n2=$display
+xvfb2=$server
+for _ in $(seq 50); do DISPLAY=":$n2" xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+run_bg lost env DISPLAY=":$n2" "$bin" --backend window --keys "+ + up wait:2 /" --screenshot lost.png \
+  --record lost.gif --log-keys lost.keys
 for _ in $(seq 100); do
-  [[ -n $(DISPLAY=":$n" xdotool search --name '^Ondrivex - Esc ends' 2>/dev/null) ]] && break
+  [[ -n $(DISPLAY=":$n2" find_window lost) ]] && break
   sleep 0.1
 done
 sleep 0.5
-kill -KILL "$xvfb2"
+end_server "$xvfb2"  # SIGTERM: the server closes every connection and goes
 check "a lost X server ends the run" ended lost
 check "a lost X server: exit 69" [ "$(cat "$work/lost.rc")" = 69 ]
-check "a lost X server says so" grep -q "the display was lost: the connection to the X server at :$n broke" "$work/lost.err"
+check "a lost X server says so" grep -q "the display was lost: the connection to the X server at :$n2 broke" "$work/lost.err"
 check "a lost X server: the GIF is whole" bash -c "gifsicle --info '$work/lost.gif' >/dev/null 2>&1 || identify '$work/lost.gif' >/dev/null"
 check "a lost X server: the key log ends with esc" bash -c "tail -1 '$work/lost.keys' | grep -q 'esc\$'"
 (cd "$work" && "$bin" --backend headless --keys-file lost.keys --screenshot lost-replay.png)
 check "a lost X server: the key log replays to the same picture" same_pixels "$work/lost.png" "$work/lost-replay.png"
+
+step 9
+# 9. The renderer: under Xvfb GL would be drawn by the processor, so the
+#    window takes SDL's software renderer; it shows the GL renderer's
+#    picture (the two linear filters round the blended edge rows apart by
+#    at most a few levels), and SDL_RENDER_DRIVER still chooses GL.
+for r in default opengl; do
+  if [[ $r == default ]]; then start "rnd$r" --keys "wait:1 ."; else
+    SDL_RENDER_DRIVER=$r start "rnd$r" --keys "wait:1 ."; fi
+  sleep 0.5
+  import -window "$win" "$work/rnd$r.png"
+  xdotool key Escape
+  ended "rnd$r"
+done
+close_pixels() { [[ $(compare -metric AE -fuzz 2.5% "$1" "$2" null: 2>&1) == 0 ]]; }
+check "software renderer and GL show the same picture" close_pixels "$work/rnddefault.png" "$work/rndopengl.png"
+check "the GL picture is not the software one's copy" [ "$(compare -metric AE "$work/rnddefault.png" "$work/rndopengl.png" null: 2>&1)" != 0 ]
+
+step 10
+# 10. The desktop puts the window under its launcher (the class is the
+#     desktop entry's name) and shows its icon.
+start cls2
+check "WM_CLASS is the desktop entry's name" \
+  grep -q "WM_CLASS(STRING) = \"$app_id\", \"$app_id\"" <<<"$(xprop -id "$win" WM_CLASS)"
+check "the window has a 64 x 64 icon" grep -q "Icon (64 x 64)" <<<"$(xprop -id "$win" _NET_WM_ICON)"
+xdotool key Escape
+ended cls2
+
+step 11
+# 11. Without SDL2 (the library's name pointed at one that does not exist,
+#     or at a library that is not SDL2): --backend window says so in one
+#     line, naming the package; the automatic choice draws in the terminal.
+for lib in libSDL2-none.so.0 libz.so.1; do
+  ONDRIVEX_TEST_SDL_LIBRARY=$lib "$bin" --backend window --frames 1 >"$work/nosdl.out" 2>"$work/nosdl.err"
+  check "no SDL2 ($lib): --backend window exit 1" [ $? = 1 ]
+  check "no SDL2 ($lib): one line, with the package" \
+    [ "$(wc -l <"$work/nosdl.err")" = 1 -a -n "$(grep 'install libsdl2-2.0-0' "$work/nosdl.err")" ]
+done
+check "no SDL2: it says it is missing" grep -q "SDL2, which is not installed (libSDL2-none.so.0: cannot open" \
+  <(ONDRIVEX_TEST_SDL_LIBRARY=libSDL2-none.so.0 "$bin" --backend window 2>&1)
+check "not SDL2: it says what lacks" grep -q "libz.so.1 has no SDL_" \
+  <(ONDRIVEX_TEST_SDL_LIBRARY=libz.so.1 "$bin" --backend window 2>&1)
+TERM=xterm-256color ONDRIVEX_TEST_SDL_LIBRARY=libSDL2-none.so.0 \
+  script -qec "stty cols 100 rows 40; exec '$bin' --frames 3" /dev/null \
+  >"$work/nosdl-auto.out" 2>&1 </dev/null
+check "no SDL2: the automatic choice runs in the terminal" [ $? = 0 ]
+check "no SDL2: the terminal shows its picture" grep -q "Esc ends" "$work/nosdl-auto.out"
+
+step 12
+# 12. A stop signal while SDL starts (here on an X server that never
+#     answers) ends the run as the break does: "^C" and exit 255.
+run_bg silent python3 -c '
+import socket, sys, time
+for n in range(300, 700):  # the first free X display over TCP (port 6000 + n)
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", 6000 + n))
+    except OSError:
+        s.close()
+        continue
+    s.listen(8)
+    print(n, flush=True)
+    time.sleep(600)
+'
+for _ in $(seq 50); do [[ -s $work/silent.out ]] && break; sleep 0.1; done
+for sig in TERM INT; do
+  run_bg "hang$sig" env DISPLAY="127.0.0.1:$(cat "$work/silent.out")" "$bin" --backend window
+  sleep 1
+  check "SDL's start-up waits on the silent X server" [ ! -e "$work/hang$sig.rc" ]
+  kill "-$sig" "$(cat "$work/hang$sig.pid")"
+  check "SIG$sig during SDL's start-up ends the run" ended "hang$sig"
+  check "SIG$sig during SDL's start-up: exit 255" [ "$(cat "$work/hang$sig.rc")" = 255 ]
+  check "SIG$sig during SDL's start-up: ^C" [ "$(cat "$work/hang$sig.out")" = "^C" ]
+done
+kill "$(cat "$work/silent.pid")"
 
 summary window

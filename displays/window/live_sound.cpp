@@ -36,13 +36,14 @@ void quiet_alsa() {
 
 }  // namespace
 
-std::unique_ptr<LiveSound> LiveSound::open(double retrace_hz, std::string& why) {
+std::unique_ptr<LiveSound> LiveSound::open(const SdlLibrary& sdl, double retrace_hz,
+                                           std::string& why) {
   quiet_alsa();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why = std::string("no audio: ") + SDL_GetError();
+  if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    why = std::string("no audio: ") + sdl.GetError();
     return nullptr;
   }
-  std::unique_ptr<LiveSound> sound(new LiveSound(static_cast<int>(std::lround(retrace_hz))));
+  std::unique_ptr<LiveSound> sound(new LiveSound(sdl, static_cast<int>(std::lround(retrace_hz))));
   SDL_AudioSpec want{};
   want.freq = sound::RATE;
   want.format = AUDIO_S16SYS;
@@ -52,10 +53,10 @@ std::unique_ptr<LiveSound> LiveSound::open(double retrace_hz, std::string& why) 
   want.userdata = sound.get();
   SDL_AudioSpec have{};
   // Whatever the device takes, SDL converts to: the samples stay the signal's.
-  sound->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  sound->device_ = sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (sound->device_ == 0) {
-    why = std::string("cannot open the audio device: ") + SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    why = std::string("cannot open the audio device: ") + sdl.GetError();
+    sdl.QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   return sound;
@@ -63,8 +64,8 @@ std::unique_ptr<LiveSound> LiveSound::open(double retrace_hz, std::string& why) 
 
 LiveSound::~LiveSound() {
   if (device_ == 0) return;
-  SDL_CloseAudioDevice(device_);  // waits for the callback to return
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl_.CloseAudioDevice(device_);  // waits for the callback to return
+  sdl_.QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void LiveSound::frame(pc::Path path) {
@@ -74,7 +75,7 @@ void LiveSound::frame(pc::Path path) {
     fresh_ = true;
   }
   if (!started_) {
-    SDL_PauseAudioDevice(device_, 0);
+    sdl_.PauseAudioDevice(device_, 0);
     started_ = true;
   }
 }

@@ -8,13 +8,12 @@
 // 11 ms) plus at most one walk (a frame: 14 ms at 70 Hz).
 #pragma once
 
-#include <SDL.h>
-
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "displays/window/sdl_library.h"
 #include "pc/graphics/page.h"
 #include "sound/signal.h"
 
@@ -23,7 +22,8 @@ namespace displays {
 class LiveSound {
  public:
   // Opens the default audio device for the retrace rate; nullptr with the reason.
-  static std::unique_ptr<LiveSound> open(double retrace_hz, std::string& why);
+  static std::unique_ptr<LiveSound> open(const SdlLibrary& sdl, double retrace_hz,
+                                         std::string& why);
   LiveSound(const LiveSound&) = delete;
   LiveSound& operator=(const LiveSound&) = delete;
   ~LiveSound();
@@ -33,9 +33,10 @@ class LiveSound {
   void frame(pc::Path path);
 
  private:
-  explicit LiveSound(int fps) : signal_(fps) {}
+  LiveSound(const SdlLibrary& sdl, int fps) : sdl_(sdl), signal_(fps) {}
   static void SDLCALL fill(void* self, Uint8* stream, int len);
 
+  const SdlLibrary& sdl_;
   SDL_AudioDeviceID device_ = 0;
   bool started_ = false;
   std::mutex mutex_;

@@ -9,15 +9,19 @@
 //   limitations: vsync only where the display refreshes at least as fast as
 //     the retrace clock (70 Hz); below that, frames are paced by the clock alone
 //   configuration: --scale N, --square-pixels, --fullscreen, --phosphor MS,
-//     --sound (the trace as sound on the audio device: live_sound.h)
-//   dependencies: SDL2 (libsdl2-dev)
-#include <SDL.h>
-#include <SDL_syswm.h>
+//     --sound (the trace as sound on the audio device: live_sound.h);
+//     SDL_RENDER_DRIVER picks the renderer (otherwise the GPU's, or SDL's
+//     software renderer where GL would be the processor's)
+//   dependencies: SDL2 2.0.12 or later, loaded when the window opens
+//     (sdl_library.h: libsdl2-2.0-0 to run, libsdl2-dev to build)
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,7 +32,10 @@
 #include "displays/phosphor.h"
 #include "displays/window/live_sound.h"
 #include "displays/window/prescale.h"
+#include "displays/window/sdl_library.h"
+#include "displays/window/window_icon.h"
 #include "displays/window/window_keys.h"
+#include "displays/window/window_manager.h"
 
 namespace displays {
 namespace {
@@ -43,6 +50,7 @@ constexpr int MAX_PRESCALE = 4;  // the largest whole-number prescale of the pag
 // The title says how to end, since nothing on the page does.
 constexpr const char* TITLE = "Ondrivex - Esc ends, Ctrl+Break breaks off";
 constexpr auto NOTICE_TIME = std::chrono::seconds(4);  // a notice in the title
+constexpr int ICON_SIZE = 64;
 
 struct WindowOptions {
   int scale = 0;               // page scale; 0 picks the largest that fits the desktop
@@ -53,31 +61,6 @@ struct WindowOptions {
 };
 
 bool set(const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; }
-
-#if ONDRIVEX_HAS_X11
-using XDisplay = ::Display;
-using XWindow = ::Window;
-#else
-using XDisplay = void;
-using XWindow = unsigned long;
-#endif
-
-// What the run does should the display go away under it; set while a window is open.
-std::function<void(const std::string&)> g_lost;
-
-#if ONDRIVEX_HAS_X11
-// Xlib's call when the connection to the X server breaks. It must not
-// return (Xlib would end the process): the run finishes its outputs and
-// ends there.
-int x_connection_lost(XDisplay* x) {
-  const char* name = x != nullptr ? DisplayString(x) : nullptr;
-  const std::string why = std::string("the connection to the X server") +
-                          (name != nullptr ? std::string(" at ") + name : "") + " broke";
-  if (g_lost) g_lost(why);
-  std::fprintf(stderr, "ondrivex: %s\n", why.c_str());
-  std::_Exit(69);  // as the run would have
-}
-#endif
 
 // Why the desktop the environment names could not be reached (a dead X
 // server, a forwarded display that is gone, no compositor).
@@ -93,10 +76,63 @@ std::string unreachable_desktop(const std::string& detail) {
   return "cannot open the window (" + detail + ")";
 }
 
-bool window_available(std::string& why) {
-  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return true;
-  why = "no desktop to open a window on (DISPLAY is not set)";
+// While SDL starts (it may wait on an X server that does not answer, or on
+// a D-Bus session being started), nothing polls the run's break: a stop
+// signal then ends the run at once, as the break would (no output has
+// begun yet, so none is left unfinished).
+class StartingSignals {
+ public:
+  StartingSignals() {
+    for (size_t i = 0; i < std::size(SIGNALS); ++i) {
+      struct sigaction sa {};
+      sa.sa_handler = on_signal;
+      sigemptyset(&sa.sa_mask);
+      sigaction(SIGNALS[i], &sa, &old_[i]);
+    }
+  }
+  ~StartingSignals() {
+    for (size_t i = 0; i < std::size(SIGNALS); ++i) sigaction(SIGNALS[i], &old_[i], nullptr);
+  }
+  StartingSignals(const StartingSignals&) = delete;
+  StartingSignals& operator=(const StartingSignals&) = delete;
+
+ private:
+  static constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  static void on_signal(int) {
+    constexpr char BREAK[] = "^C\n";
+    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, BREAK, sizeof BREAK - 1);
+    _exit(255);
+  }
+  struct sigaction old_[std::size(SIGNALS)];
+};
+
+// Whether a GL renderer draws on the processor (Mesa's llvmpipe, softpipe
+// or swrast): there SDL's own software renderer gives the same picture for
+// a fraction of the processor and memory.
+bool gl_in_software(const SdlLibrary& sdl, SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (sdl.GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+      std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned GL_RENDERER = 0x1F01;
+  auto get_string = reinterpret_cast<GetString>(sdl.GL_GetProcAddress("glGetString"));
+  const unsigned char* name = get_string != nullptr ? get_string(GL_RENDERER) : nullptr;
+  if (name == nullptr) return false;
+  const std::string_view renderer_name(reinterpret_cast<const char*>(name));
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (renderer_name.find(soft) != std::string_view::npos) return true;
+  }
   return false;
+}
+
+bool window_available(std::string& why) {
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    why = "no desktop to open a window on (DISPLAY is not set)";
+    return false;
+  }
+  return load_sdl(why) != nullptr;  // where SDL2 is missing, as where there is no desktop
 }
 
 class Window final : public run::Display {
@@ -109,7 +145,7 @@ class Window final : public run::Display {
 
   run::Opened open(const run::Setup& setup) override {
     std::string why;
-    g_lost = setup.lost_now;
+    lost_ = setup.lost_now;
     if (!take(setup.retrace_hz, why)) {
       close();
       return run::Opened::refused(why);
@@ -120,21 +156,27 @@ class Window final : public run::Display {
   // The window: false with the reason (the caller gives back what was taken).
   bool take(double retrace_hz, std::string& why) {
     if (!window_available(why)) return false;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the stop signals are the run's break
+    const StartingSignals signals;
+    sdl_ = load_sdl(why);
+    if (sdl_ == nullptr) return false;
+    const SdlLibrary& sdl = *sdl_;
+    sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the stop signals are the run's break
     if (!set("SDL_VIDEODRIVER") && !set("WAYLAND_DISPLAY")) {
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // only the display that is there: no probing noise
+      sdl.SetHint(SDL_HINT_VIDEODRIVER, "x11");  // only the display that is there: no probing noise
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      why = unreachable_desktop(SDL_GetError());
+    // The window's class (X11) and app id (Wayland) are the desktop entry's
+    // name, so that a dock puts the window under its launcher.
+    setenv("SDL_VIDEO_X11_WMCLASS", ONDRIVEX_APP_ID, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", ONDRIVEX_APP_ID, 0);
+    if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      why = unreachable_desktop(sdl.GetError());
       return false;
     }
     video_ = true;
-#if ONDRIVEX_HAS_X11
-    if (driver_is("x11")) XSetIOErrorHandler(x_connection_lost);
-#endif
+    WindowManager::on_loss(sdl, lost_);
     // Drivers that draw nowhere a person can see do not count as a display,
     // unless asked for by name.
-    const std::string driver = SDL_GetCurrentVideoDriver();
+    const std::string driver = sdl.GetCurrentVideoDriver();
     if ((driver == "offscreen" || driver == "dummy") && !set("SDL_VIDEODRIVER")) {
       why = unreachable_desktop("SDL found only its " + driver + " driver");
       return false;
@@ -144,32 +186,24 @@ class Window final : public run::Display {
     aspect_h_ = options_.square_pixels ? PAGE_HEIGHT : 3;
     int w = 0, h = 0;
     initial_size(w, h);
-    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE);
+    // Hidden until it can draw, so that it is shown once, as it will stay.
+    window_ = sdl.CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
-      why = std::string("cannot open the window: ") + SDL_GetError();
+      why = std::string("cannot open the window: ") + sdl.GetError();
       return false;
     }
-    SDL_SetWindowMinimumSize(window_, 160, 120);
-    SDL_DisplayMode mode{};
-    const bool fast_display =
-        SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
-        mode.refresh_rate >= retrace_hz && retrace_hz > 0;
-    const Uint32 vsync = fast_display ? SDL_RENDERER_PRESENTVSYNC : 0;
-    renderer_ = SDL_CreateRenderer(window_, -1,
-                                   SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
-    if (renderer_ == nullptr)
-      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | vsync);
-    if (renderer_ == nullptr) {
-      why = std::string("cannot draw in the window: ") + SDL_GetError();
-      return false;
-    }
+    sdl.SetWindowMinimumSize(window_, 160, 120);
+    set_icon();
+    if (!make_renderer(retrace_hz, why)) return false;
     // After the renderer, which may make the window anew.
+    manager_ = std::make_unique<WindowManager>(sdl, window_);
+    sdl.ShowWindow(window_);
     if (options_.fullscreen) set_fullscreen(true);
-    SDL_StartTextInput();
+    sdl.StartTextInput();
     if (options_.sound) {
       std::string reason;
-      sound_ = LiveSound::open(retrace_hz, reason);
+      sound_ = LiveSound::open(sdl, retrace_hz, reason);
       if (!sound_)
         std::fprintf(stderr, "ondrivex: no sound (%s); the picture goes on\n", reason.c_str());
     }
@@ -178,12 +212,12 @@ class Window final : public run::Display {
 
   void present(const run::Frame& frame) override {
     const PageView& page = frame.page;
-    has_last_ = true;
     if (!frame.notice.empty()) notice(frame.notice);
+    has_last_ = true;
     if (notice_until_ != std::chrono::steady_clock::time_point{} &&
         std::chrono::steady_clock::now() >= notice_until_) {
       notice_until_ = {};
-      SDL_SetWindowTitle(window_, TITLE);
+      sdl_->SetWindowTitle(window_, TITLE);
     }
     if (sound_) sound_->frame(page.path);
     Dirty dirty = rgba_.update(page);
@@ -198,7 +232,7 @@ class Window final : public run::Display {
   run::Input poll() override {
     run::Input input;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl_->PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT:
           input.closed = true;
@@ -241,39 +275,78 @@ class Window final : public run::Display {
 
   void close() override {
     sound_.reset();
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    manager_.reset();
+    if (texture_ != nullptr) sdl_->DestroyTexture(texture_);
+    if (renderer_ != nullptr) sdl_->DestroyRenderer(renderer_);
+    if (window_ != nullptr) sdl_->DestroyWindow(window_);
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
     if (video_) {
-#if ONDRIVEX_HAS_X11
-      if (driver_is("x11")) XSetIOErrorHandler(nullptr);
-#endif
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      SDL_Quit();
+      WindowManager::forget_loss();
+      sdl_->QuitSubSystem(SDL_INIT_VIDEO);
+      sdl_->Quit();
       video_ = false;
     }
-    g_lost = nullptr;
+    lost_ = nullptr;
   }
 
  private:
   // A line in the title for a few seconds.
   void notice(std::string_view text) {
-    SDL_SetWindowTitle(window_, ("Ondrivex - " + std::string(text)).c_str());
+    sdl_->SetWindowTitle(window_, ("Ondrivex - " + std::string(text)).c_str());
     notice_until_ = std::chrono::steady_clock::now() + NOTICE_TIME;
   }
 
-  static bool driver_is(const char* name) {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && std::string_view(driver) == name;
+  // The renderer: the GPU's where there is one; SDL's software renderer
+  // where GL would be drawn by the processor anyway, which is several
+  // times lighter. SDL_RENDER_DRIVER chooses instead.
+  bool make_renderer(double retrace_hz, std::string& why) {
+    const SdlLibrary& sdl = *sdl_;
+    SDL_DisplayMode mode{};
+    const bool fast_display =
+        sdl.GetCurrentDisplayMode(sdl.GetWindowDisplayIndex(window_), &mode) == 0 &&
+        mode.refresh_rate >= retrace_hz && retrace_hz > 0;
+    const Uint32 vsync = fast_display ? SDL_RENDERER_PRESENTVSYNC : 0;
+    const bool chosen = set("SDL_RENDER_DRIVER");
+    bool software = !chosen && !WindowManager(sdl, window_).may_have_gpu();
+    if (!software) {
+      renderer_ = sdl.CreateRenderer(window_, -1,
+                                     SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
+      if (renderer_ != nullptr && !chosen && gl_in_software(sdl, renderer_)) {
+        sdl.DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        software = true;
+      }
+    }
+    if (renderer_ == nullptr) {
+      // Straight to the window's own pixels (X11's shared memory), not
+      // through a GL texture of the window's size.
+      if (software && !set("SDL_FRAMEBUFFER_ACCELERATION"))
+        sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer_ = sdl.CreateRenderer(
+          window_, -1, (software ? SDL_RENDERER_SOFTWARE : 0) | SDL_RENDERER_TARGETTEXTURE | vsync);
+    }
+    if (renderer_ == nullptr) {
+      why = std::string("cannot draw in the window: ") + sdl.GetError();
+      return false;
+    }
+    return true;
+  }
+
+  void set_icon() {
+    std::vector<uint32_t> pixels = window_icon(ICON_SIZE);
+    SDL_Surface* icon = sdl_->CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), ICON_SIZE, ICON_SIZE, 32, ICON_SIZE * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return;  // the desktop's default icon then
+    sdl_->SetWindowIcon(window_, icon);
+    sdl_->FreeSurface(icon);
   }
 
   // The largest picture shape up to 1280 x 960 that fits the desktop, or --scale N.
   void initial_size(int& w, int& h) const {
     SDL_Rect usable{0, 0, MAX_DEFAULT_W, MAX_DEFAULT_H};
-    SDL_GetDisplayUsableBounds(0, &usable);
+    sdl_->GetDisplayUsableBounds(0, &usable);
     if (options_.scale > 0) {
       auto size = [&](int scale, int& sw, int& sh) {
         sw = PAGE_WIDTH * scale;
@@ -303,49 +376,17 @@ class Window final : public run::Display {
   // server grants as it is.
   void set_fullscreen(bool on) {
     fullscreen_ = on;
-    XDisplay* x = nullptr;
-    XWindow w = 0;
-    if (has_window_manager(x, w)) {
-      SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (manager_->present()) {
+      sdl_->SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       return;
     }
-#if ONDRIVEX_HAS_X11
     if (on) {
-      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
-      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+      sdl_->GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      sdl_->GetWindowSize(window_, &windowed_.w, &windowed_.h);
     }
     SDL_Rect r = windowed_;
-    if (on) SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &r);
-    XMoveResizeWindow(x, w, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
-    XFlush(x);
-#endif
-  }
-
-  // Whether a window manager runs; where none does, the X connection and
-  // window to place the window with.
-  bool has_window_manager(XDisplay*& x, XWindow& w) const {
-#if ONDRIVEX_HAS_X11
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
-      // An EWMH window manager announces itself on the root window.
-      x = info.info.x11.display;
-      w = info.info.x11.window;
-      const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
-      if (check == None) return false;
-      Atom type = None;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* data = nullptr;
-      const bool found =
-          XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type,
-                             &format, &items, &after, &data) == Success &&
-          type != None && items > 0;
-      if (data != nullptr) XFree(data);
-      return found;
-    }
-#endif
-    return true;  // elsewhere (Wayland) the compositor always answers
+    if (on) sdl_->GetDisplayBounds(sdl_->GetWindowDisplayIndex(window_), &r);
+    manager_->place(r);
   }
 
   // The picture's place in the window: the largest of its shape that fits.
@@ -367,7 +408,7 @@ class Window final : public run::Display {
   // each edge of a page pixel.
   void upload(Dirty dirty) {
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    sdl_->GetRendererOutputSize(renderer_, &ow, &oh);
     const SDL_Rect picture = picture_rect(ow, oh);
     // Up to MAX_PRESCALE: beyond it the linear scale's blend of one texel
     // at each pixel's edge is too narrow to see, while the texture would
@@ -375,19 +416,20 @@ class Window final : public run::Display {
     const int kx = std::clamp(picture.w / PAGE_WIDTH, 1, MAX_PRESCALE);
     const int ky = std::clamp(picture.h / PAGE_HEIGHT, 1, MAX_PRESCALE);
     if (!texture_ready_ || kx != prescale_.kx() || ky != prescale_.ky()) {
-      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      if (texture_ != nullptr) sdl_->DestroyTexture(texture_);
       prescale_.resize(kx, ky);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   prescale_.width(), prescale_.height());
+      texture_ =
+          sdl_->CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              prescale_.width(), prescale_.height());
       if (texture_ == nullptr) return;
-      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+      sdl_->SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
       texture_ready_ = true;
       dirty = {0, 0, PAGE_WIDTH, PAGE_HEIGHT};
     }
     if (dirty.empty()) return;
     const Dirty scaled = prescale_.update(shown_pixels(), dirty);
     const SDL_Rect rect = {scaled.x0, scaled.y0, scaled.x1 - scaled.x0, scaled.y1 - scaled.y0};
-    SDL_UpdateTexture(
+    sdl_->UpdateTexture(
         texture_, &rect,
         prescale_.pixels() + static_cast<size_t>(scaled.y0) * prescale_.width() + scaled.x0,
         prescale_.width() * 4);
@@ -398,20 +440,23 @@ class Window final : public run::Display {
     upload({});  // a resize may ask for another whole-number scale
     if (texture_ == nullptr) return;
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    sdl_->GetRendererOutputSize(renderer_, &ow, &oh);
     const SDL_Rect picture = picture_rect(ow, oh);
     if (picture.w != ow ||
         picture.h != oh) {  // the bars; a picture that fills the window covers all
-      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-      SDL_RenderClear(renderer_);
+      sdl_->SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      sdl_->RenderClear(renderer_);
     }
-    SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
-    SDL_RenderPresent(renderer_);
+    sdl_->RenderCopy(renderer_, texture_, nullptr, &picture);
+    sdl_->RenderPresent(renderer_);
   }
 
   WindowOptions options_;
+  const SdlLibrary* sdl_ = nullptr;               // once open has loaded it
+  std::function<void(const std::string&)> lost_;  // Setup::lost_now
   bool video_ = false;
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<WindowManager> manager_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  // the prescaled picture
   bool texture_ready_ = false;
