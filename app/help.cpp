@@ -24,10 +24,9 @@ turning ellipse. The keys are the front panel; Esc ends.
   Ctrl+Break (Ctrl+Pause; Ctrl-\ in a terminal) breaks off with exit 255.
 @BACKEND_KEYS@
 Display:
-  --backend NAME     @NAMES@ (web: the browser
-                     page's build alone; default: the window where a display
-                     is available, else the terminal); this build has
-                     @BACKENDS@
+  --backend NAME     window, terminal or headless (default: the window where
+                     a display is available, else the terminal); this build
+                     has @BACKENDS@
   --fps N            retrace rate in frames per second, 0 to 1000 (default
                      70; 0 runs unpaced; headless runs unpaced unless given)
 @BACKEND_OPTIONS@Scripted runs (every backend):
@@ -67,6 +66,7 @@ Environment:
   87                 as on the PC: a value starting with Y or y takes the
                      coprocessor as present; any other value as absent, and
                      the program ends with "Numeric co-processor required"
+                     (a shell sets it with env: env 87=N ondrivex)
 
 Exit codes: 0 after Esc or --frames; 1 when graphics mode cannot be entered
 (the reason is on standard error, and standard output has the program's own
@@ -108,8 +108,7 @@ void print_help(bool stdout_closed) {
   }
   std::string help = HELP;
   for (const auto& [mark, text] :
-       {std::pair<std::string_view, std::string>{"@NAMES@", backend_names()},
-        {"@BACKENDS@", built_backend_names()},
+       {std::pair<std::string_view, std::string>{"@BACKENDS@", built_backend_names()},
         {"@BACKEND_KEYS@", keys},
         {"@BACKEND_OPTIONS@", options}}) {
     help.replace(help.find(mark), mark.size(), text);

@@ -85,6 +85,7 @@ cp "$wasm"/ondrivex.wasm "$out"/ondrivex.wasm
 # rsvg-convert -w N -h N web/icon.svg -o web/icon-N.png (librsvg2-bin).
 files=(index.html ondrivex.wasm manifest.webmanifest icon.svg icon-192.png icon-512.png)
 cp web/manifest.webmanifest web/icon.svg web/icon-192.png web/icon-512.png "$out"/
+cp LICENSE "$out"/  # beside the page wherever it is put; not one of the page's files
 # The service worker keeps exactly this build: its name is a hash of the
 # files, and it holds the hash of each, to know a copy of it wherever it comes from.
 build=$(cat web/sw.js "${files[@]/#/$out/}" | sha256sum | cut -c1-16)
