@@ -46,6 +46,9 @@ Display:
   --record DIR       write every shown frame as DIR/frame-NNNNNN.png (a
                      folder holding frames of an earlier run is refused)
   --record FILE.gif  write the run as an animated GIF, at its own speed
+  --as-shown         write --screenshot and --record as the picture is shown:
+                     640x480, at 4:3 (the default is the exact page, 640x350,
+                     its PNGs marked with the 4:3 pixel shape)
   --log-keys FILE    write the keys read, as a key script that --keys-file
                      replays exactly (the same picture at every frame)
   --wav FILE         write the trace as sound: a 16-bit stereo 48 kHz WAV,
@@ -63,6 +66,8 @@ Environment:
                      vt100; a UTF-8 locale gives braille (half blocks on
                      TERM=linux), any other plain ASCII
   NO_COLOR           terminal: set to anything, no colour
+  ESCDELAY           terminal: how many milliseconds a lone Esc waits for
+                     the rest of a key's sequence (default 250)
   87                 as on the PC: a value starting with Y or y takes the
                      coprocessor as present; any other value as absent, and
                      the program ends with "Numeric co-processor required"

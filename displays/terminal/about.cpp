@@ -4,7 +4,7 @@
 namespace displays {
 namespace {
 
-constexpr std::string_view SYMBOLS[] = {"braille", "blocks", "ascii"};
+constexpr std::string_view SYMBOLS[] = {"braille", "blocks", "ascii", "sixel", "kitty"};
 constexpr std::string_view COLORS[] = {"24bit", "256", "16", "8", "none"};
 
 constexpr BackendOption OPTIONS[] = {
@@ -12,8 +12,9 @@ constexpr BackendOption OPTIONS[] = {
      .value = "KIND",
      .choices = SYMBOLS,
      .help = "  --symbols KIND     terminal: draw with braille, blocks (the half blocks of\n"
-             "                     the Linux console) or ascii, instead of the choice by\n"
-             "                     locale and TERM\n"},
+             "                     the Linux console), ascii, or as an image: sixel or\n"
+             "                     kitty (graphics protocols), instead of the choice by\n"
+             "                     the terminal's answers, locale and TERM\n"},
     {.name = "--colors",
      .value = "N",
      .choices = COLORS,

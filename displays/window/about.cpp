@@ -37,7 +37,7 @@ const About& window_about() {
       .name = "window",
       .missing = "SDL2 was not found when it was built",
       .advice = "try --backend terminal",
-      .keys = "  Window: F12 saves a screenshot, Alt+Enter toggles full screen.\n",
+      .keys = "  Window: F12 saves a screenshot as shown, Alt+Enter toggles full screen.\n",
       .options = OPTIONS,
   };
   return about;
