@@ -80,7 +80,7 @@ const std::array<Backend, 4> BACKENDS = {{
      false, "", ""},
     {"web", displays::web_built, displays::web_available,
      [](const Options&) { return displays::make_web(); }, true,
-     "it is the browser page's, built by scripts/web.sh", ""},
+     "it is the browser page's: a release's ondrivex-web zip, or scripts/web.sh in the source", ""},
 }};
 
 // "a, b or c" (`last` is " or " or " and ").
