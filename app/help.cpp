@@ -20,7 +20,7 @@ turning ellipse. The keys are the front panel; Esc ends.
   Up/Down vertical gain    Right/Left horizontal gain    + - frequency
   * / sweep step (finer, coarser)    0 . phase drift (faster, slower)
   Ctrl+Break (Ctrl+Pause; Ctrl-\ in a terminal) breaks off with exit 255.
-  Window: F12 saves a screenshot, Alt+Enter toggles full screen.
+  Window: F12 saves a screenshot as shown, Alt+Enter toggles full screen.
 
 Display:
   --backend NAME     window, terminal or headless (default: the window where
@@ -60,6 +60,9 @@ Scripted runs (every backend):
   --record DIR       write every shown frame as DIR/frame-NNNNNN.png (a
                      folder holding frames of an earlier run is refused)
   --record FILE.gif  write the run as an animated GIF, at its own speed
+  --as-shown         write --screenshot and --record as the picture is shown:
+                     640x480, at 4:3 (the default is the exact page, 640x350,
+                     its PNGs marked with the 4:3 pixel shape)
   --log-keys FILE    write the keys read, as a key script that --keys-file
                      replays exactly (the same picture at every frame)
   --wav FILE         write the trace as sound: a 16-bit stereo 48 kHz WAV,

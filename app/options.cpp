@@ -111,6 +111,9 @@ Options parse_options(int argc, char** argv, bool stdout_closed) {
     } else if (arg == "--record") {
       o.recording = take();
       if (o.recording.empty()) usage_error("--record needs a folder name");
+    } else if (arg == "--as-shown") {
+      no_value();
+      o.as_shown = true;
     } else if (arg == "--log-keys") {
       o.key_log = take();
       if (o.key_log.empty()) usage_error("--log-keys needs a file name");

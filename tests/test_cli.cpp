@@ -153,6 +153,25 @@ TEST_F(Cli, RecordWritesEveryShownFrame) {
   EXPECT_FALSE(fs::exists(dir / "rec" / "frame-000005.png"));
 }
 
+// --as-shown: the screenshot and the PNG frames at 4:3 (the picture itself
+// is output/as_shown's, tested with the PNG writer; the GIF's with the GIF's
+// timing); alone it is a usage error.
+TEST_F(Cli, AsShownWritesTheScreenshotAndFramesAt4To3) {
+  const Outcome r =
+      run("--backend headless --frames 2 --as-shown --screenshot shown.png --record rec");
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const fs::path& p : {dir / "shown.png", dir / "rec" / "frame-000002.png"}) {
+    const auto shown = image(p);
+    EXPECT_EQ(shown.width, 640) << p;
+    EXPECT_EQ(shown.height, 480) << p;
+  }
+  EXPECT_EQ(image(dir / "shown.png").pixels, image(dir / "rec" / "frame-000002.png").pixels);
+  const Outcome bad = run("--backend headless --frames 2 --as-shown");
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.err.find("--as-shown shapes the pictures of --screenshot"), std::string::npos)
+      << bad.err;
+}
+
 TEST_F(Cli, ExitCodesAndMessages) {
   const struct {
     const char* args;
@@ -669,7 +688,9 @@ TEST_F(Cli, KeyScriptMemoryIsItsSize) {
 // A recorded GIF decoded frame by frame: each kept frame is the page of its
 // frame (the run's PNG recording) and starts within 1 cs of that frame's
 // time on the run's clock, delays of at least 2 cs add up to the run's time,
-// and the last shown page is the last frame.
+// and the last shown page is the last frame. As shown, each frame is the
+// --as-shown PNG of its frame but for the 16 levels of its palette, and where
+// a trace meets a line.
 TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
   const std::string keys = "+ wait:3 up / wait:4 . down";
   std::string every_frame;  // a key read in every frame, the last one too
@@ -678,16 +699,20 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
     int frames;
     std::string keys;
     int hz;
+    bool shown = false;
   } cases[] = {
       {23, keys, 70},          // the last frame kept as it comes
       {24, keys, 70},          // the last frame 1.43 cs after the last kept one: 2 cs after it
       {280, every_frame, 70},  // the same, far into a run
       {8, keys, 90},           // the last one 0.78 cs after the last kept one: in its place
+      {24, keys, 70, true},    // as shown
   };
   for (const auto& c : cases) {
     const std::string args =
         "--backend headless --keys '" + c.keys + "' --frames " + std::to_string(c.frames) +
-        (c.hz != 70 ? " --fps " + std::to_string(c.hz) : "");  // else unpaced: as at 70
+        (c.hz != 70 ? " --fps " + std::to_string(c.hz) : "") +  // else unpaced: as at 70
+        (c.shown ? " --as-shown" : "");
+    const int height = c.shown ? 480 : 350;
     fs::remove_all(dir / "pngs");
     ASSERT_EQ(run(args + " --record run.gif --screenshot last.png").code, 0);
     ASSERT_EQ(run(args + " --record pngs").code, 0);
@@ -696,8 +721,8 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
     ASSERT_NE(gif, nullptr);
     ASSERT_EQ(DGifSlurp(gif), GIF_OK);
     ASSERT_EQ(gif->SWidth, 640);
-    ASSERT_EQ(gif->SHeight, 350);
-    std::vector<uint8_t> canvas(640 * 350, 0);
+    ASSERT_EQ(gif->SHeight, height);
+    std::vector<uint8_t> canvas(static_cast<size_t>(640) * height, 0);
     int total_cs = 0;
     for (int i = 0; i < gif->ImageCount; ++i) {
       const SavedImage& saved = gif->SavedImages[i];
@@ -720,12 +745,19 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
       std::snprintf(name, sizeof name, "frame-%06d.png", shown);
       const auto want = image(dir / "pngs" / name);
       int differing = 0;
-      for (int p = 0; p < 640 * 350; ++p) {
+      for (int p = 0; p < 640 * height; ++p) {
         const GifColorType color = gif->SColorMap->Colors[canvas[p]];
-        differing +=
-            ((uint32_t{color.Red} << 16) | (color.Green << 8) | color.Blue) != want.pixels[p];
+        const uint32_t got = (uint32_t{color.Red} << 16) | (color.Green << 8) | color.Blue;
+        bool off = got != want.pixels[p];
+        for (int shift = 0; c.shown && shift < 24; shift += 8) {  // within half a level of 16
+          off = std::abs(static_cast<int>(got >> shift & 0xFF) -
+                         static_cast<int>(want.pixels[p] >> shift & 0xFF)) > 9;
+          if (off) break;
+        }
+        differing += off;
       }
-      EXPECT_EQ(differing, 0) << "GIF frame " << i << " against shown frame " << shown;
+      EXPECT_LE(differing, c.shown ? 40 : 0)
+          << "GIF frame " << i << " against shown frame " << shown;
       if (i + 1 == gif->ImageCount) {
         const auto last = image(dir / "last.png");
         EXPECT_EQ(want.pixels, last.pixels) << "the last GIF frame is the last shown page";
