@@ -6,7 +6,9 @@ namespace displays {
 const About& web_about() {
   static const About about{
       .name = "web",
-      .missing = "it is the browser page's, built by scripts/web.sh",
+      .missing =
+          "it is the browser page's: a release's ondrivex-web zip, or scripts/web.sh in the "
+          "source",
   };
   return about;
 }
