@@ -7,8 +7,8 @@ source "$(dirname "$0")/check.sh"
 bin=$1
 dump=$2
 work=$(mktemp -d)
-sock="ondrivex-test-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
+sock="$work/tmux.sock"  # a server of its own, which no other run can reach
+tm() { tmux -S "$sock" -f /dev/null "$@"; }
 cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
 trap cleanup EXIT
 
@@ -129,7 +129,7 @@ check "job picture appears" wait_for_picture job
 tm send-keys -t job C-z
 sleep 0.5
 check "suspended: main screen" [ "$(tm display -p -t job '#{alternate_on} #{cursor_flag}')" = "0 1" ]
-check "suspended: shell says stopped" sh -c "tmux -L $sock capture-pane -p -t job | grep -qi stopped"
+check "suspended: shell says stopped" sh -c "tmux -S $sock capture-pane -p -t job | grep -qi stopped"
 tm send-keys -t job "fg" Enter
 sleep 0.7
 check "resumed: alternate screen" [ "$(tm display -p -t job '#{alternate_on}')" = 1 ]
@@ -161,7 +161,7 @@ check "TERM=dumb says why" grep -q "TERM=dumb) has no cursor addressing" "$work/
 start tall 80 40 --keys "'wait:1 .'"
 check "tall: picture appears" wait_for_picture tall
 sleep 0.3
-check "tall: the bottom row names Esc" sh -c "tmux -L $sock capture-pane -p -t tall | tail -1 | grep -q 'Esc ends'"
+check "tall: the bottom row names Esc" sh -c "tmux -S $sock capture-pane -p -t tall | tail -1 | grep -q 'Esc ends'"
 tm send-keys -t tall Escape
 
 # 12. A live session with --log-keys, keys typed at a person's pace (and a
@@ -236,7 +236,7 @@ kind() {  # [END=term] kind NAME SYMBOLS "ENV..." "OPTIONS..." RULE...
   fi
   check "$name: terminal restored" restored "$name"
   check "$name: the screen left as it was found (empty)" \
-    sh -c "! tmux -L $sock capture-pane -p -t $name | grep -q '[^ ]'"
+    sh -c "! tmux -S $sock capture-pane -p -t $name | grep -q '[^ ]'"
   check "$name: bytes: $*" bytes_check "$work/$name.bytes" "$@"
 }
 kind k256 braille "TERM=xterm-256color" "" colour 256 braille
@@ -258,8 +258,8 @@ check "unknown TERM: says so" grep -q "TERM=no-such-terminal is not in the termi
 start shrink 60 20 --keys "'wait:1 .'"
 check "shrink: picture appears" wait_for_picture shrink
 tm resize-window -t shrink -x 30 -y 10
-check "shrink: the notice" sh -c "for i in \$(seq 50); do tmux -L $sock capture-pane -p -t shrink | grep -q 'Terminal 30 x 10' && exit 0; sleep 0.1; done; exit 1"
-check "shrink: no picture under the notice" sh -c "! tmux -L $sock capture-pane -p -t shrink | grep -q $'\xe2[\xa0-\xa3]'"
+check "shrink: the notice" sh -c "for i in \$(seq 50); do tmux -S $sock capture-pane -p -t shrink | grep -q 'Terminal 30 x 10' && exit 0; sleep 0.1; done; exit 1"
+check "shrink: no picture under the notice" sh -c "! tmux -S $sock capture-pane -p -t shrink | grep -q $'\xe2[\xa0-\xa3]'"
 tm resize-window -t shrink -x 60 -y 20
 check "shrink: the picture again" same_text shrink "$work/five60.txt"
 tm send-keys -t shrink Escape
@@ -277,7 +277,7 @@ rm -r "$work/gone"  # with the screenshot begun in it
 tm send-keys -t late Escape
 check "late: ends" wait_for "$work/late.rc"
 check "late: exit 74" grep -q "rc=74" "$work/late.rc"
-check "late: the message is on the main screen" sh -c "tmux -L $sock capture-pane -p -t late | grep -q 'ondrivex: cannot write gone/x.png'"
+check "late: the message is on the main screen" sh -c "tmux -S $sock capture-pane -p -t late | grep -q 'ondrivex: cannot write gone/x.png'"
 
 # 17. The automatic choice draws on the terminal with standard output
 #     redirected, as --backend terminal does.
