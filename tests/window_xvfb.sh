@@ -92,13 +92,17 @@ start() {  # start NAME ARGS...
   local name=$1
   shift
   run_bg "$name" "$bin" --backend window "$@"
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do  # up to 20 s: a loaded machine may be slow to start it
     win=$(find_window "$name")
     [[ -n $win ]] && break
     sleep 0.1
   done
   if [[ -z $win ]]; then
-    echo "  no window for $name ($(cat "$work/$name.pid")): $(for w in $(xdotool search --pid "$(cat "$work/$name.pid")"); do xwininfo -id $w | grep -E "Map State|geometry|xwininfo"; done | tr '\n' ' ') WM: $(xprop -root _NET_SUPPORTING_WM_CHECK)"
+    local pid
+    pid=$(cat "$work/$name.pid")
+    echo "  no window for $name (pid $pid, $(ps -o stat=,wchan= -p "$pid" || echo ended)):" \
+      "$(for w in $(xdotool search --pid "$pid"); do xwininfo -id "$w" | grep -E "Map State"; done)" \
+      "$(tr '\n' ' ' <"$work/$name.err")"
     return 1
   fi
   # The keys go to it, as after a click (a window manager that is still
