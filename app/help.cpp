@@ -23,10 +23,9 @@ turning ellipse. The keys are the front panel; Esc ends.
   Window: F12 saves a screenshot, Alt+Enter toggles full screen.
 
 Display:
-  --backend NAME     window, terminal, headless or web (web: the browser
-                     page's build alone; default: the window where a display
-                     is available, else the terminal); this build has
-                     @BACKENDS@
+  --backend NAME     window, terminal or headless (default: the window where
+                     a display is available, else the terminal); this build
+                     has @BACKENDS@
   --fps N            retrace rate in frames per second, 0 to 1000 (default
                      70; 0 runs unpaced; headless runs unpaced unless given)
   --scale N          window: 640N x 480N (640N x 350N with --square-pixels),
@@ -80,6 +79,7 @@ Environment:
   87                 as on the PC: a value starting with Y or y takes the
                      coprocessor as present; any other value as absent, and
                      the program ends with "Numeric co-processor required"
+                     (a shell sets it with env: env 87=N ondrivex)
 
 Exit codes: 0 after Esc or --frames; 1 when graphics mode cannot be entered
 (the reason is on standard error, and standard output has the program's own

@@ -1,24 +1,28 @@
 # What `cmake --install` puts under the prefix: the program, its manual page,
-# the desktop entry and icon, the AppStream metainfo and bash completion.
-# The files are in packaging/; the version is project()'s, and the release's
-# date and note come from the top entry of packaging/changelog.
+# the desktop entry and icon, the AppStream metainfo, bash completion, the
+# user's README and the licence. The files are in packaging/; the version is
+# project()'s, and the release's date and note come from the top entry of
+# debian/changelog.
 include(GNUInstallDirs)
 
-# Who publishes it, in one place.
-set(ONDRIVEX_APP_ID "org.ondrivex.Ondrivex" CACHE STRING "The reverse-DNS name of the desktop entry and metainfo")
-set(ONDRIVEX_HOMEPAGE "https://ondrivex.org/" CACHE STRING "The home page")
-set(ONDRIVEX_SCREENSHOT_URL "https://ondrivex.org/scope.png" CACHE STRING "The metainfo's screenshot (docs/scope.png)")
-set(ONDRIVEX_LICENSE "LicenseRef-proprietary" CACHE STRING "The SPDX name of the program's license")
+# Who publishes it, in one place. The desktop entry's id is the window's class
+# (WM_CLASS, and the app id on Wayland), so that docks put the window under its
+# launcher; AppStream wants a reverse-DNS id in lower case for the metainfo.
+# There is no home page yet: no address is made up for one.
+set(ONDRIVEX_APP_ID "ondrivex")  # the desktop entry's id, and the window's class
+set(ONDRIVEX_METAINFO_ID "org.ondrivex.ondrivex")  # the metainfo's AppStream id
+set(ONDRIVEX_LICENSE "MIT")  # the SPDX name of the program's licence (LICENSE)
 
 set(_pkg ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(_out ${CMAKE_CURRENT_BINARY_DIR}/packaging)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_pkg}/changelog)
+set(_changelog ${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_changelog})
 
 # The release: "ondrivex (VERSION) ..." on top, its notes, and " -- NAME  DATE".
-file(STRINGS ${_pkg}/changelog _log)
+file(STRINGS ${_changelog} _log)
 list(GET _log 0 _head)
 if(NOT _head MATCHES "^ondrivex \\(([^)]+)\\)" OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "packaging/changelog: its top entry must be for version ${PROJECT_VERSION} "
+  message(FATAL_ERROR "debian/changelog: its top entry must be for version ${PROJECT_VERSION} "
                       "(project() in CMakeLists.txt), not '${_head}'")
 endif()
 set(ONDRIVEX_RELEASE_NOTE "")
@@ -46,31 +50,37 @@ foreach(_line IN LISTS _log)
 endforeach()
 string(STRIP "${ONDRIVEX_RELEASE_NOTE}" ONDRIVEX_RELEASE_NOTE)
 if(NOT ONDRIVEX_RELEASE_DATE)
-  message(FATAL_ERROR "packaging/changelog: the top entry has no ' -- NAME <MAIL>  DATE' line")
+  message(FATAL_ERROR "debian/changelog: the top entry has no ' -- NAME <MAIL>  DATE' line")
 endif()
 
 configure_file(${_pkg}/ondrivex.1.in ${_out}/ondrivex.1 @ONLY)
 configure_file(${_pkg}/ondrivex.desktop.in ${_out}/${ONDRIVEX_APP_ID}.desktop @ONLY)
-configure_file(${_pkg}/metainfo.xml.in ${_out}/${ONDRIVEX_APP_ID}.metainfo.xml @ONLY)
+configure_file(${_pkg}/metainfo.xml.in ${_out}/${ONDRIVEX_METAINFO_ID}.metainfo.xml @ONLY)
 
 install(TARGETS ondrivex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${_out}/ondrivex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_out}/${ONDRIVEX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${_out}/${ONDRIVEX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${_out}/${ONDRIVEX_METAINFO_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${_pkg}/ondrivex.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME ondrivex)
+install(FILES ${_pkg}/README DESTINATION ${CMAKE_INSTALL_DOCDIR})  # the user's README
 install(FILES ${_pkg}/ondrivex.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# The icon's PNG sizes, drawn from the SVG.
+# The icon's PNG sizes, drawn from the SVGs.
 find_program(RSVG_CONVERT rsvg-convert)
 if(RSVG_CONVERT)
   set(_pngs "")
   foreach(_size 16 24 32 48 64 128 256)
     set(_png ${_out}/icons/${_size}x${_size}/ondrivex.png)
+    # The small sizes are drawn pixel by pixel, so the graticule stays lines.
+    set(_svg ${_pkg}/ondrivex.svg)
+    if(EXISTS ${_pkg}/ondrivex-${_size}.svg)
+      set(_svg ${_pkg}/ondrivex-${_size}.svg)
+    endif()
     add_custom_command(OUTPUT ${_png}
                        COMMAND ${CMAKE_COMMAND} -E make_directory ${_out}/icons/${_size}x${_size}
-                       COMMAND ${RSVG_CONVERT} -w ${_size} -h ${_size} -o ${_png} ${_pkg}/ondrivex.svg
-                       DEPENDS ${_pkg}/ondrivex.svg VERBATIM)
+                       COMMAND ${RSVG_CONVERT} -w ${_size} -h ${_size} -o ${_png} ${_svg}
+                       DEPENDS ${_svg} VERBATIM)
     list(APPEND _pngs ${_png})
     install(FILES ${_png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
   endforeach()

@@ -1,7 +1,9 @@
 # The version: project(VERSION) is the one place it is set. A build from a git
-# checkout also names its commit; a build from the source tarball (no .git)
-# names none. Re-run when HEAD moves so the commit is never stale.
-set(ONDRIVEX_COMMIT "")
+# checkout also names its commit, and says -dirty when the tracked files differ
+# from it; a build from the source tarball (no .git) names none. The line is
+# written again at every build (cmake/version-line.cmake), so neither the
+# commit nor the -dirty is ever stale; app/version.h only changes when it does.
+set(_git "")
 find_package(Git QUIET)
 if(GIT_FOUND)
   execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --show-toplevel
@@ -13,29 +15,13 @@ if(GIT_FOUND)
     file(REAL_PATH "${_top}" _top)
     file(REAL_PATH "${CMAKE_CURRENT_SOURCE_DIR}" _src)
     if(_top STREQUAL _src)
-      execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short=12 HEAD
-                      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-                      OUTPUT_VARIABLE ONDRIVEX_COMMIT OUTPUT_STRIP_TRAILING_WHITESPACE
-                      RESULT_VARIABLE _rc ERROR_QUIET)
-      if(NOT _rc EQUAL 0)
-        set(ONDRIVEX_COMMIT "")
-      endif()
-      execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --absolute-git-dir
-                      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-                      OUTPUT_VARIABLE _gitdir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-      foreach(_f HEAD logs/HEAD)
-        if(EXISTS "${_gitdir}/${_f}")
-          set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_gitdir}/${_f}")
-        endif()
-      endforeach()
+      set(_git ${GIT_EXECUTABLE})
     endif()
   endif()
 endif()
-if(ONDRIVEX_COMMIT)
-  set(ONDRIVEX_VERSION_LINE "ondrivex ${PROJECT_VERSION} (git ${ONDRIVEX_COMMIT})")
-else()
-  set(ONDRIVEX_VERSION_LINE "ondrivex ${PROJECT_VERSION}")
-endif()
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/version.h.in
-               ${CMAKE_CURRENT_BINARY_DIR}/generated/app/version.h @ONLY)
+set(_header ${CMAKE_CURRENT_BINARY_DIR}/generated/app/version.h)
+set(_write ${CMAKE_COMMAND} -DGIT=${_git} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}
+    -DVERSION=${PROJECT_VERSION} -DOUT=${_header} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/version-line.cmake)
+execute_process(COMMAND ${_write})  # now, for the first build
+add_custom_target(ondrivex_version COMMAND ${_write} BYPRODUCTS ${_header} VERBATIM)
 include_directories(${CMAKE_CURRENT_BINARY_DIR}/generated)

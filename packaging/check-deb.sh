@@ -5,9 +5,12 @@
 # there when not run as root); the program's version and a headless run work
 # from the installed files; the desktop entry, metainfo and manual page
 # validate; the completion completes; every option of --help is documented;
-# the arm64 package's program, under qemu, draws the same picture; removing
-# the package leaves nothing behind; apt resolves both packages' dependencies
-# on an empty system.
+# the licence, the user's README; the program needs few libraries and no
+# SDL2 or X11 (the window loads SDL2 when it opens), which the package only
+# recommends; the arm64 package's program, under qemu, draws the same
+# picture; removing the package leaves nothing behind; apt resolves both
+# packages' dependencies on an empty system, a terminal user's (no
+# Recommends) without SDL2 or X11.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 amd64=$(realpath "$1") arm64=$(realpath "$2")
@@ -41,25 +44,58 @@ out=$("$bin" --version)
   --screenshot native.png) || fail "the installed program's headless run failed"
 [[ $(file -b "$work/native.png") == "PNG image data, 640 x 350"* ]] || fail "no 640x350 screenshot"
 
-app_id=$(basename "$(ls "$share"/applications/*.desktop)" .desktop)
-desktop-file-validate "$share/applications/$app_id.desktop" | grep -v '^.*: hint: ' || true
-desktop-file-validate "$share/applications/$app_id.desktop" >/dev/null || fail "the desktop entry is invalid"
-grep -qx "Exec=ondrivex" "$share/applications/$app_id.desktop" || fail "the desktop entry runs something else"
-appstreamcli validate --no-net "$share/metainfo/$app_id.metainfo.xml" >"$work/as.txt" ||
+desktop=$(ls "$share"/applications/*.desktop)
+desktop_id=$(basename "$desktop" .desktop)
+desktop-file-validate "$desktop" | grep -v '^.*: hint: ' || true
+desktop-file-validate "$desktop" >/dev/null || fail "the desktop entry is invalid"
+grep -qx "Exec=ondrivex" "$desktop" || fail "the desktop entry runs something else"
+# The window's class (WM_CLASS, the Wayland app id) is the program's name: the
+# dock puts the window under the launcher whose id or StartupWMClass it is.
+[[ $desktop_id == ondrivex ]] || fail "the desktop entry's id is $desktop_id, not the window's class ondrivex"
+grep -qx "StartupWMClass=ondrivex" "$desktop" || fail "the desktop entry has no StartupWMClass=ondrivex"
+metainfo=$(ls "$share"/metainfo/*.metainfo.xml)
+appstreamcli validate --no-net --pedantic "$metainfo" >"$work/as.txt" ||
   { cat "$work/as.txt" >&2; fail "the metainfo is invalid"; }
-grep -q "<release version=\"$version\"" "$share/metainfo/$app_id.metainfo.xml" ||
-  fail "the metainfo's release is not $version"
-icon=$(sed -n 's/^Icon=//p' "$share/applications/$app_id.desktop")
+if grep -E '^[EWP]: ' "$work/as.txt"; then fail "the metainfo has warnings (appstreamcli validate --pedantic)"; fi
+grep -q "<launchable type=\"desktop-id\">$desktop_id.desktop</launchable>" "$metainfo" ||
+  fail "the metainfo launches another desktop entry than $desktop_id.desktop"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's release is not $version"
+if grep -nE 'https?://' "$metainfo" "$desktop"; then fail "an address in the desktop files (there is no home page)"; fi
+icon=$(sed -n 's/^Icon=//p' "$desktop")
 [[ -f $share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "no SVG icon $icon"
 for size in 16 24 32 48 64 128 256; do
   [[ $(file -b "$share/icons/hicolor/${size}x$size/apps/$icon.png") == "PNG image data, $size x $size,"* ]] ||
     fail "no ${size}x$size icon"
 done
 
+# The licence: MIT, in the copyright file (DEP-5) and the metainfo.
+doc=$share/doc/ondrivex
+grep -qx "License: MIT" "$doc/copyright" || fail "the copyright file does not give the MIT licence"
+if grep -n "LicenseRef" "$doc/copyright"; then fail "the copyright file names a LicenseRef"; fi
+grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "the metainfo's project_license is not MIT"
+[[ -s $doc/README ]] || fail "no user's README in /usr/share/doc/ondrivex"
+[[ -s $doc/changelog.gz ]] || fail "no changelog in /usr/share/doc/ondrivex"
+
+# The installed help offers only what this program has and names no file of the source.
+"$bin" --help >"$work/help.txt"
+if grep -nE 'scripts/|\bweb\b' "$work/help.txt"; then fail "the installed --help names the source or a web backend"; fi
+
+# The libraries: a terminal or headless run maps only what it uses (the
+# window opens SDL2, and SDL2 libX11, when it is chosen).
+ldd "$bin" >"$work/ldd.txt"
+libraries=$(grep -c '=>' "$work/ldd.txt" || true)
+if grep -qiE 'libSDL2|libX11' "$work/ldd.txt"; then fail "ldd lists SDL2 or X11: $(grep -iE 'libSDL2|libX11' "$work/ldd.txt" | tr -s ' \t\n' ' ')"; fi
+((libraries <= 12)) || fail "the program needs $libraries shared libraries (ldd), more than 12"
+depends=$(dpkg-deb -f "$amd64" Depends) recommends=$(dpkg-deb -f "$amd64" Recommends)
+if grep -qiE 'sdl|x11' <<<"$depends"; then fail "the package depends on SDL2 or X11: $depends"; fi
+grep -qE '(^|, )libsdl2-2\.0-0( |,|$)' <<<"$recommends" || fail "the package does not recommend libsdl2-2.0-0: '$recommends'"
+
 man=$share/man/man1/ondrivex.1.gz
 MANWIDTH=80 man --warnings -l "$man" >"$work/man.txt" 2>"$work/man.err" || fail "man failed"
 [[ ! -s $work/man.err ]] || { cat "$work/man.err" >&2; fail "the manual page renders with warnings"; }
 grep -q "ondrivex $version" "$work/man.txt" || fail "the manual page is not of $version"
+sed -n '/^SEE ALSO/,$p' "$work/man.txt" | grep -q "/usr/share/doc/ondrivex/README" ||
+  fail "the manual page's SEE ALSO does not name the installed README"
 gzip -dc "$man" >"$work/ondrivex.1"
 bash "$here/check-options.sh" "$bin" "$work/ondrivex.1" "$share/bash-completion/completions/ondrivex" >/dev/null
 
@@ -99,10 +135,19 @@ for deb in "$amd64" "$arm64"; do
     echo "check-deb.sh: no $arch package lists: the dependencies of $deb were not resolved" >&2
     continue
   }
-  apt-get -s -o Dir::State::status="$work/empty-status" -o APT::Architecture="$arch" \
-    -o APT::Architectures::="$arch" install "$deb" >"$work/apt.txt" 2>&1 &&
-    grep -q "^Inst ondrivex " "$work/apt.txt" || { cat "$work/apt.txt" >&2; fail "apt cannot install $deb"; }
+  for with_recommends in false true; do
+    apt-get -s -o Dir::State::status="$work/empty-status" -o APT::Architecture="$arch" \
+      -o APT::Architectures::="$arch" -o APT::Install-Recommends="$with_recommends" install "$deb" \
+      >"$work/apt.txt" 2>&1 &&
+      grep -q "^Inst ondrivex " "$work/apt.txt" || { cat "$work/apt.txt" >&2; fail "apt cannot install $deb"; }
+    count=$(grep -c '^Inst ' "$work/apt.txt")
+    echo "$arch: an install on an empty system takes $count packages ($($with_recommends && echo with || echo without) Recommends)"
+    if [[ $arch == amd64 && $with_recommends == false ]] && grep -E '^Inst (libsdl2|libx11)' "$work/apt.txt"; then
+      fail "a terminal user's install (no Recommends) pulls in SDL2 or X11"
+    fi
+  done
 done
 echo "the packages of ondrivex $version install, run, validate and remove cleanly;" \
-  "the arm64 program draws the x86 picture; apt resolves their dependencies"
+  "the arm64 program draws the x86 picture; apt resolves their dependencies;" \
+  "the program needs $libraries libraries: $depends (recommends $recommends)"
 

@@ -18,7 +18,7 @@ web=(emscripten chromium python3-websocket imagemagick)
 # (dpkg-shlibdeps finds the arm64 package's dependencies in the arm64
 # libraries installed as packages: libstdc++6:arm64, beside the cross
 # compiler's own copy.)
-packaging=(git dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db bash-completion zip file)
+packaging=(git dpkg-dev debhelper lintian desktop-file-utils appstream librsvg2-bin man-db bash-completion zip file)
 arm64=false
 if [[ "${1:-}" == "--web" ]]; then
   packages+=("${web[@]}")

@@ -1,66 +1,72 @@
 #!/usr/bin/env bash
-# Builds the release into dist/ (installs what is missing first):
-#   ondrivex_VERSION_amd64.deb   the Debian package for x86-64
-#   ondrivex_VERSION_arm64.deb   the same for 64-bit ARM, cross-built
-#   ondrivex-VERSION.tar.gz      the source, from git's HEAD
-#   ondrivex-web-VERSION.zip     the browser page, for any static host
-# Each package is built with Debian's build flags, checked by lintian and
-# packaging/check-deb.sh (installed into a throwaway root and removed, its
-# files validated, the ARM binary run under qemu against the x86 one); the
-# tarball is built on its own, outside git.
-#   scripts/release.sh
+# Builds the release of git's HEAD into dist/ (installs what is missing first):
+#   ondrivex_VERSION.dsc, ondrivex_VERSION.tar.xz   the Debian source package
+#                                  (native: the whole source, LICENSE in it)
+#   ondrivex_VERSION_amd64.deb     the Debian package for x86-64
+#   ondrivex_VERSION_arm64.deb     the same for 64-bit ARM, cross-built
+#   ondrivex-dbgsym_VERSION_*.deb  their debug information
+#   ondrivex_VERSION_*.changes, *.buildinfo   what was built, from what, with what
+#   ondrivex-web-VERSION.zip       the browser page, for any static host
+#   SHA256SUMS
+# The packages are made by packaging/build-debs.sh (dpkg-buildpackage over
+# debian/), twice, in two folders: the two builds' packages must be the same
+# bytes. Then lintian, with no error or warning, and packaging/check-deb.sh
+# (installed into a throwaway root and removed, its files validated, the ARM
+# program run under qemu against the x86 one). A work tree with changes is
+# refused: the release is HEAD's, and says only its version.
+#   scripts/release.sh             (JOBS=N: the builds' parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --release
-version=$(sed -n 's/^project(ondrivex VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-[[ -n $version ]] || { echo "release.sh: no version in CMakeLists.txt" >&2; exit 1; }
 if [[ -n $(git status --porcelain) ]]; then
-  echo "release.sh: warning: the work tree has uncommitted changes; the tarball is HEAD's" >&2
+  git status --short >&2
+  echo "release.sh: the work tree has changes (above): commit or remove them first; a release is HEAD's" >&2
+  exit 1
 fi
-jobs=${JOBS:-$(nproc)}
-rm -rf dist
-mkdir -p dist
+version=$(dpkg-parsechangelog -S Version)
+[[ $version == "$(sed -n 's/^project(ondrivex VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)" ]] ||
+  { echo "release.sh: debian/changelog's version $version is not CMakeLists.txt's" >&2; exit 1; }
+rm -rf dist build-release
+mkdir -p dist build-release
 
-build() {  # ARCH CMAKE-ARGS...: a build for the package, with Debian's flags
-  local arch=$1
-  shift
-  local flags=(DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_ARCH="$arch")
-  local dir=build-release/$arch
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DONDRIVEX_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="$(env "${flags[@]}" dpkg-buildflags --get CPPFLAGS) $(env "${flags[@]}" dpkg-buildflags --get CXXFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(env "${flags[@]}" dpkg-buildflags --get LDFLAGS)" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  bash packaging/make-deb.sh "$dir" "$arch" dist
-}
-echo "== amd64"
-build amd64
-echo "== arm64"
-build arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-grep -q '^SDL2_DIR:PATH=/usr/lib/aarch64-linux-gnu' build-release/arm64/CMakeCache.txt ||
-  { echo "release.sh: the arm64 build found no arm64 SDL2 (libsdl2-dev:arm64)" >&2; exit 1; }
-for deb in dist/*.deb; do lintian --fail-on error "$deb"; done
-bash packaging/check-deb.sh "dist/ondrivex_${version}_amd64.deb" "dist/ondrivex_${version}_arm64.deb"
+bash packaging/build-debs.sh --release build-release/one
+echo "== again, in another folder"
+bash packaging/build-debs.sh --release build-release/two >/dev/null
+for deb in build-release/one/*.deb; do
+  cmp "$deb" "build-release/two/${deb##*/}" ||
+    { echo "release.sh: ${deb##*/} is not the same when built again" >&2; exit 1; }
+done
+echo "the two builds' packages are the same bytes: $(cd build-release/one && echo *.deb)"
+
+echo "== lintian"
+lintian --fail-on error,warning --display-info build-release/one/*.changes
+echo "== check-deb.sh"
+bash packaging/check-deb.sh "build-release/one/ondrivex_${version}_amd64.deb" \
+  "build-release/one/ondrivex_${version}_arm64.deb"
 
 echo "== source"
-git archive --format=tar.gz --prefix="ondrivex-$version/" -o "dist/ondrivex-$version.tar.gz" HEAD
-src=$(mktemp -d)
-trap 'rm -rf "$src"' EXIT
-tar -xzf "dist/ondrivex-$version.tar.gz" -C "$src"
-cmake -S "$src/ondrivex-$version" -B "$src/build" -G Ninja -DBUILD_TESTING=OFF -DONDRIVEX_BENCH=OFF >/dev/null
-cmake --build "$src/build" -j "$jobs" --target ondrivex >/dev/null
-[[ $("$src/build/ondrivex" --version) == "ondrivex $version" ]] ||
-  { echo "release.sh: the tarball's build says '$("$src/build/ondrivex" --version)'" >&2; exit 1; }
-echo "the tarball builds: $("$src/build/ondrivex" --version)"
+# The source package unpacks to git's HEAD, licence and all (dpkg-source
+# leaves out git's own files, .gitignore).
+dpkg-source -x "build-release/one/ondrivex_$version.dsc" build-release/unpacked 2>&1 >/dev/null |
+  grep -v "extracting unsigned source package" >&2 || true
+mkdir build-release/head
+git archive --format=tar HEAD | tar -x -C build-release/head
+diff -r -x '.git*' build-release/head build-release/unpacked >&2 ||
+  { echo "release.sh: the source package is not HEAD's tree" >&2; exit 1; }
+[[ -s build-release/unpacked/LICENSE ]] || { echo "release.sh: no LICENSE in the source package" >&2; exit 1; }
+echo "the source package is HEAD's tree"
 
 echo "== web"
-rm -rf build-release/web
 bash scripts/web.sh "build-release/web/ondrivex-web-$version"
 # From any sub-path of any host: the page names its files relative to itself.
 if grep -nE '(src|href)="/|url\(/' "build-release/web/ondrivex-web-$version/index.html"; then
   echo "release.sh: the page names a file by an absolute path" >&2
   exit 1
 fi
-(cd build-release/web && zip -qrX "../../dist/ondrivex-web-$version.zip" "ondrivex-web-$version")
+[[ -s build-release/web/ondrivex-web-$version/LICENSE ]] || { echo "release.sh: no LICENSE in the page" >&2; exit 1; }
+(cd build-release/web && TZ=UTC find "ondrivex-web-$version" -exec touch -h -d "@$(dpkg-parsechangelog -l ../../debian/changelog -S Timestamp)" {} + &&
+  find "ondrivex-web-$version" | LC_ALL=C sort | zip -qX -@ "../../dist/ondrivex-web-$version.zip")
 
+cp build-release/one/*.{dsc,tar.xz,deb,changes,buildinfo} dist/
 echo "== dist/"
 (cd dist && ls -l && sha256sum -- * >SHA256SUMS)

@@ -9,9 +9,11 @@
 #             native pictures, and the frame's cost in both
 #   sanitize  address and undefined-behaviour sanitizers, built with Clang (build-asan/)
 #   fuzz      each libFuzzer target for a bounded time (build-fuzz/)
-#   package   the Debian packages made from build/ and build-arm64/ (into
-#             build-package/): lintian, installed into a throwaway root and
-#             removed, checked by packaging/check-deb.sh
+#   package   the Debian packages of the work tree, made as the release makes
+#             them (packaging/build-debs.sh, in build-package/, only what
+#             changed built again): lintian with no warning, the hardening,
+#             installed into a throwaway root and removed, checked by
+#             packaging/check-deb.sh, made again byte for byte
 #   scripts/test.sh [SUITE...]   (default: all of them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,16 +56,18 @@ for suite in "${suites[@]}"; do
       run_suite build-asan -DCMAKE_CXX_COMPILER=clang++ -DONDRIVEX_SANITIZE=ON -DONDRIVEX_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=Debug ;;
     fuzz) bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" ;;
-    package)  # the native and arm64 suites' builds, where they ran
-      cmake -S . -B build -G Ninja >/dev/null
-      cmake --build build --target ondrivex ondrivex_icons
-      cmake -S . -B build-arm64 -G Ninja "${arm64_flags[@]}" >/dev/null
-      cmake --build build-arm64 --target ondrivex ondrivex_icons
-      rm -rf build-package
-      bash packaging/make-deb.sh build amd64 build-package
-      bash packaging/make-deb.sh build-arm64 arm64 build-package
-      lintian --fail-on error build-package/*.deb
+    package)
+      bash packaging/build-debs.sh build-package
+      lintian --fail-on error,warning --display-info build-package/*.changes
       bash packaging/check-deb.sh build-package/ondrivex_*_amd64.deb build-package/ondrivex_*_arm64.deb
+      # Made again from the same build, the packages are the same bytes (the
+      # release checks two whole builds in different folders).
+      rm -rf build-package/first && mkdir build-package/first && mv build-package/*.deb build-package/first/
+      bash packaging/build-debs.sh build-package >/dev/null
+      for deb in build-package/first/*.deb; do
+        cmp "$deb" "build-package/${deb##*/}" || { echo "scripts/test.sh: ${deb##*/} differs when made again" >&2; exit 1; }
+      done
+      echo "the packages are the same bytes when made again"
       ;;
     *)
       echo "scripts/test.sh: unknown suite '$suite' (native, soft, arm64, web, sanitize, fuzz, package)" >&2

@@ -57,8 +57,12 @@ if page.count(tag) != 1 or "</script" in script:
 # its comments, the style's and the whole-line ones of its scripts go.
 page = re.sub(r"<!--.*?-->\n?", "", page, flags=re.S)
 page = re.sub(r"<style>.*?</style>", lambda m: re.sub(r"/\*.*?\*/", "", m[0], flags=re.S), page, flags=re.S)
-page = re.sub(r"<script>.*?</script>", lambda m: re.sub(r"^[ \t]*//.*\n", "", m[0], flags=re.M), page,
-              flags=re.S)
+def code(script):
+    script = re.sub(r"^[ \t]*//.*\n", "", script, flags=re.M)
+    # A comment after code, two spaces before its //, where no string is open.
+    return re.sub(r"^(.*?\S)  +// .*$", lambda m: m[1] if all(m[1].count(q) % 2 == 0 for q in "\"'`") else m[0],
+                  script, flags=re.M)
+page = re.sub(r"<script>.*?</script>", lambda m: code(m[0]), page, flags=re.S)
 page = re.sub(r"^[ \t]+", "", page, flags=re.M)
 open(out, "w", encoding="utf-8").write(page.replace(tag, "<script>\n" + script + "\n</script>"))
 PY
@@ -70,6 +74,7 @@ cp build-wasm/ondrivex.wasm "$out"/ondrivex.wasm
 # rsvg-convert -w N -h N web/icon.svg -o web/icon-N.png (librsvg2-bin).
 files=(index.html ondrivex.wasm manifest.webmanifest icon.svg icon-192.png icon-512.png)
 cp web/manifest.webmanifest web/icon.svg web/icon-192.png web/icon-512.png "$out"/
+cp LICENSE "$out"/  # beside the page wherever it is put; not one of the page's files
 # The service worker keeps exactly this build: its name is a hash of the
 # files, and it holds the hash of each, to know a copy of it wherever it comes from.
 build=$(cat web/sw.js "${files[@]/#/$out/}" | sha256sum | cut -c1-16)

@@ -163,7 +163,8 @@ TEST_F(Cli, ExitCodesAndMessages) {
     {"--backend headless --keys 'wait:3 ctrl-break' --frames 50", "", 255, "^C\n", ""},
     {"--backend headless --keys 'ctrl-c esc'", "", 0, "", ""},
     {"--backend headless --frames 1", "87=N", 255, "Numeric co-processor required\n",
-     "the environment variable 87 is 'N'"},
+     "the environment variable 87 is 'N', which says there is no coprocessor; unset it (env -u 87 "
+     "ondrivex) or set it to Y (env 87=Y ondrivex)\n"},
     {"--backend headless --frames 1", "87=", 255, "Numeric co-processor required\n", ""},
     {"--backend headless --frames 1", "87=yes", 0, "", ""},
 #if ONDRIVEX_TEST_HAS_WINDOW
@@ -828,7 +829,10 @@ TEST_F(Cli, HelpAndVersion) {
     if ((c == ' ' || c == '\n') && (flat.empty() || flat.back() == ' ')) continue;
     flat += c == '\n' ? ' ' : c;
   }
-  EXPECT_NE(flat.find("--backend NAME " + names), std::string::npos) << names << "\n" << flat;
+  // The help offers the backends a native build can have (the page's is not one of them).
+  EXPECT_EQ(names, "window, terminal, headless or web");
+  EXPECT_NE(flat.find("--backend NAME window, terminal or headless "), std::string::npos) << flat;
+  EXPECT_EQ(flat.find("web"), std::string::npos) << "the help offers no web backend: " << flat;
   EXPECT_EQ(run("--backend headless --frames 1 --").code, 0);
   const Outcome extra = run("--backend headless --frames 1 -- more");
   EXPECT_EQ(extra.code, 2);

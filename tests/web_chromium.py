@@ -489,6 +489,10 @@ try:
     page.send("Network.setBlockedURLs", urls=["*.js", "*.ico", "*.svg", "*.png", "*.json", "*.webmanifest"])
     page.open("?frames=3&fps=0")
     check("the page needs no other file than its WebAssembly", page.until("ondrivex.exitCode === 0") is True)
+    page.send("Network.setBlockedURLs", urls=["*/ondrivex.wasm"])
+    page.open()
+    check("without its WebAssembly: exit -1, and why", page.until("ondrivex.exitCode === -1") is True
+          and "ondrivex.wasm beside the page, could not be fetched" in (page.eval(ended) or ""), page.eval(ended))
     page.send("Network.setBlockedURLs", urls=[])
     for breakage, words in (("delete window.WebAssembly", "This browser cannot run the scope."),
                             ("WebAssembly.instantiate = WebAssembly.instantiateStreaming ="

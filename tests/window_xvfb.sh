@@ -213,6 +213,18 @@ start cls
 check "close button ends" ended cls
 check "close button exit 0" [ "$(cat "$work/cls.rc")" = 0 ]
 
+# 5a. The close button acts at once while a piped script stalls: its writer
+#     sent one token and keeps the FIFO open without another for 30 s.
+mkfifo "$work/stall.keys"
+(echo +; exec sleep 30) >"$work/stall.keys" &
+stall_writer=$!
+start stall --keys-file stall.keys
+"$closer" "$win"
+check "close button ends a run whose script stalls" ended stall
+check "close button while the script stalls: exit 0" [ "$(cat "$work/stall.rc")" = 0 ]
+kill "$stall_writer" 2>/dev/null
+wait "$stall_writer" 2>/dev/null
+
 step 5b
 # 5b. The stop signals are the break, as Ctrl+Pause is, and the screenshot is written.
 for sig in TERM INT HUP QUIT; do

@@ -25,13 +25,19 @@ target_link_libraries(ondrivex_displays PUBLIC ondrivex_run ondrivex_sound)
 add_executable(ondrivex app/main.cpp app/options.cpp app/help.cpp app/usage.cpp
                app/script_files.cpp app/output_checks.cpp app/backends.cpp app/page_bench.cpp)
 ondrivex_layer_headers(ondrivex app)
+# The command line and the key script's parsing run once, before the first
+# frame, the key log once a key, the files not at all: small rather than fast.
+set_source_files_properties(app/options.cpp app/help.cpp app/usage.cpp app/script_files.cpp
+                            app/output_checks.cpp app/backends.cpp run/key_tokens.cpp run/key_script.cpp
+                            run/key_stream.cpp run/key_log.cpp output/atomic_file.cpp output/output_lock.cpp
+                            PROPERTIES COMPILE_OPTIONS -Oz)
 ondrivex_layer_headers(ondrivex bench)
 target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays ondrivex_output)
 # The page, its script (scripts/web.sh puts it inside the page) and the
 # WebAssembly beside them, which the browser compiles as it arrives.
 set_target_properties(ondrivex PROPERTIES SUFFIX ".html")
 target_link_options(ondrivex PRIVATE
-  -sENVIRONMENT=web -sFILESYSTEM=0 -sMALLOC=emmalloc -sMINIFY_HTML=0 -sEXIT_RUNTIME=0
+  -sENVIRONMENT=web -sTEXTDECODER=2 -sFILESYSTEM=0 -sMALLOC=emmalloc -sMINIFY_HTML=0 -sEXIT_RUNTIME=0
   -sEXPORTED_RUNTIME_METHODS=ENV,ccall,addRunDependency,removeRunDependency
   --shell-file ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html
   --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/sound.js)

@@ -33,7 +33,8 @@ void RUNTIME_STARTUP(const char* value_of_87) {
   std::string why = "ondrivex: the extended unit does not compute with a 64-bit significand\n";
   if (value_of_87 != nullptr) {
     why = "ondrivex: the environment variable 87 is '" + std::string(value_of_87).substr(0, 40) +
-          "', which says there is no coprocessor; unset it or set 87=Y\n";
+          "', which says there is no coprocessor; unset it (env -u 87 ondrivex) or set it"
+          " to Y (env 87=Y ondrivex)\n";
   }
   HALT(255, "Numeric co-processor required\n", why);
 }
