@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window backend as a person sees it: the program in a real window on a
 # virtual X server (Xvfb), keys typed with xdotool, the screen captured.
-#   window_xvfb.sh ONDRIVEX X11_CLOSE PACKAGING   (PACKAGING: the build's desktop entry's folder)
+#   window_xvfb.sh ONDRIVEX X11_CLOSE DESKTOP_ENTRY   (the build's ID.desktop)
 # It shares the machine: it ends only what it started, by pid, and each X
 # server it starts takes a display that is free (-displayfd) and is ended
 # with SIGTERM and waited for, so that it leaves no lock file behind.
@@ -9,7 +9,7 @@ set -u
 source "$(dirname "$0")/check.sh"
 bin=$1
 closer=$2
-desktop_entry=$(ls "$3"/*.desktop)
+desktop_entry=$3
 app_id=$(basename "$desktop_entry" .desktop)
 work=$(mktemp -d)
 pids=()      # what the script started in the background
@@ -375,6 +375,7 @@ step 10
 # 10. The desktop puts the window under its launcher (the class is the
 #     desktop entry's name) and shows its icon.
 start cls2
+check "the desktop entry $app_id.desktop is built" [ -s "$desktop_entry" ]
 check "WM_CLASS is the desktop entry's name" \
   grep -q "WM_CLASS(STRING) = \"$app_id\", \"$app_id\"" <<<"$(xprop -id "$win" WM_CLASS)"
 check "the window has a 64 x 64 icon" grep -q "Icon (64 x 64)" <<<"$(xprop -id "$win" _NET_WM_ICON)"
