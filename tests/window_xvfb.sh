@@ -92,6 +92,12 @@ start() {  # start NAME ARGS...
   local name=$1
   shift
   run_bg "$name" "$bin" --backend window "$@"
+  wait_window "$name"
+}
+
+# Waits for the window of NAME's program, in $win, and gives it the focus.
+wait_window() {  # wait_window NAME
+  local name=$1
   for _ in $(seq 200); do  # up to 20 s: a loaded machine may be slow to start it
     win=$(find_window "$name")
     [[ -n $win ]] && break
@@ -240,10 +246,13 @@ step 5c
 # 5c. F12 that cannot write says so, leaves nothing behind and keeps running.
 rm -f "$work"/ondrivex-*
 run_bg f12full bash -c "trap '' XFSZ; ulimit -f 1; exec \"\$0\" --backend window" "$bin"
-sleep 1.5
+check "F12 on a full disk: the window opens" wait_window f12full
 xdotool key F12
-sleep 0.7
-check "F12 on a full disk says so" grep -q "cannot write ondrivex-" "$work/f12full.err"
+said() {  # said PATTERN FILE: FILE has PATTERN, or has it within 10 s
+  for _ in $(seq 100); do grep -q "$1" "$2" && return 0; sleep 0.1; done
+  return 1
+}
+check "F12 on a full disk says so" said "cannot write ondrivex-" "$work/f12full.err"
 check "F12 on a full disk leaves nothing" [ -z "$(ls "$work" | grep '^ondrivex-')" ]
 check "F12 on a full disk keeps running" [ ! -e "$work/f12full.rc" ]
 xdotool key Escape
