@@ -20,7 +20,8 @@ servers=()   # its X servers
 xserver() {  # xserver SIZE LOG
   local fifo=$work/displayfd
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$fifo" >"$2" 2>&1 &
+  # -noreset: it would reset when its last client goes, refusing new ones meanwhile
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$fifo" >"$2" 2>&1 &
   server=$!
   servers+=("$server")
   echo "$server" >>"$work/servers"
