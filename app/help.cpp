@@ -20,7 +20,7 @@ turning ellipse. The keys are the front panel; Esc ends.
   Up/Down vertical gain    Right/Left horizontal gain    + - frequency
   * / sweep step (finer, coarser)    0 . phase drift (faster, slower)
   Ctrl+Break (Ctrl+Pause; Ctrl-\ in a terminal) breaks off with exit 255.
-  Window: F12 saves a screenshot, Alt+Enter toggles full screen.
+  Window: F12 saves a screenshot as shown, Alt+Enter toggles full screen.
 
 Display:
   --backend NAME     window, terminal or headless (default: the window where
@@ -38,8 +38,9 @@ Display:
                      alone); screenshots and recordings stay the exact page
   --sound            window: play the trace as stereo sound (left X, right Y)
   --symbols KIND     terminal: draw with braille, blocks (the half blocks of
-                     the Linux console) or ascii, instead of the choice by
-                     locale and TERM
+                     the Linux console), ascii, or as an image: sixel or
+                     kitty (graphics protocols), instead of the choice by
+                     the terminal's answers, locale and TERM
   --colors N         terminal: 24bit, 256, 16, 8 or none, instead of the
                      choice by TERM's terminfo entry, COLORTERM and NO_COLOR
 Scripted runs (every backend):
@@ -59,6 +60,9 @@ Scripted runs (every backend):
   --record DIR       write every shown frame as DIR/frame-NNNNNN.png (a
                      folder holding frames of an earlier run is refused)
   --record FILE.gif  write the run as an animated GIF, at its own speed
+  --as-shown         write --screenshot and --record as the picture is shown:
+                     640x480, at 4:3 (the default is the exact page, 640x350,
+                     its PNGs marked with the 4:3 pixel shape)
   --log-keys FILE    write the keys read, as a key script that --keys-file
                      replays exactly (the same picture at every frame)
   --wav FILE         write the trace as sound: a 16-bit stereo 48 kHz WAV,
@@ -76,6 +80,8 @@ Environment:
                      vt100; a UTF-8 locale gives braille (half blocks on
                      TERM=linux), any other plain ASCII
   NO_COLOR           terminal: set to anything, no colour
+  ESCDELAY           terminal: how many milliseconds a lone Esc waits for
+                     the rest of a key's sequence (default 250)
   87                 as on the PC: a value starting with Y or y takes the
                      coprocessor as present; any other value as absent, and
                      the program ends with "Numeric co-processor required"

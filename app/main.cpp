@@ -63,11 +63,12 @@ int main(int argc, char** argv) {
   m.keys = std::move(o.keys);
   m.frames = o.frames;
 #ifndef __EMSCRIPTEN__  // a page saves its picture itself, and writes no files
-  if (!o.screenshot.empty()) m.recorders.push_back(output::make_screenshot(o.screenshot));
+  const output::Shape shape = o.as_shown ? output::Shape::shown : output::Shape::page;
+  if (!o.screenshot.empty()) m.recorders.push_back(output::make_screenshot(o.screenshot, shape));
   if (output::is_gif_name(o.recording)) {
-    m.recorders.push_back(output::make_gif(o.recording));
+    m.recorders.push_back(output::make_gif(o.recording, shape));
   } else if (!o.recording.empty()) {
-    m.recorders.push_back(output::make_png_frames(o.recording));
+    m.recorders.push_back(output::make_png_frames(o.recording, shape));
   }
   if (!o.key_log.empty()) m.recorders.push_back(output::make_key_log(o.key_log));
   m.recorders.push_back(output::make_snapshots("."));

@@ -111,6 +111,9 @@ Options parse_options(int argc, char** argv, bool stdout_closed) {
     } else if (arg == "--record") {
       o.recording = take();
       if (o.recording.empty()) usage_error("--record needs a folder name");
+    } else if (arg == "--as-shown") {
+      no_value();
+      o.as_shown = true;
     } else if (arg == "--log-keys") {
       o.key_log = take();
       if (o.key_log.empty()) usage_error("--log-keys needs a file name");
@@ -125,7 +128,7 @@ Options parse_options(int argc, char** argv, bool stdout_closed) {
     } else if (arg == "--phosphor") {
       o.window.phosphor_ms = static_cast<int>(whole_number(arg, take(), 0, 2000));
     } else if (arg == "--symbols") {
-      o.terminal.symbols = one_of(arg, take(), {"braille", "blocks", "ascii"});
+      o.terminal.symbols = one_of(arg, take(), {"braille", "blocks", "ascii", "sixel", "kitty"});
     } else if (arg == "--colors") {
       o.terminal.colors = one_of(arg, take(), {"24bit", "256", "16", "8", "none"});
     } else if (arg == "--square-pixels") {

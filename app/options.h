@@ -22,6 +22,7 @@ struct Options {
   uint64_t frames = 0;
   std::string screenshot;
   std::string recording;  // --record: a folder of PNGs, or FILE.gif
+  bool as_shown = false;  // the screenshot and recording at 4:3, not the exact page
   std::string key_log;
   std::string wav;  // the run's sound as a WAV file
 };

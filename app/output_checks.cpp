@@ -13,6 +13,9 @@ namespace app {
 
 void check_outputs(const Options& o) {
 #ifndef __EMSCRIPTEN__
+  if (o.as_shown && o.screenshot.empty() && o.recording.empty()) {
+    usage_error("--as-shown shapes the pictures of --screenshot and --record; give one");
+  }
   const struct {
     const char* option;
     const std::string& path;

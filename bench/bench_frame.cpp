@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "displays/page_rgba.h"
-#include "displays/terminal/term_braille.h"
+#include "displays/terminal/cell_screen.h"
 #include "displays/terminal/term_caps.h"
 #include "pc/graphics/graph.h"
 #include "pc/keyboard/keyboard.h"

@@ -23,13 +23,42 @@ using pc::PAGE_WIDTH;
 using pc::PageView;
 
 constexpr int MIN_DELAY_CS = 2;  // browsers show a shorter delay as 10 cs
+static_assert(SHOWN_WIDTH == PAGE_WIDTH, "as shown, a GIF keeps the page's columns");
+
+// As shown: each colour at 16 levels over colour 0, index colour x 16 + level.
+GifEncoder::WidePalette shades(const pc::Palette& p) {
+  GifEncoder::WidePalette wide{};
+  for (int c = 0; c < 16; ++c) {
+    for (int level = 0; level < 16; ++level) {
+      uint32_t rgb = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int dark = static_cast<int>(p[0] >> shift & 0xFF);
+        const int lit = static_cast<int>(p[c] >> shift & 0xFF);
+        rgb |= static_cast<uint32_t>(dark + ((lit - dark) * level + (lit > dark ? 7 : -7)) / 15)
+               << shift;
+      }
+      wide[static_cast<size_t>(c * 16 + level)] = rgb;
+    }
+  }
+  return wide;
+}
+
+// The shade of colours a and b blended with b's weight w (in 256ths).
+uint8_t shade(int a, int b, int w) {
+  if (a == b || w == 0) return static_cast<uint8_t>(a * 16 + 15);
+  if (w == 256) return static_cast<uint8_t>(b * 16 + 15);
+  if (a == 0) return static_cast<uint8_t>(b * 16 + (w * 15 + 128) / 256);
+  if (b == 0) return static_cast<uint8_t>(a * 16 + ((256 - w) * 15 + 128) / 256);
+  return static_cast<uint8_t>((w < 128 ? a : b) * 16 + 15);  // two lit colours: the heavier
+}
 
 class Gif final : public run::Recorder {
  public:
   // Into the file at `path`, whole or not at all.
-  explicit Gif(std::string path) : path_(std::move(path)) {}
+  Gif(std::string path, Shape shape) : path_(std::move(path)), as_shown_(shape == Shape::shown) {}
   // Into `sink`, chunk by chunk, named `name` in messages.
-  Gif(ByteSink sink, std::string name) : path_(std::move(name)), sink_(std::move(sink)) {}
+  Gif(ByteSink sink, std::string name, Shape shape)
+      : path_(std::move(name)), sink_(std::move(sink)), as_shown_(shape == Shape::shown) {}
 
   bool start(const run::RunInfo& run, std::string& error) override {
     hz_ = run.retrace_hz > 0 ? run.retrace_hz : 70.0;  // unpaced: the 70 Hz it would have had
@@ -42,7 +71,11 @@ class Gif final : public run::Recorder {
     }
     gif_.emplace(sink_);
     pending_.resize(pc::PAGE_BYTES);
-    rect_.resize(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT);
+    if (as_shown_) {
+      down_ = shown_taps(PAGE_HEIGHT, SHOWN_HEIGHT);
+      rows_.resize(2 * PAGE_WIDTH);
+    }
+    rect_.resize(static_cast<size_t>(PAGE_WIDTH) * (as_shown_ ? SHOWN_HEIGHT : PAGE_HEIGHT));
     return true;
   }
 
@@ -103,6 +136,7 @@ class Gif final : public run::Recorder {
   // The screen, in the palette of the first frame, before it.
   bool put_screen() {
     screen_palette_ = pending_palette_;
+    if (as_shown_) return gif_->begin(SHOWN_WIDTH, SHOWN_HEIGHT, shades(screen_palette_));
     return gif_->begin(PAGE_WIDTH, PAGE_HEIGHT, screen_palette_);
   }
 
@@ -130,15 +164,34 @@ class Gif final : public run::Recorder {
       }
     });
     if (right < 0) left = top = right = bottom = 0;  // the same picture: one pixel, for its time
-    const int w = right - left + 1, h = bottom - top + 1;
-    for (int y = top; y <= bottom; ++y) {
-      pc::copy_row(pending_.data(), y, &rect_[static_cast<size_t>(y - top) * w], left, right + 1);
+    const int w = right - left + 1;
+    const bool local = pending_palette_ != screen_palette_;
+    bool ok = false;
+    if (as_shown_) {
+      // The picture's rows that blend a changed page row.
+      int y0 = 0, y1 = SHOWN_HEIGHT - 1;
+      while (y0 < y1 && down_[static_cast<size_t>(y0)].b < top) ++y0;
+      while (y1 > y0 && down_[static_cast<size_t>(y1)].a > bottom) --y1;
+      uint8_t *a = rows_.data(), *b = a + PAGE_WIDTH;
+      for (int y = y0; y <= y1; ++y) {
+        const Tap& t = down_[static_cast<size_t>(y)];
+        pc::copy_row(pending_.data(), t.a, a, left, right + 1);
+        pc::copy_row(pending_.data(), t.b, b, left, right + 1);
+        uint8_t* out = &rect_[static_cast<size_t>(y - y0) * w];
+        for (int x = 0; x < w; ++x) out[x] = shade(a[x] & 15, b[x] & 15, t.weight);
+      }
+      const GifEncoder::WidePalette wide = shades(pending_palette_);
+      ok = gif_->frame(rect_.data(), static_cast<size_t>(w), left, y0, w, y1 - y0 + 1,
+                       static_cast<int>(delay), local ? &wide : nullptr);
+    } else {
+      const int h = bottom - top + 1;
+      for (int y = top; y <= bottom; ++y) {
+        pc::copy_row(pending_.data(), y, &rect_[static_cast<size_t>(y - top) * w], left, right + 1);
+      }
+      ok = gif_->frame(rect_.data(), static_cast<size_t>(w), left, top, w, h,
+                       static_cast<int>(delay), local ? &pending_palette_ : nullptr);
     }
-    const pc::Palette* local = pending_palette_ != screen_palette_ ? &pending_palette_ : nullptr;
-    if (!gif_->frame(rect_.data(), static_cast<size_t>(w), left, top, w, h, static_cast<int>(delay),
-                     local)) {
-      return fail(error);
-    }
+    if (!ok) return fail(error);
     written_cs_ += delay;
     return true;
   }
@@ -162,6 +215,9 @@ class Gif final : public run::Recorder {
   std::string path_;
   double hz_ = 70.0;
   ByteSink sink_;
+  bool as_shown_ = false;      // as shown, 640 x 480
+  std::vector<Tap> down_;      // as shown: each row's two page rows
+  std::vector<uint8_t> rows_;  // as shown: those two rows of a frame
   AtomicFile file_;
   std::optional<GifEncoder> gif_;
   bool screen_ = false;
@@ -181,12 +237,12 @@ class Gif final : public run::Recorder {
 
 }  // namespace
 
-std::unique_ptr<run::Recorder> make_gif(std::string path) {
-  return std::make_unique<Gif>(std::move(path));
+std::unique_ptr<run::Recorder> make_gif(std::string path, Shape shape) {
+  return std::make_unique<Gif>(std::move(path), shape);
 }
 
-std::unique_ptr<run::Recorder> make_gif(ByteSink sink, std::string name) {
-  return std::make_unique<Gif>(std::move(sink), std::move(name));
+std::unique_ptr<run::Recorder> make_gif(ByteSink sink, std::string name, Shape shape) {
+  return std::make_unique<Gif>(std::move(sink), std::move(name), shape);
 }
 
 }  // namespace output

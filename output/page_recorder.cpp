@@ -46,7 +46,7 @@ class PageRecorder final : public run::Recorder {
             page_gif_bytes(data, size);
             return true;
           },
-          "the recording");
+          "the recording", Shape::shown);
       first_ = number;
       std::string error;
       if (!gif_->start(run_, error)) return stop(page, number, error);

@@ -16,9 +16,15 @@ namespace {
 using pc::PAGE_HEIGHT;
 using pc::PAGE_WIDTH;
 
+void put_rgb(png_byte* out, uint32_t rgb) {
+  out[0] = static_cast<png_byte>(rgb >> 16);
+  out[1] = static_cast<png_byte>(rgb >> 8);
+  out[2] = static_cast<png_byte>(rgb);
+}
+
 }  // namespace
 
-bool write_png(AtomicFile& file, const PageView& page, std::string& error) {
+bool write_png(AtomicFile& file, const PageView& page, std::string& error, Shape shape) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
@@ -27,7 +33,11 @@ bool write_png(AtomicFile& file, const PageView& page, std::string& error) {
     error = file.failure(ENOMEM);
     return false;
   }
-  std::vector<png_byte> row(PAGE_WIDTH * 3);
+  const bool shown = shape == Shape::shown;
+  const int width = shown ? SHOWN_WIDTH : PAGE_WIDTH, height = shown ? SHOWN_HEIGHT : PAGE_HEIGHT;
+  const std::vector<uint32_t> picture =
+      shown ? as_shown(page, width, height) : std::vector<uint32_t>{};
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
   std::vector<uint8_t> indices(PAGE_WIDTH);
   if (setjmp(png_jmpbuf(png))) {  // libpng's write failed (a full disk) or ran out of memory
     png_destroy_write_struct(&png, &info);
@@ -38,16 +48,23 @@ bool write_png(AtomicFile& file, const PageView& page, std::string& error) {
   errno = 0;
   png_init_io(png, file.file());
   png_set_compression_level(png, 6);
-  png_set_IHDR(png, info, PAGE_WIDTH, PAGE_HEIGHT, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Pixels per unit across and down: a page pixel is 35 wide for 48 high,
+  // so 48 of them across span what 35 do down; a picture as shown is square.
+  if (shown) {
+    png_set_pHYs(png, info, 1, 1, PNG_RESOLUTION_UNKNOWN);
+  } else {
+    png_set_pHYs(png, info, PAGE_PIXEL_HEIGHT, PAGE_PIXEL_WIDTH, PNG_RESOLUTION_UNKNOWN);
+  }
   png_write_info(png, info);
-  for (int y = 0; y < PAGE_HEIGHT; ++y) {
-    pc::copy_row(page.pixels, y, indices.data());
-    for (int x = 0; x < PAGE_WIDTH; ++x) {
-      const uint32_t rgb = (*page.palette)[indices[x] & 15];
-      row[x * 3 + 0] = static_cast<png_byte>(rgb >> 16);
-      row[x * 3 + 1] = static_cast<png_byte>(rgb >> 8);
-      row[x * 3 + 2] = static_cast<png_byte>(rgb);
+  for (int y = 0; y < height; ++y) {
+    if (shown) {
+      for (int x = 0; x < width; ++x)
+        put_rgb(&row[x * 3], picture[static_cast<size_t>(y) * width + x]);
+    } else {
+      pc::copy_row(page.pixels, y, indices.data());
+      for (int x = 0; x < PAGE_WIDTH; ++x) put_rgb(&row[x * 3], (*page.palette)[indices[x] & 15]);
     }
     png_write_row(png, row.data());
   }
@@ -56,9 +73,9 @@ bool write_png(AtomicFile& file, const PageView& page, std::string& error) {
   return file.commit(error);
 }
 
-bool write_png(const std::string& path, const PageView& page, std::string& error) {
+bool write_png(const std::string& path, const PageView& page, std::string& error, Shape shape) {
   AtomicFile file;
-  return file.open(path, error) && write_png(file, page, error);
+  return file.open(path, error) && write_png(file, page, error, shape);
 }
 
 }  // namespace output

@@ -18,16 +18,17 @@ namespace {
 
 class Screenshot final : public run::Recorder {
  public:
-  explicit Screenshot(std::string path) : path_(std::move(path)) {}
+  Screenshot(std::string path, Shape shape) : path_(std::move(path)), shape_(shape) {}
   // Made at the start under a name of its own, not after a session's worth
   // of frames; an earlier file of that name stays until the new one is whole.
   bool start(const run::RunInfo&, std::string& error) override { return file_.open(path_, error); }
   bool finish(const PageView& last, uint64_t, run::End, std::string& error) override {
-    return write_png(file_, last, error);
+    return write_png(file_, last, error, shape_);
   }
 
  private:
   std::string path_;
+  Shape shape_;
   AtomicFile file_;
 };
 
@@ -49,7 +50,7 @@ std::string earlier_frame(const std::string& dir) {
 
 class PngFrames final : public run::Recorder {
  public:
-  explicit PngFrames(std::string dir) : dir_(std::move(dir)) {}
+  PngFrames(std::string dir, Shape shape) : dir_(std::move(dir)), shape_(shape) {}
   ~PngFrames() override {
     if (made_ && written_ == 0) rmdir(dir_.c_str());  // a run that never began leaves no folder
   }
@@ -82,7 +83,7 @@ class PngFrames final : public run::Recorder {
   bool frame(const PageView& page, uint64_t number, std::string& error) override {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(number));
-    if (!write_png(dir_ + name, page, error)) return false;
+    if (!write_png(dir_ + name, page, error, shape_)) return false;
     ++written_;
     return true;
   }
@@ -93,6 +94,7 @@ class PngFrames final : public run::Recorder {
 
  private:
   std::string dir_;
+  Shape shape_;
   OutputLock lock_;  // DIR.lock, beside the folder
   bool made_ = false;
   uint64_t written_ = 0;
@@ -100,12 +102,12 @@ class PngFrames final : public run::Recorder {
 
 }  // namespace
 
-std::unique_ptr<run::Recorder> make_screenshot(std::string path) {
-  return std::make_unique<Screenshot>(std::move(path));
+std::unique_ptr<run::Recorder> make_screenshot(std::string path, Shape shape) {
+  return std::make_unique<Screenshot>(std::move(path), shape);
 }
 
-std::unique_ptr<run::Recorder> make_png_frames(std::string dir) {
-  return std::make_unique<PngFrames>(std::move(dir));
+std::unique_ptr<run::Recorder> make_png_frames(std::string dir, Shape shape) {
+  return std::make_unique<PngFrames>(std::move(dir), shape);
 }
 
 }  // namespace output

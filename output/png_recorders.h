@@ -5,13 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "output/as_shown.h"
 #include "run/recorder.h"
 
 namespace output {
 
-// The visual page at the end of the run, as a 640 x 350 PNG.
-std::unique_ptr<run::Recorder> make_screenshot(std::string path);
+// The visual page at the end of the run, as a PNG of the exact page (640 x
+// 350) or as shown (640 x 480).
+std::unique_ptr<run::Recorder> make_screenshot(std::string path, Shape shape = Shape::page);
 // Every shown page as DIR/frame-NNNNNN.png; the folder is made if missing.
-std::unique_ptr<run::Recorder> make_png_frames(std::string dir);
+std::unique_ptr<run::Recorder> make_png_frames(std::string dir, Shape shape = Shape::page);
 
 }  // namespace output

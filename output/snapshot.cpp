@@ -42,7 +42,7 @@ class Snapshots final : public run::Recorder {
     }
     const std::string path = dir_ == "." ? name : dir_ + "/" + name;
     std::string error;
-    notice = write_png(path, page, error) ? "screenshot saved as " + name : error;
+    notice = write_png(path, page, error, Shape::shown) ? "screenshot saved as " + name : error;
     return true;
   }
 

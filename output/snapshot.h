@@ -1,8 +1,7 @@
 // The pictures the user asks for while the program runs (F12 in the window):
-// each the visual page as a PNG in a folder, named by the local time it was
-// taken, ondrivex-YYYYMMDD-HHMMSS.png, and -02, -03 ... after it for more in
-// the same second. A picture that cannot be written says why and the run
-// goes on.
+// each the visual page as shown (4:3, output/as_shown.h) as a PNG in a folder, named by the local
+// time it was taken, ondrivex-YYYYMMDD-HHMMSS.png, and -02, -03 ... after it for more in the same
+// second. A picture that cannot be written says why and the run goes on.
 #pragma once
 
 #include <ctime>

@@ -34,10 +34,15 @@ if $release; then
   git -C "$top" archive --format=tar HEAD | tar -x -C "$src"
 else
   mkdir -p "$src"
-  # Extracting over the last copy keeps the times of files that did not change.
+  # Extracting over the last copy keeps the times of files that did not change;
+  # a file the tree no longer has goes from the copy too (not the builds' own).
   (cd "$top" && git ls-files -z --cached --others --exclude-standard |
-    while IFS= read -r -d '' f; do [[ -e $f ]] && printf '%s\0' "$f"; done |
-    tar -c --null -T - -f -) | tar -x -C "$src"
+    while IFS= read -r -d '' f; do [[ -e $f ]] && printf '%s\0' "$f"; done) >"$dir/files"
+  (cd "$top" && tar -c --null -T "$dir/files" -f -) | tar -x -C "$src"
+  (cd "$src" && find . -path './obj-*' -prune -o -path ./debian -prune -o -type f -printf '%P\0' &&
+    find debian -mindepth 1 -maxdepth 1 -type f ! -name files ! -name '*.substvars' ! -name '*.log' \
+      ! -name debhelper-build-stamp -printf '%p\0' && find debian/source -type f -printf '%p\0') |
+    sort -z | comm -z -23 - <(sort -z "$dir/files") | (cd "$src" && xargs -0 -r rm -f --)
 fi
 # The results of an earlier run are not taken for this one's.
 rm -f "$dir"/ondrivex*_"$version"*.{deb,changes,buildinfo,dsc,tar.xz}

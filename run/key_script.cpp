@@ -54,8 +54,7 @@ bool KeyScript::type_next(pc::Keyboard& keyboard, std::string& error) {
     interrupted_ = false;
     if (streamed_ && !fill(error)) {
       error = name_ + ": " + error;
-      if (fd_ > 0) ::close(fd_);
-      fd_ = -1;
+      pipe_.close();
       text_.clear();
       next_ = 0;
       return false;

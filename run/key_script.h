@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -35,6 +36,28 @@ using ScriptStep = std::variant<pc::Keystroke, BreakKey, Wait>;
 // The longest wait:N.
 inline constexpr uint32_t MAX_WAIT = 1'000'000'000;
 
+// The reading end of a streamed script's pipe, closed when it ends or the
+// script goes (standard input is left open).
+class ScriptPipe {
+ public:
+  ScriptPipe() = default;
+  explicit ScriptPipe(int fd) : fd_(fd) {}
+  ScriptPipe(ScriptPipe&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  ScriptPipe& operator=(ScriptPipe&& other) noexcept {
+    if (this != &other) {
+      close();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~ScriptPipe() { close(); }
+  int get() const { return fd_; }  // -1 once closed
+  void close();
+
+ private:
+  int fd_ = -1;
+};
+
 class KeyScript {
  public:
   KeyScript() = default;
@@ -50,7 +73,7 @@ class KeyScript {
     std::string error;
     type_next(keyboard, error);
   }
-  bool finished() const { return fd_ < 0 && next_ >= text_.size() && waiting_ == 0; }
+  bool finished() const { return pipe_.get() < 0 && next_ >= text_.size() && waiting_ == 0; }
   // Whether a step ends the program (a keystroke of character 27, Esc, or
   // the break), so that a run with no other input still ends. A streamed
   // script knows only what has arrived.
@@ -81,7 +104,7 @@ class KeyScript {
   size_t next_ = 0;           // where the next token is looked for
   uint32_t waiting_ = 0;      // the frames wait:N still has to wait
   bool can_end_ = false;      // a step ends the program (streamed: one that has arrived)
-  int fd_ = -1;               // streamed: the pipe still read; -1 once it has ended
+  ScriptPipe pipe_;           // streamed: the pipe still read, until it has ended
   bool streamed_ = false;     // read from a pipe as the frames go
   std::string name_;          // streamed: as errors name it
   bool bom_checked_ = false;  // streamed: a byte-order mark at the start was looked for

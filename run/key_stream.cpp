@@ -13,10 +13,15 @@ namespace run {
 
 using namespace tokens;
 
+void ScriptPipe::close() {
+  if (fd_ > STDIN_FILENO) ::close(fd_);
+  fd_ = -1;
+}
+
 KeyScript KeyScript::stream(int fd, std::string name) {
   KeyScript script;
   script.name_ = std::move(name);
-  script.fd_ = fd;
+  script.pipe_ = ScriptPipe(fd);
   script.streamed_ = true;
   return script;
 }
@@ -28,7 +33,7 @@ void KeyScript::while_waiting(Waiter waiter) { waiter_ = std::move(waiter); }
 // writer has come and gone), so a writer that comes later is read.
 bool KeyScript::wait_for_bytes() {
   for (;;) {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{pipe_.get(), POLLIN, 0};
     const int n = ::poll(&p, 1, waiter_ ? WAITER_MS : -1);
     if (n > 0 || (n < 0 && errno != EINTR)) return true;  // the read says what came
     if (!waiter_) return false;   // a stop signal: the break comes at the next poll
@@ -40,14 +45,14 @@ bool KeyScript::fill(std::string& error) {
   for (;;) {
     // Whole: a token with a space after it, or the end of the pipe. The
     // text left is kept only from the start of the line being read.
-    if (!bom_checked_ && (text_.size() >= BOM.size() || fd_ < 0)) {
+    if (!bom_checked_ && (text_.size() >= BOM.size() || pipe_.get() < 0)) {
       if (std::string_view(text_).starts_with(BOM)) text_.erase(0, BOM.size()), checked_ = 0;
       bom_checked_ = true;
     }
     size_t at = next_, line = line_;
     const std::string_view token = bom_checked_ ? next_token(text_, at, &line) : "";
-    if (token.empty() && fd_ < 0) return true;
-    if (!token.empty() && (at < text_.size() || fd_ < 0)) {
+    if (token.empty() && pipe_.get() < 0) return true;
+    if (!token.empty() && (at < text_.size() || pipe_.get() < 0)) {
       ScriptStep step;
       if (const Bad bad = parse_token(token, step); bad != Bad::NONE) {
         error = "line " + std::to_string(line) + ": " + complaint(bad, token);
@@ -68,7 +73,7 @@ bool KeyScript::fill(std::string& error) {
       return true;
     }
     char buf[4096];
-    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    const ssize_t n = ::read(pipe_.get(), buf, sizeof buf);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n < 0) {
       error = "line " + std::to_string(line_) + ": cannot read on: " + std::strerror(errno);
@@ -76,11 +81,10 @@ bool KeyScript::fill(std::string& error) {
     }
     text_.append(buf, static_cast<size_t>(n));
     if (n == 0) {
-      if (fd_ != 0) ::close(fd_);
-      fd_ = -1;
+      pipe_.close();
     }
     const std::string_view unchecked = std::string_view(text_).substr(checked_);
-    const size_t bad = not_utf8_at(unchecked, fd_ < 0);
+    const size_t bad = not_utf8_at(unchecked, pipe_.get() < 0);
     if (bad != std::string_view::npos) {
       error = not_text(text_, checked_ + bad, next_, line_);
       return false;
@@ -88,7 +92,7 @@ bool KeyScript::fill(std::string& error) {
     // Up to the last ASCII byte, which no multi-byte sequence holds.
     size_t ascii = unchecked.size();
     while (ascii > 0 && static_cast<unsigned char>(unchecked[ascii - 1]) >= 0x80) --ascii;
-    checked_ += fd_ < 0 ? unchecked.size() : ascii;
+    checked_ += pipe_.get() < 0 ? unchecked.size() : ascii;
   }
 }
 

@@ -2,9 +2,12 @@
 """A picture of the page as a browser shows it, made the same way every time:
 Debian's headless Chromium at WIDTHxHEIGHT CSS pixels on the page served from
 127.0.0.1 (a free port), the query's run waited on to its end (give it
-frames=N), then the whole viewport captured as a PNG. docs/web.png is made by
+frames=N), then the whole viewport captured as a PNG. WIDTHxHEIGHT@SCALE is
+a phone: SCALE device pixels a CSS pixel, a touch screen. docs/web.png and
+docs/web-phone.png are made by
 
-    scripts/web-shot.py build-web docs/web.png 'keys=wait:12&frames=14' 960x860
+    scripts/web-shot.py build-web docs/web.png 'keys=wait:12&frames=14' 1280x800
+    scripts/web-shot.py build-web docs/web-phone.png 'keys=wait:12&frames=14' 390x844@2
 """
 import base64
 import functools
@@ -21,10 +24,12 @@ import urllib.request
 
 import websocket
 
-if len(sys.argv) != 5 or not re.fullmatch(r"\d+x\d+", sys.argv[4]):
-    sys.exit("usage: web-shot.py PAGE_DIR OUT.png QUERY WIDTHxHEIGHT")
-page_dir, out, query, size = sys.argv[1:]
-width, height = map(int, size.split("x"))
+size = re.fullmatch(r"(\d+)x(\d+)(?:@(\d+))?", sys.argv[4]) if len(sys.argv) == 5 else None
+if not size:
+    sys.exit("usage: web-shot.py PAGE_DIR OUT.png QUERY WIDTHxHEIGHT[@SCALE]")
+page_dir, out, query = sys.argv[1:4]
+width, height = int(size[1]), int(size[2])
+scale, phone = int(size[3] or 1), size[3] is not None
 
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
@@ -70,8 +75,9 @@ try:
         return send("Runtime.evaluate", expression=expression,
                     returnByValue=True).get("result", {}).get("value")
 
-    send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
-         mobile=False)
+    send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
+         mobile=phone)
+    send("Emulation.setTouchEmulationEnabled", enabled=phone)
     send("Page.navigate",
          url=f"http://127.0.0.1:{server.server_address[1]}/index.html?{query}")
     end = time.time() + 60
@@ -85,7 +91,7 @@ try:
     png = base64.b64decode(send("Page.captureScreenshot", format="png")["data"])
     with open(out, "wb") as f:
         f.write(png)
-    print(f"{out}: {width}x{height}, {value('ondrivex.frame')} frames, exit "
+    print(f"{out}: {width}x{height} at scale {scale}, {value('ondrivex.frame')} frames, exit "
           f"{value('ondrivex.exitCode')}")
 finally:
     browser.kill()

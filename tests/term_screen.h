@@ -1,8 +1,8 @@
 // What a terminal shows after the bytes the terminal picture sends: a small
 // interpreter of what CellScreen::encode and the backend around it write for
 // every kind of terminal (braille, blocks or ASCII; xterm, the Linux
-// console, tmux or a bare vt100): cursor moves, clears, attributes (colours,
-// bold, dim), synchronized-output brackets, the alternate screen, cursor
+// console, tmux or a bare vt100): cursor moves, clears, attributes (colours
+// and backgrounds, bold, dim), synchronized-output brackets, the alternate screen, cursor
 // visibility, character-set designations and shift-in. The screen has a
 // fixed size and wraps and scrolls at its edges as a terminal does. For the
 // tests and tools that read the picture back.
@@ -49,15 +49,27 @@ class TermScreen {
     return out;
   }
   // Each cell with the colour and weight it was written in, as "{fg bold
-  // dim}" before its character (a space is a space in any).
+  // dim}" before its character (a space is a space in any), and "[bg]"
+  // before that where it was written on a background.
   std::vector<std::string> styled() const {
     std::vector<std::string> out;
     for (int r = 0; r < rows_; ++r) {
       std::string line;
       for (int c = 0; c < cols_; ++c) {
         const Cell& cl = cell(r, c);
+        if (!cl.background.empty()) line += "[" + cl.background + "]";
         line += cl.glyph == " " ? cl.glyph : cl.style + cl.glyph;
       }
+      out.push_back(line);
+    }
+    return out;
+  }
+  // Each cell's background as a character: '#' where one was set, '.' where not.
+  std::vector<std::string> backgrounds() const {
+    std::vector<std::string> out;
+    for (int r = 0; r < rows_; ++r) {
+      std::string line;
+      for (int c = 0; c < cols_; ++c) line += cell(r, c).background.empty() ? '.' : '#';
       out.push_back(line);
     }
     return out;
@@ -73,6 +85,7 @@ class TermScreen {
   struct Cell {
     std::string glyph = " ";
     std::string style;
+    std::string background;  // the SGR background it was written on, empty for the default
   };
 
   std::vector<Cell> blank() const { return std::vector<Cell>(static_cast<size_t>(cols_) * rows_); }
@@ -94,6 +107,7 @@ class TermScreen {
     Cell& cl = screen()[static_cast<size_t>(row_) * cols_ + col_];
     cl.glyph = std::move(glyph);
     cl.style = "{" + fg_ + (bold_ ? " bold" : "") + (dim_ ? " dim" : "") + "}";
+    cl.background = bg_;
     ++col_;
   }
   void line_feed() {
@@ -285,6 +299,7 @@ class TermScreen {
       const int v = p[k];
       if (v == 0) {
         fg_.clear();
+        bg_.clear();
         bold_ = dim_ = false;
       } else if (v == 1) {
         bold_ = true;
@@ -298,15 +313,23 @@ class TermScreen {
         fg_ = std::to_string(v);
       } else if (v == 39) {
         fg_.clear();
-      } else if (v == 38 && k + 2 < p.size() && p[k + 1] == 5) {
-        fg_ = "5;" + std::to_string(p[k + 2]);
-        k += 2;
-      } else if (v == 38 && k + 4 < p.size() && p[k + 1] == 2) {
-        fg_ = "2;" + std::to_string(p[k + 2]) + ";" + std::to_string(p[k + 3]) + ";" +
-              std::to_string(p[k + 4]);
-        k += 4;
+      } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
+        bg_ = std::to_string(v);
+      } else if (v == 49) {
+        bg_.clear();
+      } else if ((v == 38 || v == 48) && k + 2 < p.size() && (p[k + 1] == 5 || p[k + 1] == 2)) {
+        // 256 colours (38;5;N) or 24 bits (38;2;R;G;B), foreground or background
+        const size_t n = p[k + 1] == 5 ? 1 : 3;
+        if (k + 1 + n >= p.size()) {
+          strange(whole);
+          return;
+        }
+        std::string& into = v == 38 ? fg_ : bg_;
+        into = std::to_string(p[k + 1]);
+        for (size_t j = 0; j < n; ++j) into += ";" + std::to_string(p[k + 2 + j]);
+        k += 1 + n;
       } else {
-        strange(whole);  // the picture sets no background or other attribute
+        strange(whole);  // the picture sets no other attribute
         return;
       }
     }
@@ -317,7 +340,7 @@ class TermScreen {
   bool alternate_ = false, cursor_shown_ = true, synchronized_ = false;
   int row_ = 0, col_ = 0;  // col_ == cols_: a wrap is pending
   int saved_row_ = 0, saved_col_ = 0;
-  std::string fg_;
+  std::string fg_, bg_;
   bool bold_ = false, dim_ = false;
   std::string unknown_;
 };

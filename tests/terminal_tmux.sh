@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # The terminal backend as a person sees it: the program in a tmux pane of a
 # fixed size, keys typed with send-keys, the pane read with capture-pane.
-#   terminal_tmux.sh ONDRIVEX BRAILLE_DUMP
+# The expected pictures are worked out from the headless screenshots by
+# cells_expected.py, which shares no code with the program. The tmux server
+# is this test's own (a socket in its own folder), ended by its pid.
+#   terminal_tmux.sh ONDRIVEX
 set -u
-source "$(dirname "$0")/check.sh"
+here=$(dirname "$0")
+source "$here/check.sh"
 bin=$1
-dump=$2
 work=$(mktemp -d)
-sock="$work/tmux.sock"  # a server of its own, which no other run can reach
+sock="$work/tmux.sock"
 tm() { tmux -S "$sock" -f /dev/null "$@"; }
-cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
+dump() { python3 "$here/cells_expected.py" "$@"; }
+server=
+cleanup() {
+  if [[ -n $server ]]; then
+    kill "$server" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+  fi
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 
@@ -56,8 +67,9 @@ restored() {  # the pane is back on the main screen, cursor shown, terminal mode
 # 1. The picture equals the braille rendering of the headless screenshot.
 #    "wait:1 ." freezes the figure from frame 2 on (the drift step is absorbed).
 (cd "$work" && "$bin" --backend headless --frames 2 --screenshot five.png)
-"$dump" "$work/five.png" 100 30 > "$work/five.txt"
+dump "$work/five.png" 100 30 > "$work/five.txt"
 start pic 100 30 --keys "'wait:1 .'"
+server=$(tm display -p '#{pid}')
 check "picture appears" wait_for_picture pic
 sleep 0.5
 check "picture equals the headless one at 100x30" same_text pic "$work/five.txt"
@@ -65,14 +77,14 @@ check "picture equals the headless one at 100x30" same_text pic "$work/five.txt"
 # 2. A resize redraws at the new size with no stale cells.
 tm resize-window -t pic -x 60 -y 20
 sleep 0.7
-"$dump" "$work/five.png" 60 20 > "$work/five60.txt"
+dump "$work/five.png" 60 20 > "$work/five60.txt"
 check "picture redrawn at 60x20" same_text pic "$work/five60.txt"
 
 # 3. Keys act: "-" collapses the trace to one spot (fewer braille dots).
 tm send-keys -t pic -- -
 sleep 0.5
 (cd "$work" && "$bin" --backend headless --keys "wait:1 . -" --frames 4 --screenshot spot.png)
-"$dump" "$work/spot.png" 60 20 > "$work/spot.txt"
+dump "$work/spot.png" 60 20 > "$work/spot.txt"
 check "minus gives one spot" same_text pic "$work/spot.txt"
 
 # 4. Esc exits 0, the terminal given back.
@@ -198,6 +210,10 @@ bytes_check() {  # bytes_check FILE RULE...: each rule holds for the bytes
   python3 - "$@" <<'PY'
 import re, sys
 data = open(sys.argv[1], 'rb').read()
+# The questions the program asks every terminal but the Linux console (what
+# it draws, its size in pixels) are not part of the picture.
+for q in (b'\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\', b'\x1b[14t', b'\x1b[c'):
+    data = data.replace(q, b'')
 def colour_sgr(d):  # an SGR sequence with a colour parameter (30-49, 90-107)
     for m in re.finditer(rb'\x1b\[([0-9;]*)m', d):
         for p in m.group(1).split(b';'):
@@ -215,6 +231,8 @@ rules = {
     'no-braille': re.search(rb'\xe2[\xa0-\xa3]', data) is None,
     'blocks': re.search(rb'\xe2\x96[\x80-\x90]', data) is not None,
     'ascii': all(b < 0x80 for b in data),
+    # tmux answers for itself, without sixel, and passes no kitty query on
+    'no-image': b'\x1bP' not in data and b'\x1b_Ga=T' not in data,
     # a vt100's own: cursor moves, erasing, attributes, shift in; no private modes
     'vt100': all(re.fullmatch(rb'\x1b\[[0-9;]*[HJKm]', m.group(0))
                  for m in re.finditer(rb'\x1b(\[[0-9;?]*[ -/]*[@-~]|[^\[])', data)),
@@ -222,6 +240,9 @@ rules = {
 bad = [r for r in sys.argv[2:] if not rules[r]]
 if bad:
     print('bytes break:', ' '.join(bad), file=sys.stderr)
+    if 'vt100' in bad:
+        print('  not a vt100\'s:', set(m.group(0) for m in re.finditer(rb'\x1b(\[[0-9;?]*[ -/]*[@-~]|[^\[])', data)
+              if not re.fullmatch(rb'\x1b\[[0-9;]*[HJKm]', m.group(0))), file=sys.stderr)
     sys.exit(1)
 PY
 }
@@ -234,10 +255,10 @@ kind() {  # [END=term] kind NAME SYMBOLS "ENV..." "OPTIONS..." RULE...
     "stty -g > $work/$name.before; while [ ! -e $work/$name.go ]; do sleep 0.05; done; env -u COLORTERM -u NO_COLOR -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 $env sh -c 'echo \$\$ > $work/$name.pid; exec \"\$0\" \"\$@\"' $bin --backend terminal $options --keys 'wait:1 .' > $work/$name.out 2> $work/$name.err; echo \$? > $work/$name.rc; stty -g > $work/$name.after; sleep 60"
   tm pipe-pane -t "$name" -o "cat > $work/$name.bytes"
   touch "$work/$name.go"
-  "$dump" "$work/five.png" 100 30 "$symbols" > "$work/$name.expected"
+  dump "$work/five.png" 100 30 "$symbols" > "$work/$name.expected"
   check "$name: the picture in $symbols" same_text "$name" "$work/$name.expected"
   check "$name: lit cells as in the figure" [ "$(LC_ALL=C.UTF-8 grep -o '[^ ]' "$work/$name.pane" | wc -l)" -eq \
-    "$("$dump" "$work/five.png" 100 30 "$symbols" --lit)" ]
+    "$(dump "$work/five.png" 100 30 "$symbols" --lit)" ]
   if [[ ${END:-esc} == term ]]; then
     kill -TERM "$(cat "$work/$name.pid")"
     check "$name: ends on SIGTERM" wait_for "$work/$name.rc"
@@ -252,18 +273,18 @@ kind() {  # [END=term] kind NAME SYMBOLS "ENV..." "OPTIONS..." RULE...
     sh -c "! tmux -S $sock capture-pane -p -t $name | grep -q '[^ ]'"
   check "$name: bytes: $*" bytes_check "$work/$name.bytes" "$@"
 }
-kind k256 braille "TERM=xterm-256color" "" colour 256 braille
-kind k24 braille "TERM=xterm-256color COLORTERM=truecolor" "" colour 24bit braille
-kind k8 braille "TERM=xterm" "" colour no-256 braille
-END=term kind kvt100 braille "TERM=vt100" "" no-colour vt100 braille
-END=term kind klinux blocks "TERM=linux" "" colour no-256 no-braille blocks
-kind kascii ascii "TERM=xterm-256color LC_ALL=C" "" ascii
-kind knocolor braille "TERM=xterm-256color NO_COLOR=1" "" no-colour braille
+kind k256 braille "TERM=xterm-256color" "" colour 256 braille no-image
+kind k24 braille "TERM=xterm-256color COLORTERM=truecolor" "" colour 24bit braille no-image
+kind k8 braille "TERM=xterm" "" colour no-256 braille no-image
+END=term kind kvt100 braille "TERM=vt100" "" no-colour vt100 braille no-image
+END=term kind klinux blocks "TERM=linux" "" colour no-256 no-braille blocks no-image
+kind kascii ascii "TERM=xterm-256color LC_ALL=C" "" ascii no-image
+kind knocolor braille "TERM=xterm-256color NO_COLOR=1" "" no-colour braille no-image
 # The choice overridden: blocks and 8 colours on a terminal of 256.
-kind kforced blocks "TERM=xterm-256color" "--symbols blocks --colors 8" colour no-256 blocks
+kind kforced blocks "TERM=xterm-256color" "--symbols blocks --colors 8" colour no-256 blocks no-image
 
 # 14. An unknown TERM is drawn as a vt100, and says so once the terminal is given back.
-kind kunknown braille "TERM=no-such-terminal" "" no-colour vt100 braille
+kind kunknown braille "TERM=no-such-terminal" "" no-colour vt100 braille no-image
 check "unknown TERM: says so" grep -q "TERM=no-such-terminal is not in the terminfo database: drawn as a vt100" "$work/kunknown.err"
 
 # 15. Shrunk below 40 x 12 while running: a notice until it is large enough
@@ -300,5 +321,89 @@ check "redirected: picture in the terminal" wait_for_picture redirected
 tm send-keys -t redirected Escape
 check "redirected: ends" wait_for "$work/redirected.rc"
 check "redirected: exit 0" [ "$(cat "$work/redirected.rc")" = 0 ]
+
+# 18. Esc waits for the rest of a key's sequence: an arrow key whose bytes
+#     come 100 ms apart (a slow link) is the arrow; with ESCDELAY=30 the same
+#     bytes are Esc (power off), '[' and 'A'.
+split_key() {  # split_key NAME ENV...: Esc, a pause, then "[A"
+  local name=$1
+  shift
+  tm new-session -d -s "$name" -x 80 -y 24 \
+    "env $* $bin --backend terminal --log-keys $work/$name.keys > /dev/null; echo \$? > $work/$name.rc; sleep 60"
+  wait_for_picture "$name"
+  tm send-keys -t "$name" Escape
+  sleep 0.1
+  tm send-keys -t "$name" -l '[A'
+  sleep 0.6
+}
+split_key slow
+check "split arrow: still running" [ ! -e "$work/slow.rc" ]
+tm send-keys -t slow Escape
+check "split arrow: ends on Esc" wait_for "$work/slow.rc"
+check "split arrow: logged as up, then esc" sh -c "grep -v '^#' $work/slow.keys | tr -s ' \n' ' ' | grep -Eq '(^| )up( wait:[0-9]+)? esc'"
+split_key fast ESCDELAY=30
+check "ESCDELAY=30: the same bytes are Esc" wait_for "$work/fast.rc"
+check "ESCDELAY=30: exit 0" [ "$(cat "$work/fast.rc")" = 0 ]
+
+# 19. A terminal that does not answer what it draws (under script, with no
+#     one on the other side): the wait is bounded and the picture is braille.
+tm new-session -d -s mute -x 80 -y 24 \
+  "script -qfec 'stty cols 80 rows 24; $bin --backend terminal --keys \"wait:1 .\" --frames 40' $work/mute.typescript < /dev/null > /dev/null; echo \$? > $work/mute.rc; sleep 60"
+check "no answer: ends" wait_for "$work/mute.rc"
+check "no answer: exit 0" [ "$(cat "$work/mute.rc")" = 0 ]
+check "no answer: braille, no image" python3 -c "
+import sys; d = open('$work/mute.typescript', 'rb').read()
+sys.exit(not (b'\xe2\xa0' in d or b'\xe2\xa1' in d) or b'\x1bP' in d or b'\x1b_Ga=T' in d)"
+
+# 20. --symbols sixel and kitty: the image, decoded (sixel by ImageMagick,
+#     kitty's by base64 and zlib), is the page at 4:3, every device pixel the
+#     colour of the page pixel under it.
+image_check() {  # image_check KIND BYTES PAGE.png
+  python3 - "$@" <<'PY'
+import base64, re, subprocess, sys, zlib
+kind, path, page = sys.argv[1:4]
+data = open(path, 'rb').read()
+def rgb(args):
+    return subprocess.run(['convert'] + args + ['-depth', '8', 'rgb:-'], check=True,
+                          capture_output=True).stdout
+if kind == 'sixel':
+    start = data.index(b'\x1bP')
+    open(path + '.six', 'wb').write(data[start:data.index(b'\x1b\\', start) + 2])
+    w, h = map(int, subprocess.run(['identify', '-format', '%w %h', 'sixel:' + path + '.six'],
+                                   check=True, capture_output=True, text=True).stdout.split())
+    subprocess.run(['convert', 'sixel:' + path + '.six', path + '.png'], check=True)
+    img = rgb([path + '.png'])  # (straight from sixel to rgb, this ImageMagick loses the colours)
+else:
+    first = re.search(rb'\x1b_Ga=T,f=24,o=z,s=(\d+),v=(\d+),[^;]*;', data)
+    w, h = int(first.group(1)), int(first.group(2))
+    chunks, at = [], first.start()
+    for m in re.finditer(rb'\x1b_G[^;]*m=([01]);([A-Za-z0-9+/=]*)\x1b\\', data[at:]):
+        chunks.append(m.group(2))
+        if m.group(1) == b'0':
+            break
+    img = zlib.decompress(base64.b64decode(b''.join(chunks)))
+src = rgb([page])
+assert abs(w * 3 - h * 4) <= 4 and w >= 640 and h >= 350, (w, h)
+assert len(img) == w * h * 3, (len(img), w, h)
+bad = 0
+for dy in range(h):
+    for dx in range(w):
+        i, j = 3 * (dy * w + dx), 3 * ((dy * 350 // h) * 640 + dx * 640 // w)
+        if any(abs(img[i + k] - src[j + k]) > 3 for k in range(3)):
+            bad += 1
+if bad:
+    sys.exit(f'{kind}: {bad} of {w * h} pixels differ from the page')
+PY
+}
+(cd "$work" && "$bin" --backend headless --frames 1 --screenshot first.png)  # the first picture shown
+for kind in sixel kitty; do
+  tm new-session -d -s "$kind" -x 120 -y 40 \
+    "while [ ! -e $work/$kind.go ]; do sleep 0.05; done; $bin --backend terminal --symbols $kind --keys 'wait:1 .' --frames 10 > /dev/null; echo \$? > $work/$kind.rc; sleep 60"
+  tm pipe-pane -t "$kind" -o "cat > $work/$kind.bytes"
+  touch "$work/$kind.go"
+  check "$kind: ends" wait_for "$work/$kind.rc"
+  check "$kind: exit 0" [ "$(cat "$work/$kind.rc")" = 0 ]
+  check "$kind: the image is the page" image_check "$kind" "$work/$kind.bytes" "$work/first.png"
+done
 
 summary terminal

@@ -1,5 +1,6 @@
 // End-to-end runs of the real binary: exit codes, messages, and the pixels of
 // its screenshots against reference pictures of the same key scripts.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -152,6 +153,25 @@ TEST_F(Cli, RecordWritesEveryShownFrame) {
   EXPECT_FALSE(fs::exists(dir / "rec" / "frame-000005.png"));
 }
 
+// --as-shown: the screenshot and the PNG frames at 4:3 (the picture itself
+// is output/as_shown's, tested with the PNG writer; the GIF's with the GIF's
+// timing); alone it is a usage error.
+TEST_F(Cli, AsShownWritesTheScreenshotAndFramesAt4To3) {
+  const Outcome r =
+      run("--backend headless --frames 2 --as-shown --screenshot shown.png --record rec");
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const fs::path& p : {dir / "shown.png", dir / "rec" / "frame-000002.png"}) {
+    const auto shown = image(p);
+    EXPECT_EQ(shown.width, 640) << p;
+    EXPECT_EQ(shown.height, 480) << p;
+  }
+  EXPECT_EQ(image(dir / "shown.png").pixels, image(dir / "rec" / "frame-000002.png").pixels);
+  const Outcome bad = run("--backend headless --frames 2 --as-shown");
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.err.find("--as-shown shapes the pictures of --screenshot"), std::string::npos)
+      << bad.err;
+}
+
 TEST_F(Cli, ExitCodesAndMessages) {
   const struct {
     const char* args;
@@ -184,7 +204,8 @@ TEST_F(Cli, ExitCodesAndMessages) {
     {"--backend headless --frames 1 --scale 9", "", 2, "", "--scale takes"},
     {"--backend headless --frames 1 --scale 1", "", 0, "", ""},
     {"--backend headless --frames 1 --scale 8", "", 0, "", ""},
-    {"--symbols dots", "", 2, "", "--symbols takes one of braille, blocks, ascii, not 'dots'"},
+    {"--symbols dots", "", 2, "",
+     "--symbols takes one of braille, blocks, ascii, sixel, kitty, not 'dots'"},
     {"--colors 9", "", 2, "", "--colors takes one of 24bit, 256, 16, 8, none, not '9'"},
     {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
     // A character beyond ASCII is shown as itself, with its code point.
@@ -386,10 +407,9 @@ TEST_F(Cli, OutputsIntoDescriptorsPipesAndFifos) {
          "bash -c \"" + bin + run_args + o.option +
              " >(cat >substituted) 2>err.txt </dev/null; wait \\$!\"",
          "substituted"},
-        {"a FIFO",
-         "rm -f fifo && mkfifo fifo && { cat fifo >from-fifo & } && " + bin + run_args + o.option +
-             " fifo 2>err.txt </dev/null && wait",
-         "from-fifo"},
+        // Its reader is the test, open before the run starts (a reader
+        // started beside the run may come too late: "nothing is reading it").
+        {"a FIFO", bin + run_args + o.option + " fifo 2>err.txt </dev/null", "from-fifo"},
     };
     for (const auto& w : ways) {
       if (std::string_view(o.option) == "--record" && std::string_view(w.got) != "piped" &&
@@ -397,7 +417,26 @@ TEST_F(Cli, OutputsIntoDescriptorsPipesAndFifos) {
         continue;  // --record takes a GIF by its name's .gif
       }
       fs::remove(dir / w.got);
+      const bool fifo = std::string_view(w.got) == "from-fifo";
+      int reader = -1;
+      if (fifo) {
+        fs::remove(dir / "fifo");
+        ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+        reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        if (fcntl(reader, F_SETPIPE_SZ, 1 << 20) < (1 << 20)) {  // room for the whole output
+          close(reader);
+          ADD_FAILURE() << "a FIFO of 1 MiB cannot be had here: " << std::strerror(errno);
+          continue;
+        }
+      }
       EXPECT_EQ(shell(w.cmd), 0) << o.option << " into " << w.how << ": " << slurp(dir / "err.txt");
+      if (fifo) {
+        std::ofstream out(dir / w.got, std::ios::binary);
+        char buf[65536];
+        for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) out.write(buf, n);
+        close(reader);
+      }
       const std::string got = slurp(dir / w.got);
       const bool seeks = std::string_view(w.got) == "redirected";
       EXPECT_TRUE(body(file, got) == body(file, seeks ? slurp(dir / file) : want))
@@ -649,7 +688,9 @@ TEST_F(Cli, KeyScriptMemoryIsItsSize) {
 // A recorded GIF decoded frame by frame: each kept frame is the page of its
 // frame (the run's PNG recording) and starts within 1 cs of that frame's
 // time on the run's clock, delays of at least 2 cs add up to the run's time,
-// and the last shown page is the last frame.
+// and the last shown page is the last frame. As shown, each frame is the
+// --as-shown PNG of its frame but for the 16 levels of its palette, and where
+// a trace meets a line.
 TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
   const std::string keys = "+ wait:3 up / wait:4 . down";
   std::string every_frame;  // a key read in every frame, the last one too
@@ -658,16 +699,20 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
     int frames;
     std::string keys;
     int hz;
+    bool shown = false;
   } cases[] = {
       {23, keys, 70},          // the last frame kept as it comes
       {24, keys, 70},          // the last frame 1.43 cs after the last kept one: 2 cs after it
       {280, every_frame, 70},  // the same, far into a run
       {8, keys, 90},           // the last one 0.78 cs after the last kept one: in its place
+      {24, keys, 70, true},    // as shown
   };
   for (const auto& c : cases) {
     const std::string args =
         "--backend headless --keys '" + c.keys + "' --frames " + std::to_string(c.frames) +
-        (c.hz != 70 ? " --fps " + std::to_string(c.hz) : "");  // else unpaced: as at 70
+        (c.hz != 70 ? " --fps " + std::to_string(c.hz) : "") +  // else unpaced: as at 70
+        (c.shown ? " --as-shown" : "");
+    const int height = c.shown ? 480 : 350;
     fs::remove_all(dir / "pngs");
     ASSERT_EQ(run(args + " --record run.gif --screenshot last.png").code, 0);
     ASSERT_EQ(run(args + " --record pngs").code, 0);
@@ -676,8 +721,8 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
     ASSERT_NE(gif, nullptr);
     ASSERT_EQ(DGifSlurp(gif), GIF_OK);
     ASSERT_EQ(gif->SWidth, 640);
-    ASSERT_EQ(gif->SHeight, 350);
-    std::vector<uint8_t> canvas(640 * 350, 0);
+    ASSERT_EQ(gif->SHeight, height);
+    std::vector<uint8_t> canvas(static_cast<size_t>(640) * height, 0);
     int total_cs = 0;
     for (int i = 0; i < gif->ImageCount; ++i) {
       const SavedImage& saved = gif->SavedImages[i];
@@ -700,12 +745,19 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
       std::snprintf(name, sizeof name, "frame-%06d.png", shown);
       const auto want = image(dir / "pngs" / name);
       int differing = 0;
-      for (int p = 0; p < 640 * 350; ++p) {
+      for (int p = 0; p < 640 * height; ++p) {
         const GifColorType color = gif->SColorMap->Colors[canvas[p]];
-        differing +=
-            ((uint32_t{color.Red} << 16) | (color.Green << 8) | color.Blue) != want.pixels[p];
+        const uint32_t got = (uint32_t{color.Red} << 16) | (color.Green << 8) | color.Blue;
+        bool off = got != want.pixels[p];
+        for (int shift = 0; c.shown && shift < 24; shift += 8) {  // within half a level of 16
+          off = std::abs(static_cast<int>(got >> shift & 0xFF) -
+                         static_cast<int>(want.pixels[p] >> shift & 0xFF)) > 9;
+          if (off) break;
+        }
+        differing += off;
       }
-      EXPECT_EQ(differing, 0) << "GIF frame " << i << " against shown frame " << shown;
+      EXPECT_LE(differing, c.shown ? 40 : 0)
+          << "GIF frame " << i << " against shown frame " << shown;
       if (i + 1 == gif->ImageCount) {
         const auto last = image(dir / "last.png");
         EXPECT_EQ(want.pixels, last.pixels) << "the last GIF frame is the last shown page";

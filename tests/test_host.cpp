@@ -89,7 +89,7 @@ run::KeyScript script(const std::string& text) {
   std::string error;
   auto s = run::KeyScript::parse(text, error);
   EXPECT_TRUE(s.has_value()) << error;
-  return s.value_or(run::KeyScript{});
+  return s ? std::move(*s) : run::KeyScript{};
 }
 
 run::Program main_program_parts(std::shared_ptr<scope::MainProgramParts> p) {

@@ -70,7 +70,7 @@ TEST(TermDecoder, SequencesToKeystrokes) {
        "\x1bOk\x1bOm\x1bOj\x1bOo\x1bOp\x1bOn\x1bOM",
        {K({'+', 78}), K({'-', 74}), K({'*', 55}), K({'/', 53}), C('0'), K({'.', 83}),
         K(pc::keys::ENTER)}},
-      {"unknown CSI consumed", "\x1b[99~\x1b[Z\x1b[?1;2c+", {C('+')}},
+      {"unknown CSI consumed", "\x1b[99~\x1b[Z\x1b[?1;2h+", {C('+')}},
       {"alt-key consumed", "\x1bx+", {C('+')}},
       {"UTF-8 consumed", "\xc3\xa9+\xe2\x82\xac-\xf0\x9f\x98\x80.", {C('+'), C('-'), C('.')}},
       {"stray continuation bytes", "\x80\xbf+", {C('+')}},
@@ -96,21 +96,76 @@ TEST(TermDecoder, SplitReadsGiveTheSameKeystrokes) {
   }
 }
 
-TEST(TermDecoder, EscAloneWaitsForTheTimeout) {
+// A lone Esc is the key once the timeout passes with no byte after it; an
+// arrow key whose bytes come apart by less (a slow link) stays one key.
+TEST(TermDecoder, EscWaitsForTheTimeoutAndASplitSequenceStaysOneKey) {
+  using pc::keys::ESC;
+  using pc::keys::UP;
+  for (const uint64_t timeout :
+       {TermDecoder::DEFAULT_ESC_TIMEOUT_MS, uint64_t{30}, uint64_t{1000}}) {
+    TermDecoder d(timeout);
+    std::vector<TermEvent> out;
+    d.feed("\x1b", 100, out);
+    d.idle(100 + timeout - 1, out);
+    EXPECT_TRUE(out.empty()) << timeout;
+    d.idle(100 + timeout, out);
+    EXPECT_EQ(out, std::vector<TermEvent>{K(ESC)}) << timeout;
+    // Split after the Esc and after the '[', each pause just short of the timeout.
+    out.clear();
+    d.feed("\x1b", 1000, out);
+    d.idle(1000 + timeout - 1, out);
+    d.feed("[", 1000 + timeout - 1, out);
+    d.feed("A", 1000 + 2 * timeout - 2, out);
+    EXPECT_EQ(out, std::vector<TermEvent>{K(UP)}) << timeout;
+    // An Esc, then a '[' after the timeout: two keys, not a sequence.
+    out.clear();
+    d.feed("\x1b", 5000, out);
+    d.feed("[", 5000 + timeout, out);
+    EXPECT_EQ(out, (std::vector<TermEvent>{K(ESC), C('[')})) << timeout;
+  }
+  EXPECT_GE(TermDecoder::DEFAULT_ESC_TIMEOUT_MS, 100u) << "as long as careful programs wait";
+}
+
+// The terminal's answers to the backend's questions are events, never keys,
+// whether they come whole or split; strings of other kinds are dropped.
+TEST(TermDecoder, AnswersAreNotKeys) {
+  const struct {
+    const char* bytes;
+    std::vector<TermEvent> events;
+  } cases[] = {
+      {"\x1b[?63;1;2;3;4;6;8;9;15;16;22;29c", {{TermEvent::ATTRIBUTES, {}, 1, 0}}},  // xterm vt340
+      {"\x1b[?1;2c", {{TermEvent::ATTRIBUTES, {}, 0, 0}}},                           // tmux, vt100
+      {"\x1b[?4c", {{TermEvent::ATTRIBUTES, {}, 0, 0}}},  // the class, not an extension
+      {"\x1b[?65;1;2;3;4;6;7;8;9;15;18;21;22;28;29;52;77c", {{TermEvent::ATTRIBUTES, {}, 1, 0}}},
+      {"\x1b_Gi=31;OK\x1b\\", {{TermEvent::KITTY, {}, 1, 0}}},
+      {"\x1b_Gi=31;EINVAL:bad\x1b\\", {{TermEvent::KITTY, {}, 0, 0}}},
+      {"\x1b[4;700;1100t", {{TermEvent::WINDOW_PIXELS, {}, 1100, 700}}},
+      {"\x1b]11;rgb:ffff/ffff/ffff\x07+", {C('+')}},  // an OSC report
+      {"\x1bP1$r0m\x1b\\-", {C('-')}},                // a DCS report
+      {"\x1b_Gi=31;OK\x1b[A", {K(pc::keys::UP)}},     // a string cut short by a key
+  };
+  for (const auto& c : cases) {
+    const std::string stream = c.bytes;
+    for (size_t cut = 0; cut < stream.size(); ++cut) {
+      TermDecoder d;
+      std::vector<TermEvent> out;
+      d.feed(std::string_view(stream).substr(0, cut), 0, out);
+      d.feed(std::string_view(stream).substr(cut), 10, out);
+      d.idle(10'000, out);
+      EXPECT_EQ(out, c.events) << c.bytes << " cut at " << cut;
+    }
+  }
+}
+
+// A string that stops coming (Alt+_ and typing, say) is given up after a
+// pause; the decoder reads keys again.
+TEST(TermDecoder, AStringThatNeverEndsIsGivenUp) {
   TermDecoder d;
   std::vector<TermEvent> out;
-  d.feed("\x1b", 100, out);
-  d.idle(100 + TermDecoder::ESC_TIMEOUT_MS - 1, out);
-  EXPECT_TRUE(out.empty());
-  EXPECT_TRUE(d.pending());
-  d.idle(100 + TermDecoder::ESC_TIMEOUT_MS, out);
-  EXPECT_EQ(out, std::vector<TermEvent>{K(pc::keys::ESC)});
-  EXPECT_FALSE(d.pending());
-  // An Esc, then a '[' after the timeout: two keys, not a sequence.
-  out.clear();
-  d.feed("\x1b", 0, out);
-  d.feed("[", 50, out);
-  EXPECT_EQ(out, (std::vector<TermEvent>{K(pc::keys::ESC), C('[')}));
+  d.feed("\x1b_abc", 0, out);
+  d.idle(TermDecoder::DEFAULT_ESC_TIMEOUT_MS, out);
+  d.feed("+", TermDecoder::DEFAULT_ESC_TIMEOUT_MS + 1, out);
+  EXPECT_EQ(out, std::vector<TermEvent>{C('+')});
 }
 
 TEST(TermDecoder, AnUnfinishedSequenceIsGivenUp) {
@@ -118,7 +173,6 @@ TEST(TermDecoder, AnUnfinishedSequenceIsGivenUp) {
   std::vector<TermEvent> out;
   d.feed("\x1b[12", 0, out);
   d.idle(10'000, out);
-  EXPECT_FALSE(d.pending());
   d.feed("+", 10'001, out);
   EXPECT_EQ(out, std::vector<TermEvent>{C('+')});
 }
@@ -134,7 +188,6 @@ TEST(TermDecoder, RandomBytesNeverStall) {
     d.feed(bytes, t += 1, out);
   }
   d.idle(t + 10'000, out);
-  EXPECT_FALSE(d.pending());
   out.clear();
   d.feed("+", t + 10'001, out);
   EXPECT_EQ(out, std::vector<TermEvent>{C('+')});

@@ -216,12 +216,45 @@ def figure_height(path):
     return int(m.group(1)) if m else -1
 
 
-def brightest(path, x, y, w, h):
-    """The brightest white (the least of R, G, B) in a part of a screenshot."""
-    r = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-separate",
-                        "-evaluate-sequence", "min", "-format", "%[fx:round(maxima*255)]", "info:"],
-                       capture_output=True, text=True)
-    return int(r.stdout or "-1")
+def line_weights(path, x, y, w, h):
+    """Along a 1-pixel-wide strip of a screenshot, each line crossed: its weight
+    (the sum of its brightness, in whole bright pixels) and its width."""
+    r = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "Gray",
+                        "-depth", "8", "gray:-"], capture_output=True)
+    lines, run = [], []
+    for v in list(r.stdout) + [0]:
+        if v > 8:
+            run.append(v)
+        elif run:
+            lines.append((sum(run) / 255, len(run)))
+            run = []
+    return lines
+
+
+def even_lines(page, name, scale):
+    """The picture of a still run ('-' hides the spot behind the axis): each
+    1-pixel line of the page weighs what the scale says, give or take a blend,
+    where nearest neighbour makes lines 1 or 2 pixels wide at random; lines
+    blend over at most 2 pixels more than they are wide; the axis is lit."""
+    page.open(page_url({"keys": "-"}))
+    page.until("ondrivex.frame > 5")
+    x, y, cw, ch = [v * scale for v in page.eval(
+        "(() => { const r = document.getElementById('scope').getBoundingClientRect();"
+        " return [r.x, r.y, r.width, r.height]; })()")]
+    shot = snap(page, name)
+    sx, sy = cw / 640, ch / 350
+    # Down page column 600: the centre line (row 174), the caption box's top
+    # and bottom; across page row 100: the centre line (column 319).
+    down = line_weights(shot, round(x + 600.5 * sx), round(y), 1, round(ch))[1:-1]
+    across = line_weights(shot, round(x), round(y + 100.5 * sy), round(cw), 1)[1:-1]
+    bad = []
+    for what, lines, s in (("rows", down, sy), ("columns", across, sx)):
+        if len(lines) != (3 if what == "rows" else 1):
+            bad.append(f"{len(lines)} {what} lines: {lines}")
+        for weight, width in lines:
+            if not (0.8 * s <= weight <= 1.2 * s + 0.1) or width > s + 2.5:
+                bad.append(f"a line of {what} weighs {weight:.2f} over {width} pixels at a scale of {s:.2f}")
+    return bad
 
 
 def page_url(fields):
@@ -236,7 +269,7 @@ LAYOUT = """new Promise((done) => requestAnimationFrame(() => requestAnimationFr
   const c = document.getElementById('scope').getBoundingClientRect();
   const off = (r) => r.left < 0 || r.top < 0 || r.right > vw + 0.5 || r.bottom > vh + 0.5;
   for (const b of document.querySelectorAll('#panel button')) {
-    if (b.hidden) continue;
+    if (b.hidden || b.getClientRects().length === 0) continue;  // folded away
     const r = b.getBoundingClientRect(), name = b.getAttribute('aria-label');
     if (off(r)) bad.push(name + ' is off screen');
     if (r.width < 44 || r.height < 44) bad.push(name + ` is ${r.width}x${r.height}`);
@@ -523,16 +556,22 @@ try:
     page.send("Emulation.setScriptExecutionDisabled", value=False)
 
     # 8. Every screen: the frame rate, sharp lines, the panel on screen.
-    sizes = [(1280, 800, 1, False), (1920, 1080, 1, False), (1920, 1080, 2, False), (390, 844, 3, True),
-             (844, 390, 3, True), (1000, 900, 1, False)]
+    sizes = [(1280, 800, 1, False), (1920, 1080, 1, False), (1920, 1080, 2, False), (2560, 1440, 1, False),
+             (390, 844, 3, True), (844, 390, 3, True), (320, 568, 2, True), (768, 1024, 2, True),
+             (1000, 900, 1, False)]
     seconds = float(os.environ.get("ONDRIVEX_RATE_SECONDS", "2"))
     for w, h, scale, mobile in sizes:
         size = f"{w}x{h}@{scale}"
         page.view(w, h, scale, mobile)
         page.open()
         rate = page.rate(seconds)
-        print(f"web: {size}: {rate:.1f} frames/s over {seconds:g} s")
+        page.send("Emulation.setCPUThrottlingRate", rate=4)
+        slow = page.rate(seconds)
+        page.send("Emulation.setCPUThrottlingRate", rate=1)
+        print(f"web: {size}: {rate:.1f} frames/s, {slow:.1f} with the processor 4 times slower, over {seconds:g} s"
+              f" ({page.eval('ondrivex.renderer')})")
         check(f"{size}: at least 60 frames a second", rate >= 60, f"({rate:.1f})")
+        check(f"{size}: on a processor 4 times slower, at least 54", slow >= 54, f"({slow:.1f})")
         check(f"{size}: no error", page.faults() == [], page.faults())
         check(f"{size}: the panel fits", page.eval(LAYOUT, wait=True) == [], page.eval(LAYOUT, wait=True))
         page.eval("for (const n of ['Record', 'Share']) { const b = document.createElement('button');"
@@ -543,26 +582,101 @@ try:
         x, y, cw, ch = [round(v * scale) for v in page.eval(
             "(() => { const r = document.getElementById('scope').getBoundingClientRect();"
             " return [r.x, r.y, r.width, r.height]; })()")]
-        shot = snap(page, f"page-{size}")
-        # The centre lines, 1 pixel of the page each, across a band clear of the trace and caption.
-        across = brightest(shot, x + cw // 20, y + ch // 10, cw * 9 // 10, 1)
-        down = brightest(shot, x + cw // 10, y + ch // 20, 1, ch * 9 // 10)
-        check(f"{size}: the vertical line is sharp", across >= 240, f"({across})")
-        check(f"{size}: the horizontal line is sharp", down >= 240, f"({down})")
+        snap(page, f"page-{size}")
+        if w < h:  # upright: the picture first, the screen's full width at the top
+            check(f"{size}: the picture is at the top, full width",
+                  [x, y, cw] == [0, 0, w * scale] and abs(ch - w * scale * 3 / 4) <= scale, (x, y, cw, ch))
+        check(f"{size}: even lines", even_lines(page, f"lines-{size}", scale) == [],
+              even_lines(page, f"lines-{size}", scale))
         if mobile and w < h:
+            if not page.eval("document.getElementById('full').getClientRects().length"):
+                page.tap("#fold")  # folded away at 320 px
             page.tap("#full")
             check(f"{size}: full screen is the whole page",
                   page.until("document.fullscreenElement === document.documentElement", 5) is True)
             check(f"{size}: full screen keeps the panel", page.eval(LAYOUT, wait=True) == [],
                   page.eval(LAYOUT, wait=True))
             page.eval("document.exitFullscreen()", wait=True)
-    page.view(1280, 800, 1, False)
-    page.send("Emulation.setCPUThrottlingRate", rate=4)
+    # At 320 px the PICTURE group folds away behind one button, which shows it in the knobs' place.
+    page.view(320, 568, 2, True)
     page.open()
-    rate = page.rate(seconds)
-    print(f"web: 1280x800@1, the processor 4 times slower: {rate:.1f} frames/s over {seconds:g} s")
-    check("1280x800 on a slow processor: at least 54 frames a second", rate >= 54, f"({rate:.1f})")
-    page.send("Emulation.setCPUThrottlingRate", rate=1)
+    page.tap("#fold")
+    shown = page.eval("[...document.querySelectorAll('#panel button')].filter((b) => b.getClientRects().length)"
+                      ".map((b) => b.id || b.dataset.key)")
+    check("320 px: the fold shows the picture's buttons", {"png", "share", "record", "sound"} <= set(shown)
+          and "up" not in shown, shown)
+    check("320 px: unfolded, the panel fits", page.eval(LAYOUT, wait=True) == [], page.eval(LAYOUT, wait=True))
+    page.tap("#fold")
+    check("320 px: and back to the knobs", page.eval("!!document.querySelector(\"button[data-key='up']\")"
+                                                    ".getClientRects().length") is True)
+    # Held sideways with a notch on the left, the picture keeps clear of it.
+    page.view(844, 390, 3, True)
+    try:
+        page.send("Emulation.setSafeAreaInsetsOverride", insets={"left": 47, "right": 0, "top": 0, "bottom": 21})
+        page.open()
+        check("a notch on the left: the picture clear of it",
+              page.eval("document.getElementById('scope').getBoundingClientRect().left") >= 47)
+        page.send("Emulation.setSafeAreaInsetsOverride", insets={})
+    except RuntimeError as e:
+        print(f"web: no safe-area emulation in this Chromium ({e})")
+    # Both ways of drawing: WebGL (chosen on a graphics processor; forced
+    # here, where it is software), and the 2D canvas where WebGL is missing.
+    page.view(1280, 800, 1, False)
+    for how, source in (("webgl", "window.ondrivexRenderer = 'webgl'"),
+                        ("2d", "HTMLCanvasElement.prototype.getContext = ((get) => function (kind, ...rest) {"
+                               " return /webgl/.test(kind) ? null : get.call(this, kind, ...rest); })"
+                               "(HTMLCanvasElement.prototype.getContext)")):
+        script = page.send("Page.addScriptToEvaluateOnNewDocument", source=source)["identifier"]
+        page.open(page_url({"keys": "up left", "frames": 4, "fps": 0}))
+        page.until("ondrivex.exitCode !== null")
+        check(f"{how}: drawn by {how}", page.eval("ondrivex.renderer") == how, page.eval("ondrivex.renderer"))
+        page.screenshot(f"{work}/{how}.png")
+        subprocess.run([native, "--backend", "headless", "--keys", "up left", "--frames", "4",
+                        "--screenshot", f"{work}/{how}-native.png"], check=True)
+        check(f"{how}: screenshot() is the exact page",
+              differing_pixels(f"{work}/{how}.png", f"{work}/{how}-native.png") == 0)
+        check(f"{how}: even lines", even_lines(page, f"lines-{how}", 1) == [], even_lines(page, f"lines-{how}", 1))
+        if how == "webgl":  # a lost context (a driver reset) comes back with the picture
+            page.eval("ondrivex.loseContext(300)")
+            time.sleep(1.0)
+            x, y, cw, ch = page.eval("(() => { const r = document.getElementById('scope').getBoundingClientRect();"
+                                     " return [r.x, r.y, r.width, r.height]; })()")
+            lines = line_weights(snap(page, "restored"), round(x + 600.5 * cw / 640), round(y), 1, round(ch))
+            check("webgl: after a lost context the picture is back", len(lines) == 5, lines)
+        check(f"{how}: no error", page.faults() == [], page.faults())
+        page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+    # The PNG button: the picture as shown, named by the time.
+    page.open(page_url({"keys": "up left", "frames": 4, "fps": 0}))
+    page.until("ondrivex.exitCode !== null")
+    page.click("#png")
+    check("PNG is named by the time", re.fullmatch(r"ondrivex-\d{8}-\d{6}\.png", page.eval("ondrivex.pngName") or ""),
+          page.eval("ondrivex.pngName"))
+    with open(f"{work}/shown.png", "wb") as f:
+        f.write(base64.b64decode(page.eval("ondrivex.shownPng()").split(",", 1)[1]))
+    subprocess.run([native, "--backend", "headless", "--keys", "up left", "--frames", "4", "--as-shown",
+                    "--screenshot", f"{work}/shown-native.png"], check=True)
+    d = differing_pixels(f"{work}/shown.png", f"{work}/shown-native.png")
+    check("PNG is the picture as shown, as --as-shown writes it", d == 0, f"({d} pixels differ)")
+
+    def pixel_shape(url):
+        """The pHYs chunks of a data:image/png URL: (across, down, unit) each."""
+        png = base64.b64decode(url.split(",", 1)[1])
+        found, at = [], 8
+        while at + 8 <= len(png):
+            size, kind = struct.unpack(">I4s", png[at:at + 8])
+            if kind == b"pHYs":
+                body = png[at + 8:at + 8 + size]
+                crc = struct.unpack(">I", png[at + 8 + size:at + 12 + size])[0]
+                crc_ok = zlib.crc32(png[at + 4:at + 8 + size]) == crc
+                found.append(struct.unpack(">IIB", body) + (crc_ok,))
+            at += 12 + size
+        return found
+
+    check("screenshot() says the page's pixel shape, 48:35",
+          pixel_shape(page.eval("ondrivex.screenshot()", wait=True)) == [(48, 35, 0, True)],
+          pixel_shape(page.eval("ondrivex.screenshot()", wait=True)))
+    check("PNG says its pixels are square", pixel_shape(page.eval("ondrivex.shownPng()")) == [(1, 1, 0, True)],
+          pixel_shape(page.eval("ondrivex.shownPng()")))
 
     # 9. The sound button plays, after the press, the walks the native WAV holds: at 50 Hz
     # every walk is 960 samples, each one some frame's, in order, with no silence between.
@@ -751,8 +865,8 @@ try:
         r = subprocess.run(["convert", path, "-format", "%k", "info:"], capture_output=True, text=True)
         return int(r.stdout or "-1")
 
-    def canvas_shot(path):
-        url = page.eval("document.getElementById('scope').toDataURL('image/png')")
+    def canvas_shot(path):  # what the screen draws from
+        url = page.eval("ondrivex.pictureSource()", wait=True)
         with open(path, "wb") as f:
             f.write(base64.b64decode(url.split(",", 1)[1]))
 
@@ -779,11 +893,16 @@ try:
     check("a bad phosphor: exit 2, in the page's words", page.eval("ondrivex.exitCode") == 2 and
           "phosphor must be a whole number" in page.eval("document.getElementById('ended-text').textContent"))
 
-    # 12. Record: a GIF of the run by the recorder of --record FILE.gif, each
-    # frame the exact page of its frame, at the run's speed.
-    def signatures(paths):
-        r = subprocess.run(["identify", "-format", "%#\\n", *paths], capture_output=True, text=True)
-        return r.stdout.split()
+    # 12. Record: a GIF of the run by the recorder of --as-shown --record
+    # FILE.gif, each frame the picture as shown of its frame (but for the 16
+    # levels of its palette, and where a trace meets a line), at the run's speed.
+    def close_to(a, b):
+        r = subprocess.run(["compare", "-metric", "AE", "-fuzz", "5%", a, b, "null:"], capture_output=True,
+                           text=True)
+        try:
+            return int(float(r.stderr.split()[0])) <= 40
+        except (ValueError, IndexError):
+            return False
 
     keys, frames = "+ + up wait:10 / right wait:5 down . wait:4", 43
     script = page.send("Page.addScriptToEvaluateOnNewDocument",
@@ -792,7 +911,8 @@ try:
     page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
     page.until("ondrivex.exitCode !== null")
     recorded = page.until("ondrivex.recorded()")
-    page.screenshot(f"{work}/recorded-end.png")
+    with open(f"{work}/recorded-end.png", "wb") as f:
+        f.write(base64.b64decode(page.eval("ondrivex.shownPng()").split(",", 1)[1]))
     check("the recording is named like a screenshot",
           re.fullmatch(r"ondrivex-\d{8}-\d{6}\.gif", page.eval("ondrivex.recordedName()") or ""))
     with open(f"{work}/recorded.gif", "wb") as f:
@@ -801,20 +921,21 @@ try:
     subprocess.run(["convert", f"{work}/recorded.gif", "-coalesce", f"{work}/gif/%04d.png"], check=True)
     decoded = sorted(os.listdir(f"{work}/gif"))
     subprocess.run([native, "--backend", "headless", "--fps", "0", "--keys", keys, "--frames", str(frames),
-                    "--record", f"{work}/frames"], check=True)
-    native_frames = sorted(os.listdir(f"{work}/frames"))
-    got = signatures([f"{work}/gif/{n}" for n in decoded])
-    want = signatures([f"{work}/frames/{n}" for n in native_frames])
+                    "--as-shown", "--record", f"{work}/frames"], check=True)
+    want = [f"{work}/frames/{n}" for n in sorted(os.listdir(f"{work}/frames"))]
+    got = [f"{work}/gif/{n}" for n in decoded]
     # Each decoded frame is the page of a later frame than the one before it, the last the last.
     at, matched = 0, True
-    for sig in got:
-        while at < len(want) and want[at] != sig:
+    for shot in got:
+        while at < len(want) and not close_to(want[at], shot):
             at += 1
         matched = matched and at < len(want)
-    check("each frame of the recording is the exact page of its frame, in order",
-          matched and got and got[-1] == want[-1] and len(got) >= frames // 2, f"({len(got)} frames)")
-    check("the recording ends in the page's last screenshot()",
-          differing_pixels(f"{work}/recorded-end.png", f"{work}/gif/{decoded[-1]}") == 0)
+    check("each frame of the recording is its frame as shown, in order",
+          matched and got and close_to(got[-1], want[-1]) and len(got) >= frames // 2, f"({len(got)} frames)")
+    size = subprocess.run(["identify", "-format", "%wx%h ", got[-1]], capture_output=True, text=True).stdout
+    check("the recording is 640 x 480", size.strip() == "640x480", size)
+    check("the recording ends in the picture as shown of the page's end",
+          close_to(f"{work}/recorded-end.png", got[-1]))
     delays = [int(d) for d in subprocess.run(["identify", "-format", "%T ", f"{work}/recorded.gif"],
                                              capture_output=True, text=True).stdout.split()]
     check("its delays are 2 cs or more and add up to the run's time",

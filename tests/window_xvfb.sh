@@ -127,11 +127,12 @@ ended() {  # ended NAME: waits up to 10 s for the run to end
   return 1
 }
 
-headless() {  # headless FILE KEYS FRAMES
-  (cd "$work" && "$bin" --backend headless --keys "$2" --frames "$3" --screenshot "$1")
+headless() {  # headless FILE KEYS FRAMES [OPTION...]
+  (cd "$work" && "$bin" --backend headless --keys "$2" --frames "$3" --screenshot "$1" "${@:4}")
 }
 
-# Presses F12 and prints the screenshot it wrote (waiting up to 10 s for it).
+# Presses F12 and prints the screenshot it wrote, as shown (headless ... --as-shown
+# is its like), waiting up to 10 s for it.
 f12() {
   rm -f "$work"/ondrivex-*.png
   sleep 0.5  # the keys typed before have had their frames
@@ -171,11 +172,11 @@ shot=$(f12)
 check "F12 writes a screenshot" [ -n "$shot" ]
 check "F12 names it on standard error" grep -q "screenshot saved as ondrivex-" "$work/cap.err"
 check "F12 names it in the title" grep -q "screenshot saved as ondrivex-" <<<"$(xdotool getwindowname "$win")"
-headless spot.png "wait:1 . -" 4
+headless spot.png "wait:1 . -" 4 --as-shown
 check "minus gives one spot" same_pixels "$shot" "$work/spot.png"
 xdotool key plus Right
 sleep 0.3
-headless wide.png "wait:1 . - + right" 8
+headless wide.png "wait:1 . - + right" 8 --as-shown
 check "plus and Right: a wider figure" same_pixels "$(f12)" "$work/wide.png"
 # The keypad: Num Lock on gives characters, off gives the arrows. Keys go by
 # keycode, so that the server's Num Lock state alone decides what they mean.
@@ -193,12 +194,12 @@ kp8=$(keycode KP_8)
 check "Num Lock on" numlock on
 xdotool key KP_Subtract KP_Add KP_Divide "$kp6" "$kp8"
 sleep 0.4
-headless kp1.png "wait:1 . - + right - + /" 12
+headless kp1.png "wait:1 . - + right - + /" 12 --as-shown
 check "keypad with Num Lock on: + - / act, digits do nothing" same_pixels "$(f12)" "$work/kp1.png"
 check "Num Lock off" numlock off
 xdotool key "$kp6" "$kp8"
 sleep 0.4
-headless kp2.png "wait:1 . - + right - + / right up" 14
+headless kp2.png "wait:1 . - + right - + / right up" 14 --as-shown
 check "keypad with Num Lock off: arrows" same_pixels "$(f12)" "$work/kp2.png"
 xdotool key Escape
 check "Esc ends" ended cap

@@ -90,6 +90,7 @@ self.addEventListener("fetch", (event) => {
     event.respondWith(networkOrKept(request).then(({ response, kept }) => {
       const id = event.resultingClientId;
       if (id) {
+        if (pages.size >= 64) pages.delete(pages.keys().next().value);  // the oldest page's
         pages.set(id, kept ? Promise.resolve("kept") : sha256(response)
           .then((hash) => (hash === FILES[PAGE] ? "same" : "other"), () => "other"));
       }

@@ -15,7 +15,7 @@ target_link_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS} -sALLOW_MEM
 # to a download, not a file.
 ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp output/atomic_file.cpp
                output/output_lock.cpp
-               output/page_recorder.cpp)
+               output/page_recorder.cpp output/as_shown.cpp)
 target_link_libraries(ondrivex_output PUBLIC ondrivex_run)
 
 ondrivex_layer(ondrivex_displays displays displays/headless.cpp displays/web/web.cpp displays/web/web_keys.cpp

@@ -191,10 +191,14 @@ bool read_term_caps(const char* term, TermCaps& caps, std::string& note, std::st
   }
   const int colors = terminfo::number("colors");
   const char* setaf = terminfo::text("setaf");
+  const char* setab = terminfo::text("setab");
   if (colors >= 8 && setaf != nullptr) {
     caps.colors = std::min(colors, 256);
     for (int i = 0; i < caps.colors; ++i) {
       caps.set_foreground.push_back(strip_padding(terminfo::with(setaf, i).c_str()));
+      if (setab != nullptr) {
+        caps.set_background.push_back(strip_padding(terminfo::with(setab, i).c_str()));
+      }
     }
   }
   terminfo::unload();
@@ -231,12 +235,16 @@ TermEnvironment read_environment() {
   return env;
 }
 
-TermChoice choose(const TermCaps& caps, const TermEnvironment& env, const Symbols* forced_symbols,
-                  const Colors* forced_colors) {
+TermChoice choose(const TermCaps& caps, const TermEnvironment& env, const TermAnswers& answers,
+                  const Symbols* forced_symbols, const Colors* forced_colors) {
   TermChoice c{Symbols::BRAILLE, Colors::NONE};
   const bool console = env.term == "linux" || env.term.starts_with("linux-");
   if (forced_symbols != nullptr) {
     c.symbols = *forced_symbols;
+  } else if (answers.kitty) {
+    c.symbols = Symbols::KITTY;
+  } else if (answers.sixel) {
+    c.symbols = Symbols::SIXEL;
   } else if (!env.utf8_locale) {
     c.symbols = Symbols::ASCII;
   } else if (console) {
@@ -272,26 +280,31 @@ uint32_t terminal_color(uint32_t rgb, Colors colors) {
   return 0;
 }
 
-std::string foreground(uint32_t rgb, Colors colors, const TermCaps& caps) {
+namespace {
+
+// The bytes that set the foreground (or the background) to `rgb`.
+std::string color_code(uint32_t rgb, Colors colors, const TermCaps& caps, bool back) {
   std::string out;
   const uint32_t n = terminal_color(rgb, colors);
+  const std::vector<std::string>& table = back ? caps.set_background : caps.set_foreground;
   auto entry = [&](uint32_t i) -> const std::string* {
-    return i < caps.set_foreground.size() && !caps.set_foreground[i].empty()
-               ? &caps.set_foreground[i]
-               : nullptr;
+    return i < table.size() && !table[i].empty() ? &table[i] : nullptr;
   };
+  const int base = back ? 40 : 30;
   switch (colors) {
     case Colors::NONE:
       break;
     case Colors::C8: {
-      // Bright colours are the normal ones in bold, as on the console; the
-      // reset first, since bold is turned off by nothing else.
-      out += caps.reset;
-      if (n >= 8) out += caps.bold;
+      // Bright foregrounds are the normal ones in bold, as on the console;
+      // the reset first, since bold is turned off by nothing else.
+      if (!back) {
+        out += caps.reset;
+        if (n >= 8) out += caps.bold;
+      }
       if (const std::string* e = entry(n & 7)) {
         out += *e;
       } else {
-        append_sgr_color(30 + static_cast<int>(n & 7), out);
+        append_sgr_color(base + static_cast<int>(n & 7), out);
       }
       break;
     }
@@ -299,22 +312,33 @@ std::string foreground(uint32_t rgb, Colors colors, const TermCaps& caps) {
       if (const std::string* e = caps.colors >= 16 ? entry(n) : nullptr) {
         out += *e;
       } else {
-        append_sgr_color(n < 8 ? 30 + static_cast<int>(n) : 90 + static_cast<int>(n - 8), out);
+        append_sgr_color(n < 8 ? base + static_cast<int>(n) : base + 60 + static_cast<int>(n - 8),
+                         out);
       }
       break;
     case Colors::C256:
       if (const std::string* e = caps.colors >= 256 ? entry(n) : nullptr) {
         out += *e;
       } else {
-        out += "\x1b[38;5;" + std::to_string(n) + "m";
+        out += "\x1b[" + std::to_string(base + 8) + ";5;" + std::to_string(n) + "m";
       }
       break;
     case Colors::DIRECT:
-      out += "\x1b[38;2;" + std::to_string(channel(n, 16)) + ";" + std::to_string(channel(n, 8)) +
-             ";" + std::to_string(channel(n, 0)) + "m";
+      out += "\x1b[" + std::to_string(base + 8) + ";2;" + std::to_string(channel(n, 16)) + ";" +
+             std::to_string(channel(n, 8)) + ";" + std::to_string(channel(n, 0)) + "m";
       break;
   }
   return out;
+}
+
+}  // namespace
+
+std::string foreground(uint32_t rgb, Colors colors, const TermCaps& caps) {
+  return color_code(rgb, colors, caps, false);
+}
+
+std::string background(uint32_t rgb, Colors colors, const TermCaps& caps) {
+  return color_code(rgb, colors, caps, true);
 }
 
 }  // namespace displays

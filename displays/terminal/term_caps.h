@@ -4,8 +4,10 @@
 //   colours: 24-bit where the entry has 256 and COLORTERM says truecolor or
 //     24bit; else the entry's own 256, 16 or 8; none on a monochrome entry
 //     or with NO_COLOR set to anything but the empty string
-//   symbols: braille in a UTF-8 locale; the half blocks on the Linux console
-//     (TERM=linux), whose fonts have no braille; ASCII in any other locale
+//   symbols: an image where the terminal answers that it draws one (kitty
+//     graphics, else sixel); else braille in a UTF-8 locale; the half
+//     blocks on the Linux console (TERM=linux), whose fonts have no braille;
+//     ASCII in any other locale
 #pragma once
 
 #include <array>
@@ -38,6 +40,7 @@ struct TermCaps {
   bool cup_one_based = true;
   int colors = 0;                           // the entry's number of colours (0: none)
   std::vector<std::string> set_foreground;  // for each of those colours
+  std::vector<std::string> set_background;  // the same, where the entry has them
 
   // Appends the move to (row, column), both counted from 0.
   void move(int row, int column, std::string& out) const;
@@ -64,10 +67,17 @@ struct TermEnvironment {
 
 TermEnvironment read_environment();
 
+// What the terminal said when asked (nothing, when it did not answer in time).
+struct TermAnswers {
+  bool sixel = false;  // its device attributes list sixel graphics
+  bool kitty = false;  // it accepted the kitty graphics query
+};
+
 // The automatic choice, unless `forced_*` names one (a forced colour count
-// the entry lacks is written in the usual ECMA-48 / xterm form).
-TermChoice choose(const TermCaps& caps, const TermEnvironment& env, const Symbols* forced_symbols,
-                  const Colors* forced_colors);
+// the entry lacks is written in the usual ECMA-48 / xterm form). Pixels only
+// where the terminal said it draws them: kitty graphics before sixel.
+TermChoice choose(const TermCaps& caps, const TermEnvironment& env, const TermAnswers& answers,
+                  const Symbols* forced_symbols, const Colors* forced_colors);
 
 // The terminal colour that shows 0xRRGGBB: an index of 8, 16 or 256 (the
 // 8-colour index is the 16-colour one's, bright ones with bold); for DIRECT
@@ -77,5 +87,7 @@ uint32_t terminal_color(uint32_t rgb, Colors colors);
 // The bytes that set the foreground to `rgb` under `colors` (empty for NONE):
 // the entry's own where it has that many colours, else the standard form.
 std::string foreground(uint32_t rgb, Colors colors, const TermCaps& caps);
+// The same for the background (never bold: the 8 colours' dark ones).
+std::string background(uint32_t rgb, Colors colors, const TermCaps& caps);
 
 }  // namespace displays

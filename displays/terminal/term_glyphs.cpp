@@ -60,6 +60,8 @@ void append_glyph(Symbols symbols, uint8_t pattern, std::string& out) {
       out += BLOCK[pattern & 15];
       return;
     case Symbols::ASCII:
+    case Symbols::SIXEL:
+    case Symbols::KITTY:
       out += ASCII[pattern & 15];
       return;
   }
@@ -73,12 +75,17 @@ std::string_view symbols_name(Symbols symbols) {
       return "blocks";
     case Symbols::ASCII:
       return "ascii";
+    case Symbols::SIXEL:
+      return "sixel";
+    case Symbols::KITTY:
+      return "kitty";
   }
   return "";
 }
 
 bool parse_symbols(std::string_view name, Symbols& symbols) {
-  for (Symbols s : {Symbols::BRAILLE, Symbols::BLOCKS, Symbols::ASCII}) {
+  for (Symbols s :
+       {Symbols::BRAILLE, Symbols::BLOCKS, Symbols::ASCII, Symbols::SIXEL, Symbols::KITTY}) {
     if (name == symbols_name(s)) {
       symbols = s;
       return true;

@@ -11,7 +11,12 @@
 
 namespace displays {
 
-enum class Symbols : uint8_t { BRAILLE, BLOCKS, ASCII };
+// SIXEL and KITTY are no cells but pixels: the picture as an image in the
+// terminal's graphics (pixel_screen.h).
+enum class Symbols : uint8_t { BRAILLE, BLOCKS, ASCII, SIXEL, KITTY };
+constexpr bool is_pixels(Symbols symbols) {
+  return symbols == Symbols::SIXEL || symbols == Symbols::KITTY;
+}
 
 struct CellGrid {
   int dots_x, dots_y;  // dots per cell
@@ -27,7 +32,8 @@ uint8_t dot_bit(Symbols symbols, int column, int row);
 // pattern with a lit dot): UTF-8 for braille and blocks, one byte for ASCII.
 void append_glyph(Symbols symbols, uint8_t pattern, std::string& out);
 
-// "braille", "blocks", "ascii"; parse_symbols is false for any other name.
+// "braille", "blocks", "ascii", "sixel", "kitty"; parse_symbols is false
+// for any other name.
 std::string_view symbols_name(Symbols symbols);
 bool parse_symbols(std::string_view name, Symbols& symbols);
 

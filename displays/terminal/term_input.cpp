@@ -1,6 +1,8 @@
 // The terminal's byte decoder.
 #include "displays/terminal/term_input.h"
 
+#include <algorithm>
+
 #include "pc/keyboard/pc_keys.h"
 
 namespace displays {
@@ -115,6 +117,11 @@ void TermDecoder::feed(std::string_view bytes, uint64_t now_ms, std::vector<Term
         } else if (b == 0x1B) {
           out.push_back(key(ESC));  // Esc Esc: the first was the key, the second may start more
           esc_time_ = now_ms;
+        } else if (b == 'P' || b == ']' || b == '_') {
+          state_ = State::STRING;  // DCS, OSC or APC: an answer or a report, read to its end
+          params_.clear();
+          params_ += static_cast<char>(b);
+          overlong_ = false;
         } else {
           state_ = State::GROUND;  // Alt + a key: no keystroke of the program's
           if (b >= 0x80) ground(b, out);
@@ -141,16 +148,42 @@ void TermDecoder::feed(std::string_view bytes, uint64_t now_ms, std::vector<Term
         finish_ss3(b, out);
         state_ = State::GROUND;
         break;
+      case State::STRING:
+        esc_time_ = now_ms;  // a string gives up only after a pause, not while it streams
+        if (b == 0x07) {
+          finish_string(out);
+        } else if (b == 0x1B) {
+          state_ = State::STRING_ESC;
+        } else if (params_.size() < MAX_SEQUENCE) {
+          params_ += static_cast<char>(b);
+        } else {
+          overlong_ = true;
+        }
+        break;
+      case State::STRING_ESC:
+        if (b == '\\') {
+          finish_string(out);
+        } else {
+          // Not a string terminator: the string was cut short; read the byte
+          // after the Esc as a sequence's.
+          state_ = State::ESC;
+          esc_time_ = now_ms;
+          feed(std::string_view(&c, 1), now_ms, out);
+        }
+        break;
     }
   }
 }
 
 void TermDecoder::idle(uint64_t now_ms, std::vector<TermEvent>& out) {
-  if (state_ == State::ESC && now_ms >= esc_time_ + ESC_TIMEOUT_MS) {
+  if (state_ == State::ESC && now_ms >= esc_time_ + esc_timeout_) {
     out.push_back(key(ESC));
     state_ = State::GROUND;
+  } else if ((state_ == State::STRING || state_ == State::STRING_ESC) &&
+             now_ms >= esc_time_ + esc_timeout_) {
+    state_ = State::GROUND;  // a string that stopped coming: give it up
   } else if ((state_ == State::CSI || state_ == State::SS3) &&
-             now_ms >= esc_time_ + 10 * ESC_TIMEOUT_MS) {
+             now_ms >= esc_time_ + 10 * esc_timeout_) {
     state_ = State::GROUND;  // a sequence that never finished: give it up
   }
 }
@@ -199,7 +232,7 @@ void TermDecoder::ground(uint8_t b, std::vector<TermEvent>& out) {
 }
 
 void TermDecoder::finish_csi(uint8_t final_byte, std::vector<TermEvent>& out) {
-  if (overlong_) return;
+  if (overlong_ || finish_answer(final_byte, out)) return;
   Keystroke k{};
   // The first parameter; modifiers after ';' are ignored.
   int n = 0;
@@ -217,6 +250,43 @@ void TermDecoder::finish_csi(uint8_t final_byte, std::vector<TermEvent>& out) {
              letter_key(final_byte, k)) {
     out.push_back(key(k));
   }
+}
+
+// The answers the backend asks for: CSI ? Ps ; ... c (the device's
+// attributes) and CSI 4 ; height ; width t (the text area in pixels).
+bool TermDecoder::finish_answer(uint8_t final_byte, std::vector<TermEvent>& out) {
+  const bool attributes = final_byte == 'c' && params_.starts_with("?");
+  const bool pixels = final_byte == 't' && params_.starts_with("4;");
+  if (!attributes && !pixels) return false;
+  std::vector<int> numbers;
+  int n = 0;
+  for (size_t i = attributes ? 1 : 0; i <= params_.size(); ++i) {
+    const char c = i < params_.size() ? params_[i] : ';';
+    if (c == ';') {
+      numbers.push_back(n);
+      n = 0;
+    } else if (c >= '0' && c <= '9') {
+      if (n < 100000) n = n * 10 + (c - '0');
+    } else {
+      return true;  // not an answer of the kind asked for: dropped
+    }
+  }
+  if (attributes) {
+    const bool sixel = std::find(numbers.begin() + 1, numbers.end(), 4) != numbers.end();
+    out.push_back({TermEvent::ATTRIBUTES, {}, sixel ? 1 : 0, 0});
+  } else if (numbers.size() == 3) {
+    out.push_back({TermEvent::WINDOW_PIXELS, {}, numbers[2], numbers[1]});
+  }
+  return true;
+}
+
+// A kitty graphics reply is APC G key=value,... ; message: OK or an error.
+void TermDecoder::finish_string(std::vector<TermEvent>& out) {
+  state_ = State::GROUND;
+  if (overlong_ || !params_.starts_with("_G")) return;
+  const size_t message = params_.find(';');
+  if (message == std::string::npos) return;
+  out.push_back({TermEvent::KITTY, {}, params_.compare(message + 1, 2, "OK") == 0 ? 1 : 0, 0});
 }
 
 void TermDecoder::finish_ss3(uint8_t b, std::vector<TermEvent>& out) {

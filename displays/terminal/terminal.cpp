@@ -1,14 +1,18 @@
 // Terminal backend: the visual page as cells of dots in a plain terminal
-// (over SSH, on a server, on the Linux console), keys from raw input.
-//   implements: open (raw mode, alternate screen, hidden cursor), present (at
-//     most 30 pictures a second, changes only), poll (decoded keystrokes, the
-//     break, suspend, resize), close (everything given back as it was found)
+// (over SSH, on a server, on the Linux console), or as an image where the
+// terminal draws pixels (sixel, kitty graphics); keys from raw input.
+//   implements: open (raw mode, alternate screen, hidden cursor, the
+//     terminal asked what it draws), present (at most 30 pictures a second,
+//     changes only), poll (decoded keystrokes, the break, suspend, resize),
+//     close (everything given back as it was found, an image taken off)
 //   limitations: needs a terminal with cursor addressing, of at least 40 x 12
 //     (smaller while running: a notice until it is large enough again);
 //     Ctrl-Z suspends instead of typing character 26
-//   configuration: the terminal's terminfo entry, the locale, NO_COLOR and
-//     COLORTERM choose symbols and colours (term_caps.h); --symbols and
-//     --colors override the choice
+//   configuration: the terminal's answers (its device attributes listing
+//     sixel, a reply to the kitty graphics query), its terminfo entry, the
+//     locale, NO_COLOR and COLORTERM choose symbols and colours (term_caps.h);
+//     --symbols and --colors override the choice; ESCDELAY (milliseconds)
+//     sets how long a lone Esc waits for the rest of a key's sequence
 //   dependencies: POSIX termios and signals, terminfo (ncurses' libtinfo);
 //     draws and reads on /dev/tty, so standard output stays the program's own
 //     ("^C", error lines). What is written to standard error while the
@@ -29,7 +33,8 @@
 #include <cstring>
 
 #include "displays/displays.h"
-#include "displays/terminal/term_braille.h"
+#include "displays/terminal/cell_screen.h"
+#include "displays/terminal/pixel_screen.h"
 #include "displays/terminal/term_caps.h"
 #include "displays/terminal/term_input.h"
 
@@ -38,6 +43,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto MIN_PICTURE_INTERVAL = std::chrono::microseconds(1'000'000 / 30);
+// How long the terminal has to answer what it draws; one that has not
+// answered by then is drawn in cells (its late answers are dropped).
+constexpr auto ANSWER_WAIT = std::chrono::milliseconds(300);
+// The kitty graphics query (a 1 x 1 image that is not kept), then the text
+// area's size in pixels, then the device attributes, which every terminal
+// of today answers, last: answers come in order, so theirs ends the wait.
+constexpr std::string_view KITTY_QUERY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr std::string_view PIXELS_QUERY = "\x1b[14t";
+constexpr std::string_view ATTRIBUTES_QUERY = "\x1b[c";
 
 // What the signal handlers see: flags for the frame loop, and what a fatal
 // signal must give back before the process dies. (The signals that ask the
@@ -172,31 +186,33 @@ void (*handler_for(int sig))(int) {
   }
 }
 
-bool terminal_size(int& cols, int& rows) {
+// The size in cells, and the text area in pixels where the terminal says
+// (0 where not).
+struct TermSize {
+  int cols = 0, rows = 0, width = 0, height = 0;
+};
+
+bool terminal_size(TermSize& size) {
   struct winsize ws {};
   if (ioctl(g_tty, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0) return false;
-  cols = ws.ws_col;
-  rows = ws.ws_row;
+  size = {ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
   return true;
+}
+
+// ESCDELAY as curses reads it: milliseconds, where set to a number.
+uint64_t esc_timeout() {
+  const char* v = std::getenv("ESCDELAY");
+  if (v == nullptr || *v == '\0') return TermDecoder::DEFAULT_ESC_TIMEOUT_MS;
+  char* end = nullptr;
+  const long ms = std::strtol(v, &end, 10);
+  if (*end != '\0' || ms < 0) return TermDecoder::DEFAULT_ESC_TIMEOUT_MS;
+  return static_cast<uint64_t>(std::min(ms, 10'000L));
 }
 
 uint64_t now_ms() {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
           .count());
-}
-
-// The terminal as TERM describes it, and the choice of symbols and colours.
-bool read_terminal(const TerminalOptions& options, TermCaps& caps, TermChoice& choice,
-                   std::string& note, std::string& why) {
-  const TermEnvironment env = read_environment();
-  if (!read_term_caps(std::getenv("TERM"), caps, note, why)) return false;
-  Symbols symbols{};
-  Colors colors{};
-  const bool force_symbols = parse_symbols(options.symbols, symbols);
-  const bool force_colors = parse_colors(options.colors, colors);
-  choice = choose(caps, env, force_symbols ? &symbols : nullptr, force_colors ? &colors : nullptr);
-  return true;
 }
 
 class Terminal final : public run::Display {
@@ -219,11 +235,15 @@ class Terminal final : public run::Display {
     last_picture_ = now;
     if (g_resized) {
       g_resized = 0;
-      int cols = 0, rows = 0;
-      if (terminal_size(cols, rows)) screen_.resize(cols, rows);
+      TermSize size;
+      if (terminal_size(size)) resize(size);
     }
     out_.clear();
-    screen_.encode(frame.page, out_);
+    if (pixels_) {
+      pixel_screen_.encode(frame.page, out_);
+    } else {
+      screen_.encode(frame.page, out_);
+    }
     write_all(out_.data(), out_.size());
   }
 
@@ -231,20 +251,18 @@ class Terminal final : public run::Display {
     run::Input input;
     if (g_stop) suspend();
     if (g_continued) resume();
-    char buf[256];
-    events_.clear();
-    for (;;) {
-      const ssize_t n = ::read(g_tty, buf, sizeof buf);
-      if (n <= 0) break;
-      decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), now_ms(), events_);
-      if (n < static_cast<ssize_t>(sizeof buf)) break;
-    }
-    decoder_.idle(now_ms(), events_);
+    read_input();
     for (const TermEvent& e : events_) {
       if (e.kind == TermEvent::KEY) input.presses.emplace_back(e.key);
       if (e.kind == TermEvent::BREAK) input.presses.emplace_back(run::BreakKey{});
       if (e.kind == TermEvent::SUSPEND) suspend();
+      if (e.kind == TermEvent::WINDOW_PIXELS && pixels_ && e.a > 0 && e.b > 0) {
+        // The answer to the question a resize asked: the new text area.
+        answered_ = {last_size_.cols, last_size_.rows, e.a, e.b};
+        resize(last_size_);
+      }
     }
+    events_.clear();
     return input;
   }
 
@@ -265,25 +283,26 @@ class Terminal final : public run::Display {
   }
 
  private:
-  // Takes the terminal: raw mode, the alternate screen, the handlers; false
-  // with the reason (the caller gives back what was taken).
+  // Takes the terminal: raw mode, the alternate screen, the handlers, the
+  // terminal asked what it draws; false with the reason (the caller gives
+  // back what was taken).
   bool take(std::string& why) {
     TermCaps caps;
-    TermChoice choice{};
     std::string note;
-    if (!read_terminal(options_, caps, choice, note, why)) return false;
+    const TermEnvironment env = read_environment();
+    if (!read_term_caps(std::getenv("TERM"), caps, note, why)) return false;
     g_tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (g_tty < 0) {
       why = "this process has no terminal";
       return false;
     }
-    int cols = 0, rows = 0;
-    if (!terminal_size(cols, rows)) {
+    TermSize size;
+    if (!terminal_size(size)) {
       why = "cannot read the terminal's size";
       return false;
     }
-    if (cols < CellScreen::MIN_COLS || rows < CellScreen::MIN_ROWS) {
-      why = "the terminal is " + std::to_string(cols) + " x " + std::to_string(rows) +
+    if (too_small(size.cols, size.rows)) {
+      why = "the terminal is " + std::to_string(size.cols) + " x " + std::to_string(size.rows) +
             ", smaller than the 40 x 12 the picture needs";
       return false;
     }
@@ -295,7 +314,6 @@ class Terminal final : public run::Display {
     // Without an alternate screen the picture is cleared away.
     g_leave = caps.sync_end + caps.reset + (caps.leave_screen.empty() ? caps.clear : "") +
               caps.show_cursor + caps.leave_screen;
-    screen_ = CellScreen(std::move(caps), choice);
     g_resized = 0;
     g_stop = 0;
     g_continued = 0;
@@ -306,7 +324,29 @@ class Terminal final : public run::Display {
       why = std::string("cannot put the terminal in raw mode: ") + std::strerror(errno);
       return false;
     }
-    screen_.resize(cols, rows);
+    decoder_ = TermDecoder(esc_timeout());
+    Symbols symbols{};
+    Colors colors{};
+    const bool force_symbols = parse_symbols(options_.symbols, symbols);
+    const bool force_colors = parse_colors(options_.colors, colors);
+    // The Linux console draws no pixels and shows what it does not know.
+    const bool console = env.term == "linux" || env.term.starts_with("linux-");
+    TermAnswers answers;
+    if (!console && (!force_symbols || is_pixels(symbols))) {
+      answers = ask(!force_symbols, size.width == 0);
+    }
+    const TermChoice choice = choose(caps, env, answers, force_symbols ? &symbols : nullptr,
+                                     force_colors ? &colors : nullptr);
+    pixels_ = is_pixels(choice.symbols);
+    if (pixels_) {
+      pixel_screen_ = PixelScreen(caps, choice.symbols);
+      // The image goes with the text when the terminal is given back.
+      g_leave = caps.sync_end + caps.reset + pixel_screen_.remove() + caps.show_cursor +
+                caps.leave_screen;
+    } else {
+      screen_ = CellScreen(std::move(caps), choice);
+    }
+    resize(size);
     if (!note.empty()) std::fprintf(stderr, "ondrivex: %s\n", note.c_str());
     return true;
   }
@@ -327,14 +367,83 @@ class Terminal final : public run::Display {
   void resume() {
     g_continued = 0;
     enter_raw();  // the shell may have changed the mode while we were stopped
-    int cols = 0, rows = 0;
-    if (terminal_size(cols, rows)) screen_.resize(cols, rows);
+    TermSize size;
+    if (terminal_size(size)) resize(size);
     screen_.invalidate();
+    pixel_screen_.invalidate();
     last_picture_ = {};
   }
 
+  // Everything the terminal has sent, as events (after those the wait for
+  // its answers read).
+  void read_input() {
+    char buf[256];
+    for (;;) {
+      const ssize_t n = ::read(g_tty, buf, sizeof buf);
+      if (n <= 0) break;
+      decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), now_ms(), events_);
+      if (n < static_cast<ssize_t>(sizeof buf)) break;
+    }
+    decoder_.idle(now_ms(), events_);
+  }
+
+  // Asks the terminal what it draws (and its size in pixels) and waits a
+  // bounded time for the answers; keys typed meanwhile wait for poll.
+  TermAnswers ask(bool kitty, bool pixel_size) {
+    std::string q;
+    if (kitty) q += KITTY_QUERY;
+    if (pixel_size) q += PIXELS_QUERY;
+    q += ATTRIBUTES_QUERY;
+    write_all(q.data(), q.size());
+    TermAnswers answers;
+    const auto deadline = Clock::now() + ANSWER_WAIT;
+    for (bool attributes = false; !attributes;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) break;
+      struct pollfd p = {g_tty, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR) break;
+      const size_t seen = events_.size();
+      read_input();
+      for (size_t i = seen; i < events_.size(); ++i) {
+        const TermEvent& e = events_[i];
+        if (e.kind == TermEvent::ATTRIBUTES) {
+          answers.sixel = e.a != 0;
+          attributes = true;
+        } else if (e.kind == TermEvent::KITTY) {
+          answers.kitty = e.a != 0;
+        } else if (e.kind == TermEvent::WINDOW_PIXELS) {
+          answered_ = {0, 0, e.a, e.b};
+        }
+      }
+    }
+    return answers;
+  }
+
+  // The screen to the terminal's size: the pixels from the terminal's
+  // window size, or else from its answer (for the cells it had then).
+  void resize(TermSize size) {
+    last_size_ = size;
+    if (!pixels_) {
+      screen_.resize(size.cols, size.rows);
+      return;
+    }
+    if ((size.width == 0 || size.height == 0) && answered_.width > 0) {
+      if (answered_.cols == 0) answered_.cols = size.cols, answered_.rows = size.rows;
+      size.width = answered_.width * size.cols / answered_.cols;
+      size.height = answered_.height * size.rows / answered_.rows;
+      if (answered_.cols != size.cols || answered_.rows != size.rows) {
+        write_all(PIXELS_QUERY.data(), PIXELS_QUERY.size());  // for the exact size
+      }
+    }
+    pixel_screen_.resize(size.cols, size.rows, size.width, size.height);
+  }
+
   TerminalOptions options_;
+  bool pixels_ = false;  // an image, not cells
   CellScreen screen_;
+  PixelScreen pixel_screen_;
+  TermSize last_size_, answered_;  // answered_: the text area the terminal said, for its cells
   TermDecoder decoder_;
   std::vector<TermEvent> events_;
   std::string out_;

@@ -1,5 +1,5 @@
 // Rasterizing the page into cells of dots and encoding the changes.
-#include "displays/terminal/term_braille.h"
+#include "displays/terminal/cell_screen.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,6 @@ namespace {
 using pc::PAGE_HEIGHT;
 using pc::PAGE_WIDTH;
 
-int luminance(uint32_t rgb) {
-  return 2 * static_cast<int>((rgb >> 16) & 0xFF) + 5 * static_cast<int>((rgb >> 8) & 0xFF) +
-         static_cast<int>(rgb & 0xFF);
-}
-
 // `text` cut to `width` columns and centred in them.
 std::string centred(const std::string& text, int width) {
   const size_t w = static_cast<size_t>(std::max(width, 0));
@@ -24,42 +19,73 @@ std::string centred(const std::string& text, int width) {
 
 }  // namespace
 
-std::string CellScreen::hint_line() const {
-  // Only in a row the picture leaves free, so it never covers the page.
+void write_start(const TermCaps& caps, int cols, int rows, bool hint, std::string& out) {
   constexpr std::string_view HINT = "Esc ends   Ctrl-\\ breaks off";
-  if (too_small_ || top_ + rows_ >= term_rows_ || static_cast<int>(HINT.size()) > term_cols_) {
-    return {};
-  }
-  return centred(std::string(HINT), term_cols_);
+  out += caps.reset;
+  out += caps.clear;
+  if (!hint || static_cast<int>(HINT.size()) > cols) return;
+  caps.move(rows - 1, 0, out);
+  out += caps.dim;  // faint where it can be: it is not part of the picture
+  out += centred(std::string(HINT), cols);
+  out += caps.reset;
 }
 
-std::vector<std::string> CellScreen::notice_lines() const {
+size_t begin_picture(const TermCaps& caps, std::string& out) {
+  const size_t start = out.size();
+  out += caps.sync_begin;
+  return start;
+}
+
+void end_picture(const TermCaps& caps, int rows, size_t start, std::string& out) {
+  const size_t empty = start + caps.sync_begin.size();
+  // A cursor that cannot be hidden waits at the bottom left, off the picture.
+  if (caps.hide_cursor.empty() && out.size() > empty) caps.move(rows - 1, 0, out);
+  out += caps.sync_end;
+  if (out.size() == empty + caps.sync_end.size()) out.resize(start);  // nothing changed
+}
+
+void write_notice(const TermCaps& caps, int cols, int rows, std::string& out) {
   std::vector<std::string> lines = {
-      "Terminal " + std::to_string(term_cols_) + " x " + std::to_string(term_rows_),
+      "Terminal " + std::to_string(cols) + " x " + std::to_string(rows),
       "needs " + std::to_string(MIN_COLS) + " x " + std::to_string(MIN_ROWS), "Esc ends"};
-  lines.resize(std::min(lines.size(), static_cast<size_t>(std::max(term_rows_, 0))));
-  for (std::string& line : lines) line = centred(line, term_cols_);
-  return lines;
+  lines.resize(std::min(lines.size(), static_cast<size_t>(std::max(rows, 0))));
+  out += caps.reset;
+  out += caps.clear;
+  const int first = (rows - static_cast<int>(lines.size())) / 2;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    caps.move(first + static_cast<int>(i), 0, out);
+    out += centred(lines[i], cols);
+  }
+}
+
+CellLayout cell_layout(int cols, int rows) {
+  if (too_small(cols, rows)) return {};
+  // A picture of pc x pr cells is 4:3 when pc = 8 pr / 3.
+  CellLayout l;
+  l.rows = std::max(1, std::min(rows, cols * 3 / 8));
+  l.cols = std::max(1, std::min(cols, (l.rows * 8 + 1) / 3));
+  l.left = (cols - l.cols) / 2;
+  l.top = (rows - l.rows) / 2;
+  return l;
 }
 
 void CellScreen::resize(int cols, int rows) {
   term_cols_ = cols;
   term_rows_ = rows;
-  too_small_ = cols < MIN_COLS || rows < MIN_ROWS;
+  too_small_ = too_small(cols, rows);
   full_ = true;
   unshown_ = {};
   shadow_.forget();  // the new cells start empty: every block is worked out again
+  const CellLayout layout = cell_layout(cols, rows);
+  cols_ = layout.cols;
+  rows_ = layout.rows;
+  left_ = layout.left;
+  top_ = layout.top;
   if (too_small_) {
-    cols_ = rows_ = left_ = top_ = 0;
     cells_.clear();
     shown_.clear();
     return;
   }
-  // Cells are twice as high as wide: a picture of pc x pr cells is 4:3 when pc = 8 pr / 3.
-  rows_ = std::max(1, std::min(rows, cols * 3 / 8));
-  cols_ = std::max(1, std::min(cols, (rows_ * 8 + 1) / 3));
-  left_ = (cols - cols_) / 2;
-  top_ = (rows - rows_) / 2;
   const CellGrid grid = cell_grid(choice_.symbols);
   const int dots_x = grid.dots_x * cols_, dots_y = grid.dots_y * rows_;
   x_from_.resize(dots_x + 1);
@@ -154,50 +180,33 @@ void CellScreen::rasterize_cells(const PageView& page, CellRect cells) {
   }
 }
 
-int CellScreen::lit_cells() const {
-  return static_cast<int>(
-      std::count_if(shown_.begin(), shown_.end(), [](const Cell& c) { return c.dots != 0; }));
-}
-
-void CellScreen::encode_notice(std::string& out) {
-  if (!full_) return;  // it stays until the next resize
-  out += caps_.reset;
-  out += caps_.clear;
-  const std::vector<std::string> lines = notice_lines();
-  const int first = (term_rows_ - static_cast<int>(lines.size())) / 2;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    caps_.move(first + static_cast<int>(i), 0, out);
-    out += lines[i];
-  }
-  full_ = false;
-}
-
 void CellScreen::encode(const PageView& page, std::string& out) {
   if (!coded_ || coded_palette_ != *page.palette) {
-    for (int i = 0; i < 16; ++i)
+    background_ = background((*page.palette)[0], choice_.colors, caps_);
+    for (int i = 0; i < 16; ++i) {
       color_codes_[i] = foreground((*page.palette)[i], choice_.colors, caps_);
+      // The 8 colours' codes start with the reset (for bold): the background again.
+      if (choice_.colors == Colors::C8) color_codes_[i] += background_;
+    }
     coded_palette_ = *page.palette;
     coded_ = true;
     full_ = true;  // the cells' colours are indices into the palette
   }
   if (too_small_) {
-    encode_notice(out);
+    if (full_) write_notice(caps_, term_cols_, term_rows_, out);  // it stays until the next resize
+    full_ = false;
     return;
   }
   rasterize(page);
-  const size_t start = out.size();
-  out += caps_.sync_begin;
-  const size_t empty = out.size();
+  const size_t start = begin_picture(caps_, out);
   if (full_) {
-    out += caps_.reset;
-    out += caps_.clear;  // once per resize or resume, never per frame
+    // Once per resize or resume, never per frame; the line that says how to
+    // end only in a row the picture leaves free, so it never covers the page.
+    write_start(caps_, term_cols_, term_rows_, top_ + rows_ < term_rows_, out);
     std::fill(shown_.begin(), shown_.end(), Cell{0, 0});
-    if (const std::string hint = hint_line(); !hint.empty()) {
-      caps_.move(term_rows_ - 1, 0, out);
-      out += caps_.dim;  // faint where it can be: it is not part of the picture
-      out += hint;
-      out += caps_.reset;
-    }
+    // Where there is a background colour, every cell of the picture is
+    // written once in it: blanks too.
+    if (!background_.empty()) std::fill(shown_.begin(), shown_.end(), Cell{0xFF, 0});
   }
   // Only the cells rasterized since the last picture can differ from it.
   const CellRect look = full_ ? CellRect{0, 0, cols_, rows_} : unshown_;
@@ -210,6 +219,10 @@ void CellScreen::encode(const PageView& page, std::string& out) {
       const Cell cell = cells_[i];
       if (!(cell != shown_[i])) continue;
       if (r != cursor_row || c != cursor_col) caps_.move(top_ + r, left_ + c, out);
+      if (current_color < 0) {
+        out += background_;  // once, before the first cell
+        current_color = 0;
+      }
       if (cell.dots == 0) {
         out += ' ';
       } else {
@@ -224,10 +237,7 @@ void CellScreen::encode(const PageView& page, std::string& out) {
       shown_[i] = cell;
     }
   }
-  // A cursor that cannot be hidden waits at the bottom left, off the picture.
-  if (caps_.hide_cursor.empty() && out.size() > empty) caps_.move(term_rows_ - 1, 0, out);
-  out += caps_.sync_end;
-  if (out.size() == empty + caps_.sync_end.size()) out.resize(start);  // nothing changed
+  end_picture(caps_, term_rows_, start, out);
   full_ = false;
 }
 

@@ -3,7 +3,9 @@
 // 4:3 shape that fits (a terminal cell is about twice as high as wide). A
 // dot is lit when any pixel under it is lit, so one-pixel lines never
 // vanish; a cell takes the colour of its brightest lit pixel, shown as the
-// terminal's nearest colour (or no colour at all). Each picture is written
+// terminal's nearest colour on the page's own background colour, so the
+// picture looks the same on a light terminal as on a dark one (or with no
+// colour at all: then in the terminal's own colours). Each picture is written
 // as the changes from the previous one, with cursor moves, inside the
 // terminal's synchronized-output markers where it has them, and no clearing
 // of the screen: only the cells over the blocks the page walk finds changed
@@ -27,20 +29,45 @@ namespace displays {
 using pc::PageView;
 using pc::Palette;
 
+// A colour's brightness, to rank the pixels under a dot.
+inline int luminance(uint32_t rgb) {
+  return 2 * static_cast<int>((rgb >> 16) & 0xFF) + 5 * static_cast<int>((rgb >> 8) & 0xFF) +
+         static_cast<int>(rgb & 0xFF);
+}
+
+// The smallest terminal the picture is drawn on, in cells; a smaller one
+// shows a notice instead.
+constexpr int MIN_COLS = 40;
+constexpr int MIN_ROWS = 12;
+inline bool too_small(int cols, int rows) { return cols < MIN_COLS || rows < MIN_ROWS; }
+
+// The picture's cells on a terminal of `cols` x `rows`: the largest 4:3
+// picture that fits (cells are about twice as high as wide), centred.
+struct CellLayout {
+  int cols = 0, rows = 0;  // the picture, in cells
+  int left = 0, top = 0;   // its place on the terminal
+};
+CellLayout cell_layout(int cols, int rows);
+
+// The text the backend writes itself beside any picture, cells or pixels:
+// the start of a whole picture (the screen cleared and, where `hint`, the
+// line in the bottom row that says how to end, where it fits); and the
+// notice on a terminal too small, written whole.
+void write_start(const TermCaps& caps, int cols, int rows, bool hint, std::string& out);
+// A picture's bytes go between these: inside the synchronized-output
+// markers, the cursor parked at the bottom left where it cannot be hidden,
+// and nothing at all where nothing changed (begin returns where it began).
+size_t begin_picture(const TermCaps& caps, std::string& out);
+void end_picture(const TermCaps& caps, int rows, size_t start, std::string& out);
+void write_notice(const TermCaps& caps, int cols, int rows, std::string& out);
+
 class CellScreen {
  public:
-  static constexpr int MIN_COLS = 40;
-  static constexpr int MIN_ROWS = 12;
-
   CellScreen() = default;
   CellScreen(TermCaps caps, TermChoice choice) : caps_(std::move(caps)), choice_(choice) {}
 
   // The terminal's size in cells; the next picture is drawn whole.
   void resize(int cols, int rows);
-  int picture_cols() const { return cols_; }
-  int picture_rows() const { return rows_; }
-  // Whether the terminal is too small for the picture (the notice is shown).
-  bool too_small() const { return too_small_; }
   // The next picture is drawn whole (after the screen was cleared or lost).
   void invalidate() {
     full_ = true;
@@ -49,8 +76,6 @@ class CellScreen {
 
   // Appends to `out` the bytes that turn the previous picture into this page's.
   void encode(const PageView& page, std::string& out);
-  // How many cells of the picture have a lit dot.
-  int lit_cells() const;
 
  private:
   struct Cell {
@@ -67,11 +92,6 @@ class CellScreen {
   // that changed since the last page, and adds them to those to compare.
   void rasterize(const PageView& page);
   void rasterize_cells(const PageView& page, CellRect cells);
-  // The lines of text the backend writes itself: the one under the picture
-  // that says how to end (where there is a free row), or the notice.
-  std::string hint_line() const;
-  std::vector<std::string> notice_lines() const;
-  void encode_notice(std::string& out);
 
   TermCaps caps_;
   TermChoice choice_{Symbols::BRAILLE, Colors::DIRECT};
@@ -91,6 +111,7 @@ class CellScreen {
   bool ranked_ = false;
   std::vector<uint8_t> dot_rows_;            // the page's rows under one row of dots
   std::array<std::string, 16> color_codes_;  // per palette index, for the palette below
+  std::string background_;                   // the page's colour 0 behind every cell
   Palette coded_palette_{};
   bool coded_ = false;
   bool full_ = true;

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <regex>
 
-#include "displays/terminal/term_braille.h"
+#include "displays/terminal/cell_screen.h"
 #include "displays/terminal/term_caps.h"
 #include "displays/terminal/term_glyphs.h"
 #include "pc/keyboard/keyboard.h"
@@ -47,6 +47,15 @@ std::vector<std::string> characters(const std::string& s) {
   return out;
 }
 
+// The cells a screen shows something in after `out`.
+int lit_cells(const std::string& out, int cols, int rows) {
+  int n = 0;
+  for (const std::string& line : test::screen_text(out, cols, rows)) {
+    for (const std::string& c : characters(line)) n += c != " ";
+  }
+  return n;
+}
+
 std::string glyph(Symbols symbols, uint8_t pattern) {
   std::string s;
   displays::append_glyph(symbols, pattern, s);
@@ -58,14 +67,13 @@ TEST(CellScreen, LargestFourByThreePictureThatFits) {
     int cols, rows, pic_cols, pic_rows;
   } cases[] = {{80, 24, 64, 24},  {200, 60, 160, 60}, {40, 12, 32, 12},
                {100, 30, 80, 30}, {64, 60, 64, 24},   {300, 20, 53, 20}};
-  for (Symbols symbols : ALL_SYMBOLS) {
-    for (const auto& c : cases) {
-      CellScreen s({}, {symbols, Colors::NONE});
-      s.resize(c.cols, c.rows);
-      EXPECT_EQ(s.picture_cols(), c.pic_cols) << c.cols << "x" << c.rows;
-      EXPECT_EQ(s.picture_rows(), c.pic_rows) << c.cols << "x" << c.rows;
-      EXPECT_FALSE(s.too_small());
-    }
+  for (const auto& c : cases) {
+    const displays::CellLayout l = displays::cell_layout(c.cols, c.rows);
+    EXPECT_EQ(l.cols, c.pic_cols) << c.cols << "x" << c.rows;
+    EXPECT_EQ(l.rows, c.pic_rows) << c.cols << "x" << c.rows;
+    EXPECT_EQ(l.left, (c.cols - c.pic_cols) / 2);
+    EXPECT_EQ(l.top, (c.rows - c.pic_rows) / 2);
+    EXPECT_FALSE(displays::too_small(c.cols, c.rows));
   }
 }
 
@@ -119,11 +127,12 @@ TEST(CellScreen, OnePixelLinesNeverVanish) {
     for (const auto& [cols, rows] : {std::pair{40, 12}, {80, 24}, {200, 60}, {400, 120}}) {
       CellScreen s(caps_of("vt100"), {symbols, Colors::NONE});
       s.resize(cols, rows);
-      const int dots_x = grid.dots_x * s.picture_cols(), dots_y = grid.dots_y * s.picture_rows();
+      const displays::CellLayout l = displays::cell_layout(cols, rows);
+      const int dots_x = grid.dots_x * l.cols, dots_y = grid.dots_y * l.rows;
       std::string out;
       s.encode(G->page(0), out);
       const auto lines = test::screen_text(out, cols, rows);
-      const int left = (cols - s.picture_cols()) / 2, top = (rows - s.picture_rows()) / 2;
+      const int left = l.left, top = l.top;
       for (const auto& [x, y] : test::pixels_of(G->page(0), pc::LIGHTGREEN)) {
         // The dot over this pixel: the last whose first pixel is not past it.
         int dx = 0, dy = 0;
@@ -253,7 +262,7 @@ TEST(TermChoice, SymbolsAndColoursByTerminalLocaleAndEnvironment) {
     TermCaps caps;
     caps.colors = c.colors;
     const displays::TermEnvironment env{c.term, c.utf8, c.no_color, c.colorterm};
-    const TermChoice got = displays::choose(caps, env, c.forced_symbols, c.forced_colors);
+    const TermChoice got = displays::choose(caps, env, {}, c.forced_symbols, c.forced_colors);
     EXPECT_EQ(got.symbols, c.symbols) << c.term << " utf8 " << c.utf8;
     EXPECT_EQ(got.colors, c.expected) << c.term << " " << c.colors << " no_color " << c.no_color;
   }
@@ -326,7 +335,47 @@ TEST(CellScreen, EachKindOfTerminalIsSentOnlyWhatItHas) {
               c.high_bytes)
         << name;
     EXPECT_EQ(std::regex_search(out, braille), c.braille) << name;
-    EXPECT_GT(s.lit_cells(), 200) << name << ": the border alone is 2 x 64 + 2 x 24 cells";
+    EXPECT_GT(lit_cells(out, 80, 30), 200) << name << ": the border alone is 2 x 64 + 2 x 24 cells";
+  }
+}
+
+// Where colours are used, every cell of the picture is on the page's black,
+// blanks too, so a light terminal shows the picture as the page is; with no
+// colour, nothing is (the graticule then in the terminal's own colours).
+TEST(CellScreen, ThePicturesBackgroundIsThePagesWhereColoursAre) {
+  const struct {
+    const char* term;
+    Colors colors;
+    const char* background;
+  } cases[] = {{"xterm-256color", Colors::DIRECT, "\x1b[48;2;0;0;0m"},
+               {"xterm-256color", Colors::C256, "\x1b[48;5;16m"},
+               {"xterm-256color", Colors::C16, "\x1b[40m"},
+               {"xterm", Colors::C8, "\x1b[40m"},
+               {"linux", Colors::C8, "\x1b[40m"},
+               {"xterm-256color", Colors::NONE, nullptr},
+               {"vt100", Colors::NONE, nullptr}};
+  auto G = scope_like_page();
+  for (const auto& c : cases) {
+    CellScreen s(caps_of(c.term), {Symbols::BRAILLE, c.colors});
+    s.resize(80, 30);
+    std::string out;
+    s.encode(G->page(0), out);
+    test::TermScreen screen(80, 30);
+    screen.feed(out);
+    const displays::CellLayout l = displays::cell_layout(80, 30);
+    const auto backgrounds = screen.backgrounds();
+    const std::string name = std::string(c.term) + " " + std::string(colors_name(c.colors));
+    for (int r = 0; r < 30; ++r) {
+      for (int col = 0; col < 80; ++col) {
+        const bool inside =
+            r >= l.top && r < l.top + l.rows && col >= l.left && col < l.left + l.cols;
+        EXPECT_EQ(backgrounds[r][col], inside && c.background != nullptr ? '#' : '.')
+            << name << " at " << r << "," << col;
+      }
+    }
+    if (c.background != nullptr) {
+      EXPECT_NE(out.find(c.background), std::string::npos) << name;
+    }
   }
 }
 
@@ -583,7 +632,7 @@ TEST(CellScreen, ATerminalTooSmallShowsANoticeUntilItIsLargeEnough) {
   };
   for (const auto& c : cases) {
     s.resize(c.cols, c.rows);
-    EXPECT_TRUE(s.too_small());
+    EXPECT_TRUE(displays::too_small(c.cols, c.rows));
     out.clear();
     s.encode(G->page(0), out);
     EXPECT_NE(out.find(caps.clear), std::string::npos);
@@ -597,11 +646,10 @@ TEST(CellScreen, ATerminalTooSmallShowsANoticeUntilItIsLargeEnough) {
     EXPECT_EQ(out, "") << "the notice is written once";
   }
   s.resize(80, 24);
-  EXPECT_FALSE(s.too_small());
   out.clear();
   s.encode(G->page(0), out);
   EXPECT_NE(out.find(caps.clear), std::string::npos) << "large enough again: the whole picture";
-  EXPECT_GT(s.lit_cells(), 200);
+  EXPECT_GT(lit_cells(out, 80, 24), 200);
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// The visual page as an image, in a terminal that draws pixels: sixel (DEC's
+// graphics, as xterm -ti vt340, mlterm, foot or WezTerm draw them) or the
+// kitty graphics protocol (kitty, Ghostty, WezTerm). The exact 640 x 350 page
+// is shown at the monitor's 4:3, at the largest size that fits the
+// terminal's text area above its bottom row (so the image never scrolls the
+// screen), from the corner of a cell; that row says how to end. A device
+// pixel takes the brightest of the page's pixels under it, so one-pixel
+// lines never vanish on a small terminal, and every page pixel covers whole
+// device pixels on a large one. Only what changed is sent: for sixel, the
+// bands of six rows that differ from the last picture (every pixel of them,
+// the page's black too, so the picture is dark on a light terminal); for
+// kitty, the image replaced in place. A terminal smaller than 40 x 12 cells
+// shows the notice instead.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "displays/terminal/term_caps.h"
+#include "displays/terminal/term_glyphs.h"
+#include "pc/graphics/page.h"
+#include "pc/graphics/page_walk.h"
+
+namespace displays {
+
+using pc::PageView;
+using pc::Palette;
+
+class PixelScreen {
+ public:
+  // The cell a terminal that does not say its size in pixels is taken to have.
+  static constexpr int GUESSED_CELL_WIDTH = 10, GUESSED_CELL_HEIGHT = 20;
+  // The largest image: 4 x 640 pixels across (2560 x 1920).
+  static constexpr int MAX_SCALE = 4;
+
+  PixelScreen() = default;
+  // `protocol` is Symbols::SIXEL or Symbols::KITTY.
+  PixelScreen(TermCaps caps, Symbols protocol) : caps_(std::move(caps)), protocol_(protocol) {}
+
+  // The terminal's size in cells and its text area in pixels (0 where it
+  // is not known); the next picture is drawn whole.
+  void resize(int cols, int rows, int width, int height);
+  // The next picture is drawn whole (after the screen was cleared or lost).
+  void invalidate() {
+    full_ = true;
+    shadow_.forget();
+  }
+
+  // Appends to `out` the bytes that turn the previous picture into this page's.
+  void encode(const PageView& page, std::string& out);
+
+  // The bytes that take the image off the screen, for when the terminal is
+  // given back.
+  std::string remove() const;
+
+ private:
+  void rasterize(const PageView& page);
+  void write_sixel(int first, int last, std::string& out) const;
+  void write_kitty(const Palette& palette, std::string& out) const;
+
+  TermCaps caps_;
+  Symbols protocol_ = Symbols::SIXEL;
+  int term_cols_ = 0, term_rows_ = 0;
+  bool too_small_ = false;
+  int width_ = 0, height_ = 0;  // the picture, in pixels
+  int left_ = 0, top_ = 0;      // the cell of its top left corner
+  int cell_height_ = 1;
+  std::vector<int> x_from_,
+      y_from_;  // per device column/row: its first page pixel (and a sentinel)
+  std::vector<uint8_t> pixels_, shown_;  // palette indices, width_ x height_
+  std::vector<uint8_t> redone_;          // per device row: worked out again since the last encode
+  std::vector<uint8_t> line_;            // page rows under one device row
+  pc::PageShadow shadow_;
+  std::array<int, 16> rank_{};  // brightness per palette index
+  Palette ranked_palette_{}, shown_palette_{};
+  bool ranked_ = false;
+  bool full_ = true;
+};
+
+}  // namespace displays

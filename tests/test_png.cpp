@@ -1,0 +1,107 @@
+// The PNG files: every palette colour as it is, the pixels' shape in a pHYs
+// chunk, and the picture as shown, at 4:3, with lines of one weight.
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "output/png.h"
+#include "png_read.h"
+#include "scratch_dir.h"
+
+namespace {
+
+using pc::PAGE_HEIGHT;
+using pc::PAGE_WIDTH;
+constexpr uint32_t WHITE = 0xFFFFFF;
+
+class Png : public test::InScratchDir {
+ protected:
+  std::vector<uint8_t> page = std::vector<uint8_t>(pc::PAGE_BYTES, 0);
+  void set(int x, int y, uint8_t colour) {
+    page[static_cast<size_t>(pc::pixel_offset(x, y))] = colour;
+  }
+  test::RgbImage written(output::Shape shape) {
+    const std::string path = (dir / "page.png").string();
+    std::string error;
+    EXPECT_TRUE(output::write_png(path, {page.data(), &pc::DEFAULT_PALETTE}, error, shape))
+        << error;
+    test::RgbImage image;
+    EXPECT_TRUE(test::read_png(path, image, error)) << error;
+    return image;
+  }
+  // The pHYs chunk: pixels per unit across and down, and the unit.
+  std::vector<unsigned> physical() {
+    FILE* f = std::fopen((dir / "page.png").c_str(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_uint_32 x = 0, y = 0;
+    int unit = -1;
+    std::vector<unsigned> found;
+    if (png_get_pHYs(png, info, &x, &y, &unit) != 0) found = {x, y, static_cast<unsigned>(unit)};
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return found;
+  }
+};
+
+// The program draws only black, white and light green, which hide a swapped
+// channel: each of the 16 colours, in a band of its own.
+TEST_F(Png, EveryPaletteColourIsItsRgb) {
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    for (int x = 0; x < PAGE_WIDTH; ++x) set(x, y, static_cast<uint8_t>(x / 40));
+  }
+  const test::RgbImage image = written(output::Shape::page);
+  ASSERT_EQ(image.width, PAGE_WIDTH);
+  ASSERT_EQ(image.height, PAGE_HEIGHT);
+  for (int c = 0; c < 16; ++c) {
+    for (const int y : {0, 175, PAGE_HEIGHT - 1}) {
+      EXPECT_EQ(image.at(c * 40 + 20, y), pc::DEFAULT_PALETTE[c]) << "colour " << c << " row " << y;
+    }
+  }
+  // 640 x 350 shown at 4:3: 48 pixels across span what 35 do down.
+  EXPECT_EQ(physical(), (std::vector<unsigned>{48, 35, PNG_RESOLUTION_UNKNOWN}));
+}
+
+// As shown: 640 x 480 with square pixels. Each page column is one column;
+// each 1-pixel row, wherever it lies, comes out with about the same weight
+// (the sum down its blend), where nearest neighbour would give 1 or 2 rows.
+TEST_F(Png, AsShownLinesKeepOneWeight) {
+  for (int x = 0; x < PAGE_WIDTH; ++x) set(x, 0, 15);
+  for (int y = 5; y < PAGE_HEIGHT - 5; y += 7) {
+    for (int x = 0; x < PAGE_WIDTH; ++x) set(x, y, 15);
+  }
+  for (int y = 0; y < PAGE_HEIGHT; ++y) set(100, y, 10);
+  const test::RgbImage image = written(output::Shape::shown);
+  ASSERT_EQ(image.width, output::SHOWN_WIDTH);
+  ASSERT_EQ(image.height, output::SHOWN_HEIGHT);
+  EXPECT_EQ(physical(), (std::vector<unsigned>{1, 1, PNG_RESOLUTION_UNKNOWN}));
+  // Column 100 is light green top to bottom, its neighbours black but where
+  // a white row crosses.
+  for (int y = 0; y < image.height; ++y) {
+    const uint32_t c = image.at(100, y);
+    EXPECT_TRUE((c >> 8 & 0xFF) == 0xFF && (c >> 16) == (c & 0xFF) && (c & 0xFF) >= 0x55) << y;
+    EXPECT_EQ(image.at(99, y) & 0xFF00, image.at(99, y) >> 16 << 8) << "grey or black at " << y;
+  }
+  // The white rows: the weight of each, in 255ths of a row, along column 300.
+  std::vector<int> weights;
+  int sum = 0;
+  for (int y = 0; y < image.height; ++y) {
+    const int v = static_cast<int>(image.at(300, y) & 0xFF);
+    sum += v;
+    if (v == 0 && sum > 0) {
+      weights.push_back(sum);
+      sum = 0;
+    }
+  }
+  ASSERT_EQ(weights.size(), 1 + (PAGE_HEIGHT - 10 + 6) / 7);
+  const auto [least, most] = std::minmax_element(weights.begin() + 1, weights.end());
+  EXPECT_GT(*least * 100, *most * 80) << *least << " to " << *most;
+  EXPECT_GT(*least, 255) << "a row comes out wider than one pixel";
+  EXPECT_EQ(image.at(300, 0), WHITE) << "the top row, at the edge, is whole";
+}
+
+}  // namespace
