@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/backends.h"
 #include "app/version.h"
@@ -20,30 +22,14 @@ turning ellipse. The keys are the front panel; Esc ends.
   Up/Down vertical gain    Right/Left horizontal gain    + - frequency
   * / sweep step (finer, coarser)    0 . phase drift (faster, slower)
   Ctrl+Break (Ctrl+Pause; Ctrl-\ in a terminal) breaks off with exit 255.
-  Window: F12 saves a screenshot as shown, Alt+Enter toggles full screen.
-
+@BACKEND_KEYS@
 Display:
   --backend NAME     window, terminal or headless (default: the window where
                      a display is available, else the terminal); this build
                      has @BACKENDS@
   --fps N            retrace rate in frames per second, 0 to 1000 (default
                      70; 0 runs unpaced; headless runs unpaced unless given)
-  --scale N          window: 640N x 480N (640N x 350N with --square-pixels),
-                     N from 1 to 8 (the largest that fits the desktop when N
-                     does not)
-  --square-pixels    window: 1:1 pixels instead of the monitor's 4:3
-  --fullscreen       window: start full screen (Alt+Enter toggles)
-  --phosphor MS      window: an afterglow fading with a time constant of MS
-                     milliseconds, 0 to 2000 (0, the default, is the page
-                     alone); screenshots and recordings stay the exact page
-  --sound            window: play the trace as stereo sound (left X, right Y)
-  --symbols KIND     terminal: draw with braille, blocks (the half blocks of
-                     the Linux console), ascii, or as an image: sixel or
-                     kitty (graphics protocols), instead of the choice by
-                     the terminal's answers, locale and TERM
-  --colors N         terminal: 24bit, 256, 16, 8 or none, instead of the
-                     choice by TERM's terminfo entry, COLORTERM and NO_COLOR
-Scripted runs (every backend):
+@BACKEND_OPTIONS@Scripted runs (every backend):
   --keys "TOKENS"    type one token per frame: a character (+ - * / 0 . a),
                      a key name (up down left right esc enter tab backspace
                      space home end pgup pgdn ins del f1..f12 ctrl-c),
@@ -119,8 +105,19 @@ FILE.lock, which the next run takes over.
 }  // namespace
 
 void print_help(bool stdout_closed) {
+  // With what each backend says of its keys and options.
+  std::string keys, options;
+  for (const displays::Backend& b : displays::backends()) {
+    keys += b.about->keys;
+    for (const displays::BackendOption& option : b.about->options) options += option.help;
+  }
   std::string help = HELP;
-  help.replace(help.find("@BACKENDS@"), 10, built_backend_names());
+  for (const auto& [mark, text] :
+       {std::pair<std::string_view, std::string>{"@BACKENDS@", built_backend_names()},
+        {"@BACKEND_KEYS@", keys},
+        {"@BACKEND_OPTIONS@", options}}) {
+    help.replace(help.find(mark), mark.size(), text);
+  }
   print_and_exit(help, "help", stdout_closed);
 }
 

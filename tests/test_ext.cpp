@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
+#include <vector>
 
 #include "pc/numbers/ext.h"
 
@@ -175,6 +177,61 @@ TEST(SingleStore, RoundsOnceFromTheExtendedValue) {
   }
 }
 
+// Products of two Singles that round to an integer at the edge of the
+// 32-bit range, through the build's own unit and the software one: 65537 x
+// 32767.5 is 2^31 - 1/2, which goes to the even 2^31, out of range (the
+// integer indefinite); its negative goes to -2^31, in range, the same pattern.
+// Just below, 65535 x 32767.5 is a tie that goes to the even integer.
+TEST(SingleProduct, RoundsToTheIntegerIndefiniteAtTwoTo31) {
+  struct RoundCase {
+    float a, b;
+    int32_t rounded;
+  };
+  constexpr int32_t MIN = std::numeric_limits<int32_t>::min();
+  for (const RoundCase& c :
+       {RoundCase{65537.0f, 32767.5f, MIN}, RoundCase{-65537.0f, 32767.5f, MIN},
+        RoundCase{65535.0f, 32767.5f, 2147418112}, RoundCase{-65535.0f, 32767.5f, -2147418112}}) {
+    const pc::Single a = c.a, b = c.b;
+    EXPECT_EQ(pc::ROUND(a * b), c.rounded) << c.a << " x " << c.b;
+    EXPECT_EQ(pc::SingleProduct(c.a, c.b).round_int32(), c.rounded) << c.a << " x " << c.b;
+    EXPECT_EQ(SoftExt::product(c.a, c.b).round_int32(), c.rounded) << c.a << " x " << c.b;
+  }
+}
+
+// Sums and integer products whose double lands on a midpoint between two
+// Singles while the exact value lies off it: the unit decides, not the double.
+struct NearMidpoint {
+  float f, g, c;    // f x g + c
+  uint32_t single;  // the unit's sum stored
+};
+constexpr NearMidpoint SUMS_NEAR_MIDPOINTS[] = {
+    // (2^-24 - 2^-60) + (1 + 2^-23): the double sum is the midpoint 1 + 3 x
+    // 2^-24, whose even neighbour is above; the exact sum is below it.
+    {0x1.00004p-24f, 0x1.ffff8p-1f, 0x1.000002p+0f, 0x3f800001},
+    {-0x1.00004p-24f, 0x1.ffff8p-1f, -0x1.000002p+0f, 0xbf800001},
+    // (1 + 2^-22 + 2^-46) + (2^-24 - 2^-46): exactly the midpoint, to even.
+    {0x1.000002p+0f, 0x1.000002p+0f, 0x1.fffff8p-25f, 0x3f800002},
+    {0.0f, 5.0f, -0.0f, 0},  // zeros: +0
+};
+
+TEST(SingleProductSum, NearMidpointsTheUnitDecides) {
+  for (const NearMidpoint& c : SUMS_NEAR_MIDPOINTS) {
+    EXPECT_EQ(single_bits(pc::SingleProduct(c.f, c.g).plus(c.c).to_single()), c.single)
+        << c.f << " x " << c.g << " + " << c.c;
+    EXPECT_EQ(single_bits((SoftExt::product(c.f, c.g) + SoftExt(c.c)).to_single()), c.single);
+  }
+  // The integer product: the extended constants of the store's table times
+  // small integers, and powers of two, whose products are the constants scaled.
+  for (const StoreCase& c : ROUNDED_ONCE) {
+    for (const int16_t i : {1, -1, 2, -1024, 16384}) {
+      const SoftExt e = SoftExt::from_parts(c.neg, c.exp, c.sig);
+      const float scaled = (SoftExt(int32_t{i}) * e).to_single();
+      EXPECT_EQ(single_bits(pc::Int16Product(i, e).to_single()), single_bits(scaled))
+          << i << " x " << std::hex << c.sig;
+    }
+  }
+}
+
 uint64_t fnv(uint64_t h, uint64_t v) {
   for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
   return h;
@@ -313,7 +370,10 @@ TEST(SingleProduct, EqualsTheUnit) {
     // (an exact zero, or what is left).
     float c = i % 8 == 0 ? -static_cast<float>(hp) : single_near(in, target, 70);
     if (i % 16 == 8) c = -c;
-    ASSERT_EQ(bits_of(p.plus(c)), bits_of(hp + opaque(c))) << f << " x " << g << " + " << c;
+    const long double hs = hp + opaque(c);
+    ASSERT_EQ(bits_of(p.plus(c)), bits_of(hs)) << f << " x " << g << " + " << c;
+    ASSERT_EQ(single_bits(p.plus(c).to_single()), single_bits(static_cast<float>(opaque(hs))))
+        << f << " x " << g << " + " << c;
   }
   const float inf = INFINITY;
   for (const auto& [f, g, c] :
@@ -324,6 +384,27 @@ TEST(SingleProduct, EqualsTheUnit) {
     EXPECT_EQ(single_bits(p.to_single()), single_bits(static_cast<float>(hp))) << f << " x " << g;
     EXPECT_EQ(p.round_int32(), hard_round(hp)) << f << " x " << g;
     EXPECT_EQ(bits_of(p.plus(c)), bits_of(hp + opaque(c))) << f << " x " << g << " + " << c;
+    EXPECT_EQ(single_bits(p.plus(c).to_single()),
+              single_bits(static_cast<float>(opaque(hp + opaque(c)))));
+  }
+}
+
+// A 16-bit integer times an extended constant, stored as a Single: every
+// integer, times the program's constants and constants drawn near ties.
+TEST(Int16Product, EqualsTheUnit) {
+  Operands in(7);
+  std::vector<Parts> constants = {{false, -6, 0x8EFA351294E9C8AE}, {false, -4, 0xB2B8C2573A243ADA}};
+  for (int k = 0; k < 30; ++k)
+    constants.push_back(in.near(static_cast<int32_t>(in.bits() % 300) - 150, 0));
+  for (const Parts& c : constants) {
+    const SoftExt e = soft(c);
+    const long double h = hard(c);
+    for (int i = -32768; i <= 32767; ++i) {
+      const auto i16 = static_cast<int16_t>(i);
+      ASSERT_EQ(single_bits(pc::Int16Product(i16, e).to_single()),
+                single_bits(static_cast<float>(opaque(static_cast<long double>(i16) * h))))
+          << i << " x " << bits_of(h);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // Sixteen bytes at a time, as masks of one bit a byte, for the scans of a
-// page's block marks and the comparisons of its blocks. SSE2 where there is
+// page's block marks and the comparisons of its blocks; and blocks laid over
+// blocks. SSE2 where there is
 // one (every x86-64), plain loops elsewhere.
 #pragma once
 
@@ -52,6 +53,32 @@ inline bool equal_bytes64(const uint8_t* a, const uint8_t* b) {
 #else
   return std::memcmp(a, b, 64) == 0;
 #endif
+}
+
+// The 64 bytes at p with those of `over` laid over them where these are not 0.
+inline void overlay_bytes64(uint8_t* p, const uint8_t* over) {
+#if defined(__SSE2__)
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    __m128i* const at = reinterpret_cast<__m128i*>(p) + i;
+    const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(over) + i);
+    const __m128i keep = _mm_cmpeq_epi8(o, _mm_setzero_si128());
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), keep), o));
+  }
+#else
+  for (int i = 0; i < 64; ++i) p[i] = over[i] != 0 ? over[i] : p[i];
+#endif
+}
+
+// a[i] |= b[i] for n bytes, n a multiple of 8.
+inline void or_bytes(uint8_t* a, const uint8_t* b, int n) {
+  for (int i = 0; i < n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    x |= y;
+    std::memcpy(a + i, &x, 8);
+  }
 }
 
 }  // namespace pc

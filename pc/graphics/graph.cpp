@@ -55,6 +55,10 @@ void Graph::INITGRAPH(int16_t& driver, int16_t& mode, std::string_view /*path*/)
   initialized_ = true;
   for (auto& p : pages_) p.fill(BLACK);
   for (auto& u : used_) u.fill({});
+  state_.fill({});
+  overlay_.calls.clear();
+  overlay_.pixels.fill(BLACK);
+  overlay_.used.fill({});
   path_sizes_.fill(0);
   active_ = visual_ = 0;
   color_ = WHITE;
@@ -77,22 +81,118 @@ void Graph::SETVISUALPAGE(uint16_t page) {
   if (monitor_ != nullptr) monitor_->show(visual());
 }
 
+// Calls f(block) for every block marked in `marks`, sixteen marks at a time:
+// most of a page is unused.
+template <class F>
+void for_marked(const uint8_t* marks, F&& f) {
+  for (int group = 0; group < BLOCKS; group += 16) {
+    for (unsigned m = nonzero_bytes16(marks + group); m != 0; m &= m - 1) {
+      f(group + std::countr_zero(m));
+    }
+  }
+}
+
 void Graph::CLEARDEVICE() {
   if (!initialized_) return;
   uint8_t* const pixels = pages_[active_].data();
   uint8_t* const used = used_[active_].data();
-  // Sixteen marks at a time: most of a page is unused.
-  for (int group = 0; group < BLOCKS; group += 16) {
-    unsigned marks = nonzero_bytes16(used + group);
-    if (marks == 0) continue;
-    for (; marks != 0; marks &= marks - 1) {
-      const int block = group + std::countr_zero(marks);
-      std::memcpy(pixels + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES);
+  PageState& st = state_[active_];
+  const uint8_t* const overlay = overlay_.pixels.data();
+  auto restore = [&](int block) {
+    std::memcpy(pixels + block * BLOCK_BYTES, overlay + block * BLOCK_BYTES, BLOCK_BYTES);
+  };
+  if (st.overlaid == Overlaid::SETTLED) {
+    // The page is the overlay but in the blocks the other drawing went into.
+    for_marked(st.trace_used.data(), restore);
+  } else {
+    if (st.overlaid == Overlaid::PENDING) {  // never looked at: the calls that came count
+      or_bytes(used, overlay_.used.data(), BLOCKS);
+      st.fixed.assign(overlay_.calls.begin(),
+                      overlay_.calls.begin() + static_cast<long>(st.matched));
+      st.fixed_lost = false;
     }
-    std::memset(used + group, 0, 16);
+    const bool fixed_ok = !st.fixed.empty() && !st.fixed_lost &&
+                          std::all_of(st.fixed.begin(), st.fixed.end(),
+                                      [](const FixedDraw& d) { return d.color != BLACK; });
+    if (!fixed_ok) {
+      for_marked(used, [&](int block) {
+        std::memcpy(pixels + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES);
+      });
+      std::memset(used, 0, BLOCKS);
+      st.plain();
+      path_sizes_[active_] = 0;
+      cp_x_ = cp_y_ = 0;
+      return;
+    }
+    if (st.fixed != overlay_.calls) {
+      // A new overlay: the other page stops relying on the old one.
+      const uint16_t other = active_ ^ 1;
+      settle(other);
+      if (state_[other].overlaid == Overlaid::SETTLED) {
+        state_[other].plain();
+        state_[other].fixed = overlay_.calls;
+      }
+      uint8_t* const o = overlay_.pixels.data();
+      for_marked(overlay_.used.data(),
+                 [&](int block) { std::memcpy(o + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES); });
+      overlay_.used.fill(0);
+      for (const FixedDraw& d : st.fixed) fixed_on(o, overlay_.used.data(), d);
+      overlay_.calls = st.fixed;
+    }
+    for_marked(used, restore);
+    for_marked(overlay_.used.data(), restore);
   }
+  // Pending: the marks say where drawing goes from now on; settle() adds the overlay's.
+  std::memset(used, 0, BLOCKS);
+  st.plain();
+  st.overlaid = Overlaid::PENDING;
   path_sizes_[active_] = 0;
   cp_x_ = cp_y_ = 0;
+}
+
+void Graph::settle(uint16_t n) const {
+  PageState& st = state_[n];
+  if (st.overlaid != Overlaid::PENDING) return;
+  if (st.matched != overlay_.calls.size()) {
+    redraw(n);
+    return;
+  }
+  // Every overlay call came after the other drawing: where that drawing
+  // went, the overlay's pixels go back over it.
+  uint8_t* const pixels = pages_[n].data();
+  uint8_t* const used = used_[n].data();
+  const uint8_t* const overlay = overlay_.pixels.data();
+  // One pass over the marks: they become the trace's, and the page's gain the overlay's.
+  uint8_t* const trace = st.trace_used.data();
+  for (int group = 0; group < BLOCKS; group += 16) {
+    std::memcpy(trace + group, used + group, 16);
+    // Only blocks of both: elsewhere the overlay is all background.
+    unsigned both = nonzero_bytes16(used + group);
+    if (both != 0) both &= nonzero_bytes16(overlay_.used.data() + group);
+    for (; both != 0; both &= both - 1) {
+      const int block = group + std::countr_zero(both);
+      overlay_bytes64(pixels + block * BLOCK_BYTES, overlay + block * BLOCK_BYTES);
+    }
+    or_bytes(used + group, overlay_.used.data() + group, 16);
+  }
+  st.overlaid = Overlaid::SETTLED;
+  st.log.clear();
+}
+
+void Graph::redraw(uint16_t n) const {
+  PageState& st = state_[n];
+  uint8_t* const pixels = pages_[n].data();
+  uint8_t* const used = used_[n].data();
+  or_bytes(used, overlay_.used.data(), BLOCKS);
+  for_marked(
+      used, [&](int block) { std::memcpy(pixels + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES); });
+  std::memset(used, 0, BLOCKS);
+  for (const Segment& s : st.log) draw_on(pixels, used, s.color, s.x0, s.y0, s.x1, s.y1);
+  std::vector<FixedDraw> fixed(overlay_.calls.begin(),
+                               overlay_.calls.begin() + static_cast<long>(st.matched));
+  for (const FixedDraw& d : fixed) fixed_on(pixels, used, d);
+  st.plain();
+  st.fixed = std::move(fixed);
 }
 
 void Graph::CLOSEGRAPH() {
@@ -103,10 +203,21 @@ void Graph::CLOSEGRAPH() {
 
 void Graph::draw(int x0, int y0, int x1, int y1) {
   if (!initialized_) return;
-  // Locals, not members: a byte store may alias them and force reloads.
-  uint8_t* const pixels = pages_[active_].data();
-  uint8_t* const used = used_[active_].data();
-  const uint8_t color = color_;
+  PageState& st = state_[active_];
+  if (st.overlaid == Overlaid::PENDING && (st.matched > 0 || st.log.size() == MAX_LOG)) {
+    redraw(active_);  // drawing after overlay calls: they are not the overlay this time
+  }
+  if (st.overlaid == Overlaid::PENDING) {
+    st.log.push_back({static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1),
+                      static_cast<int16_t>(y1), color_});
+  } else {
+    st.plain();  // fixed calls before a line are not the last thing drawn
+  }
+  draw_on(pages_[active_].data(), used_[active_].data(), color_, x0, y0, x1, y1);
+}
+
+void Graph::draw_on(uint8_t* const pixels, uint8_t* const used, const uint8_t color, int x0, int y0,
+                    int x1, int y1) {
   if (y0 == y1 && y0 >= 0 && y0 < PAGE_HEIGHT) {  // a row: a run in each strip it crosses
     const int lo = std::max(std::min(x0, x1), 0), hi = std::min(std::max(x0, x1), PAGE_WIDTH - 1);
     uint8_t ink[STRIP_WIDTH];
@@ -167,17 +278,61 @@ void Graph::LINETO(int16_t x, int16_t y) {
   cp_y_ = y;
 }
 
-void Graph::LINE(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { draw(x1, y1, x2, y2); }
+void Graph::LINE(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  fixed_draw(FixedDraw::Kind::LINE, x1, y1, x2, y2, {});
+}
 
 void Graph::RECTANGLE(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  draw(x1, y1, x2, y1);
-  draw(x2, y1, x2, y2);
-  draw(x2, y2, x1, y2);
-  draw(x1, y2, x1, y1);
+  fixed_draw(FixedDraw::Kind::RECTANGLE, x1, y1, x2, y2, {});
 }
 
 void Graph::OUTTEXTXY(int16_t x, int16_t y, std::string_view text) {
+  fixed_draw(FixedDraw::Kind::TEXT, x, y, 0, 0, text);
+}
+
+void Graph::fixed_draw(FixedDraw::Kind kind, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                       std::string_view text) {
   if (!initialized_) return;
+  PageState& st = state_[active_];
+  if (st.overlaid == Overlaid::PENDING) {
+    if (st.matched < overlay_.calls.size() &&
+        overlay_.calls[st.matched].same(kind, color_, x1, y1, x2, y2, text)) {
+      ++st.matched;  // already drawn
+      return;
+    }
+    redraw(active_);
+  } else if (st.overlaid == Overlaid::SETTLED) {
+    st.plain();
+    st.fixed = overlay_.calls;
+  }
+  FixedDraw d{kind, color_, x1, y1, x2, y2, std::string(text)};
+  fixed_on(pages_[active_].data(), used_[active_].data(), d);
+  if (st.fixed.size() < MAX_FIXED) {
+    st.fixed.push_back(std::move(d));
+  } else {
+    st.fixed_lost = true;
+  }
+}
+
+void Graph::fixed_on(uint8_t* pixels, uint8_t* used, const FixedDraw& d) {
+  switch (d.kind) {
+    case FixedDraw::Kind::LINE:
+      draw_on(pixels, used, d.color, d.x1, d.y1, d.x2, d.y2);
+      break;
+    case FixedDraw::Kind::RECTANGLE:  // top, right, bottom, left
+      draw_on(pixels, used, d.color, d.x1, d.y1, d.x2, d.y1);
+      draw_on(pixels, used, d.color, d.x2, d.y1, d.x2, d.y2);
+      draw_on(pixels, used, d.color, d.x2, d.y2, d.x1, d.y2);
+      draw_on(pixels, used, d.color, d.x1, d.y2, d.x1, d.y1);
+      break;
+    case FixedDraw::Kind::TEXT:
+      text_on(pixels, used, d.color, d.x1, d.y1, d.text);
+      break;
+  }
+}
+
+void Graph::text_on(uint8_t* const pixels, uint8_t* const used, const uint8_t color, const int x,
+                    const int y, std::string_view text) {
   // Each glyph row lights up to 8 pixels. A glyph wholly on the screen is
   // blended in a row at a time as an 8-byte word (two, where it crosses into
   // the next strip), keeping the pixels between the glyph's.
@@ -191,9 +346,6 @@ void Graph::OUTTEXTXY(int16_t x, int16_t y, std::string_view text) {
     return t;
   }();
   static_assert(std::endian::native == std::endian::little, "the word blit assumes it");
-  uint8_t* const pixels = pages_[active_].data();
-  uint8_t* const used = used_[active_].data();
-  const uint8_t color = color_;
   const uint64_t ink = uint64_t{0x0101010101010101} * color;
   auto blend = [ink](uint8_t* p, uint64_t mask) {
     uint64_t word;

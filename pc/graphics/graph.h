@@ -1,14 +1,15 @@
 // The graphics layer: the VGA 640 x 350 16-colour mode with two pages, and the
 // drawing operations the program calls, under their own names. Pages are one
 // byte per pixel (a colour index, laid out as page.h says). What shows the
-// visual page is a Monitor below this layer; with none, the layer is an
-// in-memory device.
+// visual page is a Monitor, which the layer above (the run) implements; with
+// none, the layer is an in-memory device.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/graphics/page.h"
 
@@ -30,7 +31,8 @@ class Monitor {
   virtual ~Monitor() = default;
   // Enters graphics mode: GROK, or an error code with the reason in `why`.
   virtual int16_t enter(std::string& why) = 0;
-  // Shows the page (at the next retrace).
+  // The page the program shows (SETVISUALPAGE): the monitor shows it at the
+  // retrace, once the program's frame is done.
   virtual void show(const PageView& page) = 0;
   // Leaves graphics mode; the display is given back.
   virtual void leave() = 0;
@@ -64,16 +66,71 @@ class Graph {
   // only the glyphs' lit pixels are drawn.
   void OUTTEXTXY(int16_t x, int16_t y, std::string_view text);
 
-  bool initialized() const { return initialized_; }
-  int16_t GETX() const { return cp_x_; }
-  int16_t GETY() const { return cp_y_; }
   PageView page(uint16_t n) const {
+    settle(n);
     return {pages_[n].data(), &DEFAULT_PALETTE, &used_[n], Path(paths_[n].data(), path_sizes_[n])};
   }
   PageView visual() const { return page(visual_); }
 
  private:
+  // A drawing call whose pixels do not depend on what the page holds: LINE,
+  // RECTANGLE or OUTTEXTXY in a colour other than the background.
+  struct FixedDraw {
+    enum class Kind : uint8_t { LINE, RECTANGLE, TEXT } kind;
+    uint8_t color;
+    int16_t x1, y1, x2, y2;  // TEXT: (x1, y1) only
+    std::string text;
+    bool same(Kind k, uint8_t c, int16_t a, int16_t b, int16_t p, int16_t q,
+              std::string_view t) const {
+      return kind == k && color == c && x1 == a && y1 == b && x2 == p && y2 == q && text == t;
+    }
+    bool operator==(const FixedDraw&) const = default;
+  };
+  // One line from draw(), as the pending page's log keeps it.
+  struct Segment {
+    int16_t x0, y0, x1, y1;
+    uint8_t color;
+  };
+  // How a page stands against the overlay (see overlay_).
+  enum class Overlaid : uint8_t {
+    NO,       // the page holds what was drawn on it, nothing more
+    PENDING,  // it holds the overlay under what was drawn since the clear
+    SETTLED,  // it holds what was drawn, the overlay's calls last: a clear restores the trace's
+              // blocks
+  };
+  struct PageState {
+    Overlaid overlaid = Overlaid::NO;
+    size_t matched = 0;            // PENDING: the overlay's calls made so far, in order
+    std::vector<Segment> log;      // PENDING: the lines drawn since the clear
+    BlockMap trace_used{};         // SETTLED: the blocks drawn in besides the overlay's
+    std::vector<FixedDraw> fixed;  // NO: the fixed calls since the clear, after the last line
+    bool fixed_lost = false;       // NO: more of them than MAX_FIXED
+    void plain() {                 // NO, with nothing fixed drawn yet
+      overlaid = Overlaid::NO;
+      matched = 0;
+      log.clear();
+      fixed.clear();
+      fixed_lost = false;
+    }
+  };
+  static constexpr size_t MAX_LOG = 8192, MAX_FIXED = 64;
+
   void draw(int x0, int y0, int x1, int y1);
+  // One line in `color`, or one text, onto a page's pixels and block marks.
+  static void draw_on(uint8_t* pixels, uint8_t* used, uint8_t color, int x0, int y0, int x1,
+                      int y1);
+  static void text_on(uint8_t* pixels, uint8_t* used, uint8_t color, int x, int y,
+                      std::string_view text);
+  static void fixed_on(uint8_t* pixels, uint8_t* used, const FixedDraw& d);
+  // A fixed call on the active page: deferred where it is the pending
+  // overlay's next, drawn otherwise.
+  void fixed_draw(FixedDraw::Kind kind, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                  std::string_view text);
+  // Makes page n hold exactly what was drawn on it (the overlay's pixels
+  // that no call drew taken away): cheaply where every overlay call came,
+  // in order, after every other drawing; by drawing again otherwise.
+  void settle(uint16_t n) const;
+  void redraw(uint16_t n) const;
   void require_graphics() const;
 
   Monitor* monitor_;
@@ -83,10 +140,28 @@ class Graph {
   uint8_t color_ = WHITE;
   int16_t cp_x_ = 0;
   int16_t cp_y_ = 0;
-  alignas(BLOCK_BYTES) std::array<std::array<uint8_t, PAGE_BYTES>, PAGE_COUNT> pages_{};
+  // (Mutable: page() settles a page, which changes how it is held, not what it shows.)
+  alignas(BLOCK_BYTES) mutable std::array<std::array<uint8_t, PAGE_BYTES>, PAGE_COUNT> pages_{};
   // Per page, the blocks that may hold something other than the background:
-  // a clear rewrites only those, so it costs what the frame drew.
-  std::array<BlockMap, PAGE_COUNT> used_{};
+  // a clear rewrites only those, so it costs what the frame drew. (PENDING:
+  // only the blocks drawn in since the clear.)
+  mutable std::array<BlockMap, PAGE_COUNT> used_{};
+  // The overlay: the fixed calls a frame made after its other drawing (the
+  // program's graticule and caption, the same every frame), drawn once on a
+  // clear page. A clear of a page that had them puts the overlay's pixels
+  // back where that frame's other drawing went (the page's block marks say
+  // where), rather than clearing every block; the calls, when they come
+  // again in order, are then already drawn, but for where the new drawing
+  // covered their pixels, which settle() restores. Anything else (another
+  // call, drawing after them, a page looked at before they all came) draws
+  // the page again from a clear one: the picture is always what the calls draw.
+  struct Overlay {
+    std::vector<FixedDraw> calls;
+    alignas(BLOCK_BYTES) std::array<uint8_t, PAGE_BYTES> pixels{};
+    BlockMap used{};
+  };
+  Overlay overlay_;
+  mutable std::array<PageState, PAGE_COUNT> state_{};
   // Per page, the path the current position took since the page was cleared
   // (a page never cleared stops growing at MAX_PATH_POINTS).
   std::array<std::array<PathPoint, MAX_PATH_POINTS>, PAGE_COUNT> paths_{};

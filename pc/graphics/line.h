@@ -9,6 +9,7 @@
 // without stepping through the part outside.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pc {
@@ -23,47 +24,35 @@ namespace line_detail {
 // ceil(a / b) for b > 0.
 constexpr int64_t ceil_div(int64_t a, int64_t b) { return a / b + (a % b > 0 ? 1 : 0); }
 
-// The minor coordinate at major coordinate m of the line from (m0, n0) with
-// slope dn/dm (dm > 0): n0 + (m - m0) * dn / dm rounded to nearest, ties down,
-// which is ceil((2 (m - m0) dn - dm) / (2 dm)).
-constexpr int64_t minor_at(int64_t m, int64_t m0, int64_t n0, int64_t dm, int64_t dn) {
-  return n0 + ceil_div(2 * (m - m0) * dn - dm, 2 * dm);
-}
-
-// First m in [lo, hi] with pred(m) true for a predicate that is false then
-// true over the range; hi + 1 when it never holds.
-template <class Pred>
-int64_t first_true(int64_t lo, int64_t hi, Pred pred) {
-  int64_t end = hi + 1;
-  while (lo < end) {
-    const int64_t mid = lo + (end - lo) / 2;
-    if (pred(mid)) {
-      end = mid;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  return end;
-}
+// floor(a / b) for b > 0.
+constexpr int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
 
 // Steps along the major axis of a line over [m_lo, m_hi] (already clipped to
 // the major range), plotting where the minor coordinate lies in [0, n_size).
+// The minor coordinate at major coordinate m of the line from (m0, n0) with
+// slope dn/dm (dm > 0) is n(m) = n0 + (m - m0) dn / dm rounded to nearest,
+// ties down, which is n0 + ceil((2 (m - m0) dn - dm) / (2 dm)).
 template <class Plot>
 void walk(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t m_lo, int64_t m_hi,
           int64_t n_size, bool x_major, Plot& plot) {
-  auto n_at = [&](int64_t m) { return minor_at(m, m0, n0, dm, dn); };
   // The minor coordinate is monotone in m, between those of the ends: a line
   // with both ends on one side of the screen has nothing on it. Otherwise
   // narrow [m_lo, m_hi] to where it is inside, unless both ends already are.
   const int64_t n_end = n0 + dn;
   if ((n0 < 0 && n_end < 0) || (n0 >= n_size && n_end >= n_size)) return;
-  const bool inside = n0 >= 0 && n0 < n_size && n0 + dn >= 0 && n0 + dn < n_size;
-  if (!inside && dn >= 0) {
-    m_lo = first_true(m_lo, m_hi, [&](int64_t m) { return n_at(m) >= 0; });
-    m_hi = first_true(m_lo, m_hi, [&](int64_t m) { return n_at(m) >= n_size; }) - 1;
-  } else if (!inside) {
-    m_lo = first_true(m_lo, m_hi, [&](int64_t m) { return n_at(m) < n_size; });
-    m_hi = first_true(m_lo, m_hi, [&](int64_t m) { return n_at(m) < 0; }) - 1;
+  const bool inside = n0 >= 0 && n0 < n_size && n_end >= 0 && n_end < n_size;
+  if (!inside) {  // dn is not 0 here: the ends lie apart
+    // With j = m - m0, n(m) >= t exactly where 2 j dn - dm > (t - n0 - 1) 2 dm,
+    // that is 2 j dn > k(t) with k(t) = (2 (t - n0) - 1) dm: one division
+    // finds where that starts (dn > 0) or ends (dn < 0).
+    auto k = [&](int64_t t) { return (2 * (t - n0) - 1) * dm; };
+    if (dn > 0) {  // n(m) >= t from j = floor(k / 2dn) + 1 on
+      m_lo = std::max(m_lo, m0 + floor_div(k(0), 2 * dn) + 1);
+      m_hi = std::min(m_hi, m0 + floor_div(k(n_size), 2 * dn));
+    } else {  // n(m) >= t up to j = ceil(-k / 2|dn|) - 1
+      m_lo = std::max(m_lo, m0 + ceil_div(-k(n_size), -2 * dn));
+      m_hi = std::min(m_hi, m0 + ceil_div(-k(0), -2 * dn) - 1);
+    }
   }
   if (m_lo > m_hi) return;
 

@@ -11,11 +11,39 @@
 namespace pc {
 namespace {
 
+// sin(r) (odd quadrant: cos(r)), negated in quadrants 2 and 3, for |r| <=
+// pi/4 plus a little: the Taylor series of the one the quadrant picks, to
+// terms far below an ulp of double (sin's last term is 0: r^19/19! is
+// below 2^-60 of it). The series is chosen before it is
+// evaluated, by its coefficients and its leading term, without a branch
+// (successive arguments fall in quadrants a predictor cannot guess):
+// sin r = r + r z (S3 + z S5 + ...), cos r = 1 + z (C2 + z C4 + ...), z = r^2.
+double sin_by_quadrant(double r, uint64_t quadrant) {
+  static constexpr double COEFFICIENTS[2][9] = {
+      {-1.0 / 6, 1.0 / 120, -1.0 / 5040, 1.0 / 362880, -1.0 / 39916800, 1.0 / 6227020800,
+       -1.0 / 1307674368000, 1.0 / 355687428096000, 0},
+      {-1.0 / 2, 1.0 / 24, -1.0 / 720, 1.0 / 40320, -1.0 / 3628800, 1.0 / 479001600,
+       -1.0 / 87178291200, 1.0 / 20922789888000, -1.0 / 6402373705728000}};
+  const double* const c = COEFFICIENTS[quadrant & 1];
+  const double lead = (quadrant & 1) != 0 ? 1.0 : r;
+  const double z = r * r;
+  // Estrin's scheme: the pairs are independent, so the chain is short.
+  const double z2 = z * z, z4 = z2 * z2;
+  const double poly = ((c[0] + z * c[1]) + z2 * (c[2] + z * c[3])) +
+                      z4 * (((c[4] + z * c[5]) + z2 * (c[6] + z * c[7])) + z4 * c[8]);
+  uint64_t bits;
+  const double result = lead + lead * z * poly;
+  std::memcpy(&bits, &result, sizeof bits);
+  bits ^= (quadrant & 2) << 62;
+  double signed_result;
+  std::memcpy(&signed_result, &bits, sizeof signed_result);
+  return signed_result;
+}
+
 // sin(a) in double for |a| < 2^23, within a few units in the last place of
 // double. The argument is reduced by pi/2 given in three parts, the first
 // two short enough that their products with the quotient k (below 2^23) are
-// exact, and so is a - k P1; then the Taylor series of sin or cos over
-// [-pi/4, pi/4], to terms far below an ulp of double.
+// exact, and so is a - k P1.
 double sin_reduced(float a) {
   constexpr double TWO_OVER_PI = 0x1.45f306dc9c883p-1;
   constexpr double P1 = 0x1.921fb548p+0, P2 = -0x1.de973dc8p-31, P3 = -0x1.9d9cceba3f91fp-62;
@@ -23,30 +51,68 @@ double sin_reduced(float a) {
   const double x = a;
   const double k = (x * TWO_OVER_PI + ROUNDER) - ROUNDER;
   const double r = ((x - k * P1) - k * P2) - k * P3;
-  const double r2 = r * r;
-  constexpr double S3 = -1.0 / 6, S5 = 1.0 / 120, S7 = -1.0 / 5040, S9 = 1.0 / 362880,
-                   S11 = -1.0 / 39916800, S13 = 1.0 / 6227020800, S15 = -1.0 / 1307674368000,
-                   S17 = 1.0 / 355687428096000;
-  constexpr double C2 = -1.0 / 2, C4 = 1.0 / 24, C6 = -1.0 / 720, C8 = 1.0 / 40320,
-                   C10 = -1.0 / 3628800, C12 = 1.0 / 479001600, C14 = -1.0 / 87178291200,
-                   C16 = 1.0 / 20922789888000, C18 = -1.0 / 6402373705728000;
-  // Estrin's scheme: the pairs are independent, so the chain is short.
-  const double r4 = r2 * r2, r8 = r4 * r4;
-  const double sin_r = r + r * r2 *
-                               ((S3 + r2 * S5) + r4 * (S7 + r2 * S9) +
-                                r8 * ((S11 + r2 * S13) + r4 * (S15 + r2 * S17)));
-  const double cos_r = 1 + r2 * ((C2 + r2 * C4) + r4 * (C6 + r2 * C8) +
-                                 r8 * ((C10 + r2 * C12) + r4 * (C14 + r2 * C16) + r8 * C18));
-  // The quadrant picks sin or cos and the sign; without a branch, since
-  // successive arguments fall in quadrants a predictor cannot guess.
-  const auto quadrant = static_cast<uint64_t>(static_cast<int64_t>(k));
-  const double pick[2] = {sin_r, cos_r};
-  uint64_t bits;
-  std::memcpy(&bits, &pick[quadrant & 1], sizeof bits);
-  bits ^= (quadrant & 2) << 62;
-  double result;
-  std::memcpy(&result, &bits, sizeof result);
-  return result;
+  return sin_by_quadrant(r, static_cast<uint64_t>(static_cast<int64_t>(k)));
+}
+
+// 2/pi in binary, its first 256 bits after the point (from Machin's formula
+// in integer arithmetic): 2/pi = 0.a2f9836e4e441529... in hexadecimal.
+constexpr uint64_t TWO_OVER_PI_BITS[4] = {0xa2f9836e4e441529, 0xfc2757d1f534ddc0,
+                                          0xdb6295993c439041, 0xfe5163abdebbc561};
+
+// A Single of 2^23 or more is m 2^e, m an integer below 2^24 and e from 0
+// to 104. Per e, 2^e 2/pi modulo 4 to 126 binary places, as a 128-bit
+// fraction of 4: bits e - 1 to e + 126 of 2/pi. (Multiples of 4 drop out:
+// times the integer m they are multiples of 4 quadrants.)
+struct Reducer {
+  uint64_t hi, lo;
+};
+constexpr int LARGE_EXPONENTS = 105;
+constexpr auto REDUCERS = [] {
+  std::array<Reducer, LARGE_EXPONENTS> table{};
+  auto bit = [](int k) -> uint64_t {  // bit k of 2/pi, k >= 1 after the point; 0 before it
+    if (k < 1) return 0;
+    return TWO_OVER_PI_BITS[(k - 1) / 64] >> (63 - (k - 1) % 64) & 1;
+  };
+  for (int e = 0; e < LARGE_EXPONENTS; ++e) {
+    Reducer r{0, 0};
+    for (int k = e - 1; k <= e + 126; ++k) {
+      r.hi = r.hi << 1 | r.lo >> 63;
+      r.lo = r.lo << 1 | bit(k);
+    }
+    table[e] = r;
+  }
+  return table;
+}();
+
+// sin(a) in double for 2^23 <= |a| < 2^128, within a few units in the last
+// place of double. y = |a| 2/pi modulo 4 is m times the exponent's reducer,
+// a few exact 64-bit products; its nearest integer is the quadrant and the
+// rest, y - quadrant in [-1/2, 1/2], is off by less than m 2^-126 < 2^-102,
+// while over every Single it is at least 2^-30 or so in magnitude, so the
+// double nearest it is good to a unit in its last place.
+double sin_large(float a) {
+  uint32_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  const uint64_t m = (bits & 0x7FFFFF) | 0x800000;
+  const Reducer& t = REDUCERS[(bits >> 23 & 0xFF) - 150];
+  // y x 2^126 = m x t modulo 2^128, in 64-bit halves (m below 2^24).
+  const uint64_t p0 = m * (t.lo & 0xFFFFFFFF), p1 = m * (t.lo >> 32);
+  const uint64_t lo = p0 + (p1 << 32);
+  const uint64_t hi = m * t.hi + (p1 >> 32) + (lo < p0);
+  // The quadrant rounds y to nearest: the top two bits of y + 1/2. The rest
+  // is y's fraction of a quadrant as a signed 128-bit fraction of 1.
+  const uint64_t quadrant = (hi + (uint64_t{1} << 61)) >> 62;
+  uint64_t f_hi = hi << 2 | lo >> 62, f_lo = lo << 2;
+  const bool negative = (f_hi >> 63) != 0;
+  if (negative) {  // its magnitude, two's complement
+    f_hi = ~f_hi + (f_lo == 0);
+    f_lo = -f_lo;
+  }
+  const double f = static_cast<double>(f_hi) * 0x1p-64 + static_cast<double>(f_lo) * 0x1p-128;
+  constexpr double HALF_PI = 0x1.921fb54442d18p+0;
+  const double r = (negative ? -f : f) * HALF_PI;
+  const double s = sin_by_quadrant(r, quadrant);
+  return (bits >> 31) != 0 ? -s : s;
 }
 
 float sin_single_uncached(float a) {
@@ -60,13 +126,16 @@ float sin_single_uncached(float a) {
 namespace sine_detail {
 
 double sin_double(float a) {
-  return std::fabs(a) < 0x1p23f ? sin_reduced(a) : std::sin(static_cast<double>(a));
+  const float magnitude = std::fabs(a);
+  if (magnitude < 0x1p23f) return sin_reduced(a);
+  if (magnitude <= std::numeric_limits<float>::max()) return sin_large(a);
+  return std::numeric_limits<double>::quiet_NaN();  // infinities and NaNs: the extended sine's
 }
 
 bool near_midpoint(double s) {
   // The double sine is within 2^-50 of the true value (relative), that is
-  // within 8 units in its last place: our own below 2^23, the library's
-  // (within one) above; the extended sine is within 2^-63. Where the double
+  // within 8 units in its last place (our own reductions, below 2^23 and
+  // above, and series); the extended sine is within 2^-63. Where the double
   // lies well clear of the midpoint between two Singles (the 29 bits that
   // rounding to Single drops are far from 1000...0), the true value and the
   // extended sine lie on the same side of it, so all three round to the same

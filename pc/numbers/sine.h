@@ -11,8 +11,9 @@ float SIN_SINGLE(float a);
 
 namespace sine_detail {
 
-// sin(a) in double, within 2^-50 relative: our own reduction and series
-// below 2^23, the library's above. Portable: the same bits on every target.
+// sin(a) in double, within 2^-50 relative: our own reductions (by pi/2 in
+// three parts below 2^23, by a table of 2/pi above) and series. Portable:
+// the same bits on every target.
 double sin_double(float a);
 // Whether a double sine lies too near a rounding midpoint between two
 // Singles (or too near zero) to round it alone; then the extended sine decides.

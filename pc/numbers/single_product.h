@@ -1,0 +1,146 @@
+// The software unit's fast paths for the program's most frequent expressions:
+// a product of two Singles, that product plus a Single, and a 16-bit integer
+// times an extended constant. Each is held as the operands until it is used;
+// stored as a Single or rounded to an integer it is worked out in double,
+// where the double gives the unit's result, and through SoftExt where not.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+
+#include "pc/numbers/soft_ext.h"
+
+namespace pc {
+namespace soft_detail {
+
+// Whether double arithmetic here is double (not wider), which the fast paths need.
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ == 0
+inline constexpr bool DOUBLE_IS_DOUBLE = true;
+#else
+inline constexpr bool DOUBLE_IS_DOUBLE = false;
+#endif
+
+// Whether d, the double nearest an exact value X, rounds to the same Single
+// as X does and as the unit's extended value of X does. A midpoint M between
+// two Singles is a double and rounding is monotone, so X and d lie on the
+// same side of M unless d is M; and the unit's value, 2^11 times nearer X
+// than half a unit of d, can only be M where d is M too. So only a d on a
+// midpoint, or outside Single's normal range, needs the unit.
+constexpr bool rounds_to_single_as_exact(double d) {
+  const uint64_t bits = bit_cast<uint64_t>(d);
+  const uint64_t biased = bits >> 52 & 0x7FF;
+  constexpr uint64_t DROPPED = (uint64_t{1} << 29) - 1, HALF = uint64_t{1} << 28;
+  return biased - (1023 - 126) <= 127 + 126 && (bits & DROPPED) != HALF;
+}
+
+// A double's biased exponent field.
+constexpr int biased_exponent(double d) {
+  return static_cast<int>(bit_cast<uint64_t>(d) >> 52 & 0x7FF);
+}
+
+}  // namespace soft_detail
+
+// The product of two Singles as the software unit holds it until it is used:
+// the exact double (at most 48 significant bits, far inside double's
+// exponent range), which is also the extended product. Stored as a Single
+// or rounded to an integer it rounds from the double at once, with the
+// processor's own double arithmetic; anything else goes through SoftExt.
+class SingleProduct {
+ public:
+  constexpr SingleProduct(float a, float b) : a_(a), b_(b) {}
+  constexpr operator SoftExt() const { return SoftExt::product(a_, b_); }
+  // Rounded to Single, as the unit's store of it.
+  constexpr float to_single() const {
+    const double p = exact();
+    if (p - p == 0) return static_cast<float>(p);  // finite: one rounding, from the exact value
+    return SoftExt(*this).to_single();
+  }
+  // Rounded to the nearest 32-bit integer, ties to even, or the integer
+  // indefinite (-2^31) for NaN, infinities and values out of range.
+  constexpr int32_t round_int32() const {
+    constexpr int32_t INDEFINITE = std::numeric_limits<int32_t>::min();
+    const double p = exact();
+    if (!((p < 0 ? -p : p) < 0x1p31)) return INDEFINITE;  // -2^31 itself is the same pattern
+    // Below 2^31, adding 1.5 x 2^52 rounds to an integer, ties to even, and
+    // the sum's low 32 bits hold it in two's complement. The one result out
+    // of range, 2^31, has the indefinite's pattern.
+    constexpr double ROUNDER = 0x1.8p52;
+    return static_cast<int32_t>(static_cast<uint32_t>(bit_cast<uint64_t>(p + ROUNDER)));
+  }
+  // The product plus a Single, rounded as the unit's sum once it is used.
+  constexpr class SingleProductSum plus(float c) const;
+  constexpr double exact() const { return static_cast<double>(a_) * static_cast<double>(b_); }
+
+ private:
+  float a_, b_;
+};
+
+// A product of two Singles plus a Single, as the unit's sum.
+class SingleProductSum {
+ public:
+  constexpr SingleProductSum(SingleProduct p, float c) : p_(p), c_(c) {}
+  // Rounded to Single: from the double sum, unless that lies on a midpoint
+  // (see rounds_to_single_as_exact).
+  constexpr float to_single() const {
+    if constexpr (soft_detail::DOUBLE_IS_DOUBLE) {
+      const double s = p_.exact() + static_cast<double>(c_);
+      if (soft_detail::rounds_to_single_as_exact(s)) return static_cast<float>(s);
+    }
+    return SoftExt(*this).to_single();
+  }
+  // The extended sum: the double sum where that is exact, told by the
+  // exponents. The product has at most 48 significant bits, the lowest at
+  // 2^(ex - 47) or above for ex its top bit's exponent, and the Single 24,
+  // the lowest at 2^(ey - 23) or above; the sum's top bit is at most at
+  // 2^(max(ex, ey) + 1). So it fits a double's 53 bits when ex - ey lies in
+  // [-4, 28] (zeros, whose exponent field is 0, meet only each other there).
+  constexpr operator SoftExt() const {
+    if constexpr (soft_detail::DOUBLE_IS_DOUBLE) {
+      const double x = p_.exact(), y = c_;
+      const int ex = soft_detail::biased_exponent(x), ey = soft_detail::biased_exponent(y);
+      if (ex != 0x7FF && static_cast<unsigned>(ex - ey + 4) <= 32) {
+        const double s = x + y;  // exact
+        if (s == 0) return SoftExt(bit_cast<uint64_t>(s) != 0 ? -0.0f : 0.0f);
+        return SoftExt::from_finite_double(s);
+      }
+    }
+    return SoftExt::add(SoftExt(p_), SoftExt(c_));
+  }
+
+ private:
+  SingleProduct p_;
+  float c_;
+};
+
+constexpr SingleProductSum SingleProduct::plus(float c) const { return SingleProductSum(*this, c); }
+
+// A 16-bit integer times an extended value: stored as a Single, the sum of
+// the integer times the value's two halves (SoftExt::halves), each product
+// exact and so their sum the exact product, rounded once in double.
+class Int16Product {
+ public:
+  constexpr Int16Product(int16_t i, SoftExt e) : i_(i), e_(e) {}
+  constexpr operator SoftExt() const { return SoftExt::mul(SoftExt(int32_t{i_}), e_); }
+  constexpr float to_single() const {
+    SoftExt::Halves h;
+    if (soft_detail::DOUBLE_IS_DOUBLE && e_.halves(h)) {
+      const double i = i_;
+      const double s = i * h.hi + i * h.lo;
+      if (soft_detail::rounds_to_single_as_exact(s)) return static_cast<float>(s);
+    }
+    return SoftExt(*this).to_single();
+  }
+
+ private:
+  int16_t i_;
+  SoftExt e_;
+};
+
+// A 16-bit integer times an extended value (nothing that merely converts to
+// one: a wider integer's product need not be exact in two doubles).
+template <class I>
+requires std::same_as<I, int16_t>
+constexpr Int16Product operator*(I i, SoftExt e) { return Int16Product(i, e); }
+
+}  // namespace pc
