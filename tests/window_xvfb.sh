@@ -306,7 +306,7 @@ becomes() {  # becomes WxH
 }
 start big --scale 8
 check "--scale 8 on 1600x1200 opens at scale 2: 1280x960" becomes 1280x960
-check "--scale 8 says so" grep -q "does not fit the desktop (1600 x 1200); it opens at scale 2" "$work/big.err"
+check "--scale 8 says so" grep -q "does not fit the display (1600 x 1200); it opens at scale 2" "$work/big.err"
 xdotool key Escape
 ended big
 start sq --scale 2 --square-pixels
