@@ -1,12 +1,14 @@
-// The table of display backends: which this build has, which can open here,
-// and the order the automatic choice tries them in. The only place that
-// knows more than one backend, so the only place that gives advice.
+// The choice of display backend, from the table the backends make of
+// themselves (displays/backend.h): which this build has, which can open
+// here, and the order the automatic choice tries them in. Knowing every
+// backend, the entry is where the advice to try another comes from.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "app/options.h"
+#include "displays/backend.h"
 #include "run/display.h"
 
 namespace app {
@@ -20,12 +22,14 @@ struct Choice {
 // open here; a display that cannot be opened (with its reason) when none can.
 Choice choose_backend(const Options& options);
 
+// Tells the backends whose display outlives the process (a page) that the
+// run ended with `code`.
+void tell_ended(int code);
+
+// The backend called `name`, or null.
+const displays::Backend* find_backend(std::string_view name);
 // The names of the backends, as --backend takes them ("window, terminal, headless or web").
 std::string backend_names();
-bool is_backend(const std::string& name);
-// Whether this build has the backend `name`, and why not.
-bool is_built(const std::string& name);
-std::string why_not_built(const std::string& name);
 // Those this build has ("window, terminal and headless").
 std::string built_backend_names();
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/backends.h"
 #include "app/version.h"
@@ -20,30 +22,14 @@ turning ellipse. The keys are the front panel; Esc ends.
   Up/Down vertical gain    Right/Left horizontal gain    + - frequency
   * / sweep step (finer, coarser)    0 . phase drift (faster, slower)
   Ctrl+Break (Ctrl+Pause; Ctrl-\ in a terminal) breaks off with exit 255.
-  Window: F12 saves a screenshot as shown, Alt+Enter toggles full screen.
-
+@BACKEND_KEYS@
 Display:
   --backend NAME     window, terminal or headless (default: the window where
                      a display is available, else the terminal); this build
                      has @BACKENDS@
   --fps N            retrace rate in frames per second, 0 to 1000 (default
                      70; 0 runs unpaced; headless runs unpaced unless given)
-  --scale N          window: 640N x 480N (640N x 350N with --square-pixels),
-                     N from 1 to 8 (the largest that fits the desktop when N
-                     does not)
-  --square-pixels    window: 1:1 pixels instead of the monitor's 4:3
-  --fullscreen       window: start full screen (Alt+Enter toggles)
-  --phosphor MS      window: an afterglow fading with a time constant of MS
-                     milliseconds, 0 to 2000 (0, the default, is the page
-                     alone); screenshots and recordings stay the exact page
-  --sound            window: play the trace as stereo sound (left X, right Y)
-  --symbols KIND     terminal: draw with braille, blocks (the half blocks of
-                     the Linux console), ascii, or as an image: sixel or
-                     kitty (graphics protocols), instead of the choice by
-                     the terminal's answers, locale and TERM
-  --colors N         terminal: 24bit, 256, 16, 8 or none, instead of the
-                     choice by TERM's terminfo entry, COLORTERM and NO_COLOR
-Scripted runs (every backend):
+@BACKEND_OPTIONS@Scripted runs (every backend):
   --keys "TOKENS"    type one token per frame: a character (+ - * / 0 . a),
                      a key name (up down left right esc enter tab backspace
                      space home end pgup pgdn ins del f1..f12 ctrl-c),
@@ -54,7 +40,7 @@ Scripted runs (every backend):
   --keys-file FILE   the same, read from a file (or - for standard input, or
                      a pipe or FIFO, typed as it arrives); UTF-8 or ASCII
                      text; not with --keys
-  --frames N         end after N frames (exit 0)
+  --frames N         end after N frames (exit 0), N from 1 to 1000000000000
   --screenshot FILE  write the visual page at the end as a 640x350 PNG (a
                      name ending in .png, or one without an extension)
   --record DIR       write every shown frame as DIR/frame-NNNNNN.png (a
@@ -87,15 +73,20 @@ Environment:
                      the program ends with "Numeric co-processor required"
                      (a shell sets it with env: env 87=N ondrivex)
 
-Exit codes: 0 after Esc or --frames; 1 when graphics mode cannot be entered
-(the reason is on standard error, and standard output has the program's own
-"Graphics error: Graphics not initialized (use INITGRAPH)", which it writes
-when its first drawing finds graphics mode was not entered); 2 for a usage
-error; 255 after the break (Ctrl-Break, or one of the signals above) or
-without a coprocessor; 74 when an output cannot be written (a screenshot, a
-recording as PNGs or a GIF, a key log, a WAV, or this text), or another run
-is writing it (FILE.lock); 69 when the display is lost during the run (its X
-server ends); 70 for an internal error (a fault of the program's own).
+Exit codes:
+  0    after Esc, or after --frames
+  1    graphics mode cannot be entered (no display for the backend, or TERM
+       unset or dumb); the reason is on standard error, and standard output
+       has the program's own "Graphics error: Graphics not initialized (use
+       INITGRAPH)"
+  2    a usage error
+  69   the display went away during the run (its X server ended)
+  70   an internal error (a fault of the program's own)
+  74   an output cannot be written (a screenshot, a recording as PNGs or a
+       GIF, a key log, a WAV, or this text), or another run is writing it
+       (FILE.lock)
+  255  after the break (Ctrl+Break, or one of the signals above), or without
+       a coprocessor
 
 Outputs are made as FILE.partial-XXXXXX and renamed over FILE when whole; a
 device, pipe, FIFO or descriptor (/dev/stdout) is written in place. A killed
@@ -119,8 +110,19 @@ FILE.lock, which the next run takes over.
 }  // namespace
 
 void print_help(bool stdout_closed) {
+  // With what each backend says of its keys and options.
+  std::string keys, options;
+  for (const displays::Backend& b : displays::backends()) {
+    keys += b.about->keys;
+    for (const displays::BackendOption& option : b.about->options) options += option.help;
+  }
   std::string help = HELP;
-  help.replace(help.find("@BACKENDS@"), 10, built_backend_names());
+  for (const auto& [mark, text] :
+       {std::pair<std::string_view, std::string>{"@BACKENDS@", built_backend_names()},
+        {"@BACKEND_KEYS@", keys},
+        {"@BACKEND_OPTIONS@", options}}) {
+    help.replace(help.find(mark), mark.size(), text);
+  }
   print_and_exit(help, "help", stdout_closed);
 }
 

@@ -12,10 +12,10 @@
 
 #include "app/backends.h"
 #include "app/options.h"
-#include "displays/displays.h"
 #include "run/host.h"
+#include "run/loop.h"
 #ifdef __EMSCRIPTEN__
-#include "displays/web/web_loop.h"
+#include "displays/web/web_settings.h"
 #include "output/page_recorder.h"
 #else
 #include "output/gif.h"
@@ -24,7 +24,6 @@
 #include "output/png_recorders.h"
 #include "output/snapshot.h"
 #include "output/wav.h"
-#include "run/native_loop.h"
 #endif
 #include "scope/main_program.h"
 
@@ -92,11 +91,5 @@ int main(int argc, char** argv) {
       },
       [main_program](pc::Graph& G) { main_program->end(G); },
   };
-#ifdef __EMSCRIPTEN__
-  // The page's animation frames run it; main returns to the browser at once.
-  displays::run_in_page(std::move(host), std::move(program), std::getenv("87"));
-  return 0;
-#else
-  return run::run_native_loop(*host, std::move(program), std::getenv("87"));
-#endif
+  return run::run_loop(std::move(host), std::move(program), std::getenv("87"), app::tell_ended);
 }

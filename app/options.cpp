@@ -2,7 +2,7 @@
 #include "app/options.h"
 
 #include <charconv>
-#include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "app/backends.h"
@@ -10,7 +10,6 @@
 #include "app/output_checks.h"
 #include "app/script_files.h"
 #include "app/usage.h"
-#include "displays/displays.h"
 
 namespace app {
 namespace {
@@ -26,7 +25,7 @@ uint64_t whole_number(std::string_view option, std::string_view text, uint64_t l
 }
 
 std::string one_of(std::string_view option, std::string_view text,
-                   std::initializer_list<std::string_view> names) {
+                   std::span<const std::string_view> names) {
   std::string list;
   for (std::string_view name : names) {
     if (text == name) return std::string(text);
@@ -44,6 +43,34 @@ bool png_name(std::string_view path) {
   const std::string_view ext = name.substr(dot);
   return ext.size() == 4 && (ext[1] | 0x20) == 'p' && (ext[2] | 0x20) == 'n' &&
          (ext[3] | 0x20) == 'g';
+}
+
+// The backend option called `name`, or null.
+const displays::BackendOption* backend_option(std::string_view name) {
+  for (const displays::Backend& b : displays::backends()) {
+    for (const displays::BackendOption& option : b.about->options) {
+      if (option.name == name) return &option;
+    }
+  }
+  return nullptr;
+}
+
+// An option of one backend that the run would not use where it cannot be
+// ignored: another backend is named, or the automatic choice cannot open it.
+void check_backend_options(const Options& o) {
+  for (const displays::Backend& b : displays::backends()) {
+    if (b.about->name == o.backend) continue;
+    for (const displays::BackendOption& option : b.about->options) {
+      if (option.elsewhere.empty() || !o.settings.has(option.name)) continue;
+      const std::string instead = option.instead.empty() ? "" : "; " + std::string(option.instead);
+      if (!o.backend.empty()) usage_error(std::string(option.elsewhere) + instead);
+      std::string why;
+      if (!(b.built() && b.maker->available(why))) {
+        usage_error(std::string(option.elsewhere) + ", and no " + std::string(b.about->name) +
+                    " can open here" + (why.empty() ? std::string() : " (" + why + ")") + instead);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -81,12 +108,13 @@ Options parse_options(int argc, char** argv, bool stdout_closed) {
       print_version(stdout_closed);
     } else if (arg == "--backend") {
       o.backend = take();
-      if (!is_backend(o.backend)) {
+      const displays::Backend* b = find_backend(o.backend);
+      if (b == nullptr) {
         usage_error("--backend takes " + backend_names() + ", not " + quoted(o.backend));
       }
-      if (!is_built(o.backend)) {
-        usage_error("this build has no " + o.backend + " backend (" + why_not_built(o.backend) +
-                    "); it has " + built_backend_names());
+      if (!b->built()) {
+        usage_error("this build has no " + o.backend + " backend (" +
+                    std::string(b->about->missing) + "); it has " + built_backend_names());
       }
     } else if (arg == "--fps") {
       o.fps = static_cast<double>(whole_number(arg, take(), 0, 1000));
@@ -120,23 +148,16 @@ Options parse_options(int argc, char** argv, bool stdout_closed) {
     } else if (arg == "--wav") {
       o.wav = take();
       if (o.wav.empty()) usage_error("--wav needs a file name");
-    } else if (arg == "--sound") {
-      no_value();
-      o.window.sound = true;
-    } else if (arg == "--scale") {
-      o.window.scale = static_cast<int>(whole_number(arg, take(), 1, 8));
-    } else if (arg == "--phosphor") {
-      o.window.phosphor_ms = static_cast<int>(whole_number(arg, take(), 0, 2000));
-    } else if (arg == "--symbols") {
-      o.terminal.symbols = one_of(arg, take(), {"braille", "blocks", "ascii", "sixel", "kitty"});
-    } else if (arg == "--colors") {
-      o.terminal.colors = one_of(arg, take(), {"24bit", "256", "16", "8", "none"});
-    } else if (arg == "--square-pixels") {
-      no_value();
-      o.window.square_pixels = true;
-    } else if (arg == "--fullscreen") {
-      no_value();
-      o.window.fullscreen = true;
+    } else if (const auto* option = backend_option(arg)) {
+      std::string given;
+      if (option->value.empty()) {
+        no_value();
+      } else if (!option->choices.empty()) {
+        given = one_of(arg, take(), option->choices);
+      } else {
+        given = std::to_string(whole_number(arg, take(), option->lo, option->hi));
+      }
+      o.settings.set(arg, std::move(given));
     } else {
       usage_error("unknown option " + quoted(arg));
     }
@@ -149,16 +170,7 @@ Options parse_options(int argc, char** argv, bool stdout_closed) {
         "a headless run with no --frames and no esc or ctrl-break in its key script would never "
         "end; add --frames N or end the script with esc");
   }
-  if (o.window.sound && (o.backend == "terminal" || o.backend == "headless")) {
-    usage_error("--sound plays in the window only; --wav FILE writes the sound on any backend");
-  }
-  // The automatic choice would run in the terminal, without a sound.
-  if (std::string why; o.window.sound && o.backend.empty() &&
-                       !(displays::window_built() && displays::window_available(why))) {
-    usage_error("--sound plays in the window only, and no window can open here" +
-                (why.empty() ? std::string() : " (" + why + ")") +
-                "; --wav FILE writes the sound on any backend");
-  }
+  check_backend_options(o);
   check_outputs(o);
   if (!fps_given && o.backend == "headless") o.fps = 0;
   return o;

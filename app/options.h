@@ -7,16 +7,15 @@
 #include <vector>
 
 #include "app/usage.h"
-#include "displays/displays.h"
+#include "displays/backend.h"
 #include "run/key_script.h"
 
 namespace app {
 
 struct Options {
-  std::string backend;  // empty: the automatic choice
-  double fps = 70.0;    // the retrace rate; headless runs unpaced (0) unless given
-  displays::WindowOptions window;
-  displays::TerminalOptions terminal;
+  std::string backend;          // empty: the automatic choice
+  double fps = 70.0;            // the retrace rate; headless runs unpaced (0) unless given
+  displays::Settings settings;  // the backends' own options
   run::KeyScript keys;
   std::string keys_file;  // where --keys-file read them: no output may write there
   uint64_t frames = 0;

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "displays/displays.h"
+#include "app/backends.h"
 
 namespace app {
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "ondrivex: %s (see ondrivex --help)\n", message.c_str());
-  displays::web_ended(EXIT_USAGE);  // a page shows the end; elsewhere nothing
+  tell_ended(EXIT_USAGE);  // a page shows the end; elsewhere nothing
   std::exit(EXIT_USAGE);
 }
 

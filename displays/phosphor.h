@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -37,16 +38,23 @@ class Phosphor {
       out_[i] = 0xFF000000u | rgb;
     }
   }
-  const uint32_t* pixels() const { return out_.data(); }
-  // The brightness of one channel (0 to 255) of pixel (x, y): for tests.
-  float glow(int x, int y, int channel) const {
-    return glow_[(static_cast<size_t>(y) * W + x) * 3 + channel];
+  // One shown page at `now`, by the real time since the last: the first
+  // shows at once. The afterglow clock of every display that has one.
+  void show(const uint32_t* page, std::chrono::steady_clock::time_point now) {
+    const double dt_ms =
+        shown_ ? std::chrono::duration<double, std::milli>(now - last_).count() : 0.0;
+    last_ = now;
+    shown_ = true;
+    step(page, dt_ms);
   }
+  const uint32_t* pixels() const { return out_.data(); }
 
  private:
   double tau_ms_;
   std::vector<float> glow_;  // per pixel and channel, 0 to 255
   std::vector<uint32_t> out_;
+  std::chrono::steady_clock::time_point last_{};
+  bool shown_ = false;
 };
 
 }  // namespace displays

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::Keyboard whole, piped;
   for (size_t frame = 0; frame < steps.size() + 4 && !script.finished(); ++frame) {
     std::string why;
-    script.type_next(whole);
+    if (!script.type_next(whole, why)) std::abort();  // a checked script never fails
     if (!streamed.type_next(piped, why)) std::abort();
     const int a = typed(whole), b = typed(piped);
     if (a != b) std::abort();

@@ -31,11 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (unique != test::reference_line(c[0], c[1], c[2], c[3], w, h)) std::abort();
   if (!real) return 0;
   static pc::Graph G;
-  static std::vector<uint8_t> want(pc::PAGE_BYTES);
-  if (!G.initialized()) {
+  [[maybe_unused]] static const bool entered = [] {
     int16_t gd = pc::VGA, gm = pc::VGAMED;
     G.INITGRAPH(gd, gm, "");
-  }
+    return gd == pc::VGA;
+  }();
+  static std::vector<uint8_t> want(pc::PAGE_BYTES);
   G.SETACTIVEPAGE(0);
   G.CLEARDEVICE();
   G.SETCOLOR(pc::WHITE);

@@ -69,10 +69,6 @@ class KeyScript {
   // The frame's step: types its key or presses the break, or waits. False
   // with `error` (naming its line) when a streamed token is bad or cannot be read.
   bool type_next(pc::Keyboard& keyboard, std::string& error);
-  void type_next(pc::Keyboard& keyboard) {
-    std::string error;
-    type_next(keyboard, error);
-  }
   bool finished() const { return pipe_.get() < 0 && next_ >= text_.size() && waiting_ == 0; }
   // Whether a step ends the program (a keystroke of character 27, Esc, or
   // the break), so that a run with no other input still ends. A streamed

@@ -70,8 +70,8 @@ Bad parse_token(std::string_view token, ScriptStep& step) {
     step = pc::Keystroke{'#', 0};
     return Bad::NONE;
   }
-  if (token.size() == 1 && token[0] > ' ' && token[0] < 127) {
-    step = pc::Keystroke{static_cast<uint8_t>(token[0]), 0};
+  if (const auto key = token.size() == 1 ? pc::keys::of_character(token[0]) : std::nullopt) {
+    step = *key;  // (a token holds no space)
     return Bad::NONE;
   }
   if (token.starts_with("key:")) {  // any keystroke: key:CH:SCAN, both 0 to 255

@@ -3,7 +3,8 @@
 # software unit) and in the page in headless Chromium, with the same timing
 # code (bench/frame_cost.h), one after the other.
 # Needs the native build (build/), the WebAssembly one (build-wasm/) and the
-# page (build-web/, from scripts/web.sh).
+# page (build-web/, from scripts/web.sh); it builds the page's benchmark
+# build (scripts/web.sh --bench) into build-web-bench/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build build --target frame_timing >/dev/null
@@ -12,5 +13,7 @@ for mode in default worst; do
   echo "WebAssembly: $(node --no-experimental-fetch build-wasm/frame_timing.js $mode)"
 done
 if [[ -f build-web/index.html ]]; then
-  /usr/bin/python3 tests/web_chromium.py build-web --frame-cost | sed 's/^/in the page: /'
+  # The page's benchmark build (the product has no frameCost).
+  bash scripts/web.sh --bench build-web-bench >/dev/null
+  /usr/bin/python3 tests/web_chromium.py build-web-bench --frame-cost | sed 's/^/in the page: /'
 fi

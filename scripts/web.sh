@@ -5,6 +5,8 @@
 #                                 page opened from the disk (ondrivex.wasm.js), and what
 #                                 installs it and keeps it offline: the web app's manifest,
 #                                 its icons and its service worker (default build-web/)
+#   scripts/web.sh --bench [DIR]  the page's benchmark build, with ondrivex.frameCost()
+#                                 (build-wasm-bench/; default build-web-bench/)
 #   scripts/web.sh --serve [PORT] [DIR]
 #                                 and serves DIR on http://127.0.0.1:PORT/, gzip-compressed
 #                                 (scripts/web_serve.py)
@@ -16,6 +18,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 serve=false
 port=8000
+wasm=build-wasm
+bench=OFF
+default_out=build-web
+if [[ "${1:-}" == "--bench" ]]; then
+  shift
+  wasm=build-wasm-bench
+  bench=ON
+  default_out=build-web-bench
+fi
 if [[ "${1:-}" == "--serve" ]]; then
   serve=true
   shift
@@ -28,7 +39,7 @@ if [[ "${1:-}" == "--serve" ]]; then
     fi
   fi
 fi
-out=${1:-build-web}
+out=${1:-$default_out}
 if $serve && ((port != 0)); then
   # Refused now rather than after the build: python's own error is a traceback.
   if ! python3 -c 'import socket,sys; s=socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1])))' "$port" 2>/dev/null; then
@@ -39,13 +50,13 @@ if $serve && ((port != 0)); then
   fi
 fi
 export NODE_PATH=/usr/share/nodejs  # Debian's emscripten finds its JavaScript tools there
-emcmake cmake -S . -B build-wasm -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-wasm --target ondrivex
+emcmake cmake -S . -B "$wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DONDRIVEX_PAGE_BENCH=$bench >/dev/null
+cmake --build "$wasm" --target ondrivex
 mkdir -p "$out"
 rm -f "$out"/ondrivex.js  # an older build's, no longer read
 # The program's script goes inside the page (one request fewer); the page
 # preloads the WebAssembly, which the browser compiles as it arrives.
-python3 - build-wasm/ondrivex.html build-wasm/ondrivex.js "$out"/index.html <<'PY'
+python3 - "$wasm"/ondrivex.html "$wasm"/ondrivex.js "$out"/index.html <<'PY'
 import sys
 import re
 page, script = (open(p, encoding="utf-8").read() for p in sys.argv[1:3])
@@ -66,10 +77,10 @@ page = re.sub(r"<script>.*?</script>", lambda m: code(m[0]), page, flags=re.S)
 page = re.sub(r"^[ \t]+", "", page, flags=re.M)
 open(out, "w", encoding="utf-8").write(page.replace(tag, "<script>\n" + script + "\n</script>"))
 PY
-cp build-wasm/ondrivex.wasm "$out"/ondrivex.wasm
+cp "$wasm"/ondrivex.wasm "$out"/ondrivex.wasm
 # From file:// a browser fetches nothing, but still runs a script beside the
 # page: the program in base64, which the page then takes (web/shell.html).
-{ printf 'window.ondrivexWasm = "'; base64 -w0 build-wasm/ondrivex.wasm; printf '";\n'; } >"$out"/ondrivex.wasm.js
+{ printf 'window.ondrivexWasm = "'; base64 -w0 "$wasm"/ondrivex.wasm; printf '";\n'; } >"$out"/ondrivex.wasm.js
 # The icons are drawn in web/icon.svg; the PNGs beside it were rendered with
 # rsvg-convert -w N -h N web/icon.svg -o web/icon-N.png (librsvg2-bin).
 files=(index.html ondrivex.wasm manifest.webmanifest icon.svg icon-192.png icon-512.png)

@@ -52,8 +52,6 @@ class Signal {
   uint64_t samples_before(uint64_t frames) const {
     return frames * RATE / static_cast<uint64_t>(fps_);
   }
-  uint64_t frames() const { return frames_; }
-  int fps() const { return fps_; }
 
  private:
   int fps_;

@@ -14,10 +14,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pc/keyboard/pc_keys.h"
 #include "png_read.h"
 #include "scratch_dir.h"
 
@@ -856,6 +859,18 @@ TEST_F(Cli, KeyLogReplaysTheRunExactly) {
 
 // The help names what the parser takes: every option it shows is one, and
 // the backends are the ones --backend takes.
+TEST_F(Cli, TheHelpListsTheKeyTablesNames) {
+  const std::string help = run("--help").out;
+  const size_t at = help.find("a key name (");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream list(help.substr(at + 12, help.find(')', at) - at - 12));
+  std::set<std::string> listed;
+  for (std::string w; list >> w;) listed.insert(w);
+  std::set<std::string> want = {"f1..f12"};
+  for (const pc::keys::NamedKey& k : pc::keys::named()) want.insert(std::string(k.name));
+  EXPECT_EQ(listed, want);
+}
+
 TEST_F(Cli, HelpAndVersion) {
   const Outcome help = run("--help");
   EXPECT_EQ(help.code, 0);

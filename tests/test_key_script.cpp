@@ -135,7 +135,7 @@ TEST(KeyScript, ALongStreamPlaysAsTheSameTextWhole) {
     for (; frame < frames && !whole.finished(); ++frame) {
       std::string error;
       ASSERT_TRUE(streamed.type_next(A, error)) << "frame " << frame << ": " << error;
-      whole.type_next(B);
+      ASSERT_TRUE(whole.type_next(B, error)) << error;
       const int a = A.KEYPRESSED() ? A.READKEY() : -1, b = B.KEYPRESSED() ? B.READKEY() : -1;
       differing += a != b;
       if (a == 0) A.READKEY();
@@ -173,7 +173,7 @@ TEST(KeyScript, AStreamPlaysAsTheSameTextWhole) {
       const bool typed = streamed.type_next(A, error);
       EXPECT_TRUE(typed) << error;
       if (!typed) break;
-      whole.type_next(B);
+      EXPECT_TRUE(whole.type_next(B, error)) << error;
       const int a = A.KEYPRESSED() ? A.READKEY() : -1, b = B.KEYPRESSED() ? B.READKEY() : -1;
       EXPECT_EQ(a, b) << "frame " << frame << " in pieces of " << piece;
       if (a == 0) A.READKEY(), B.READKEY();
@@ -226,7 +226,8 @@ TEST(KeyScript, OneStepPerFrameAndWaitsSkipFrames) {
   Keyboard K;
   std::vector<int> per_frame;
   for (int frame = 0; frame < 7; ++frame) {
-    script.type_next(K);
+    std::string error;
+    EXPECT_TRUE(script.type_next(K, error)) << "a checked script never fails";
     per_frame.push_back(K.KEYPRESSED() ? K.READKEY() : -1);
     if (per_frame.back() == 0) K.READKEY();
   }
@@ -237,7 +238,8 @@ TEST(KeyScript, OneStepPerFrameAndWaitsSkipFrames) {
 TEST(KeyScript, BreakStepPressesTheBreak) {
   KeyScript script = script_of("ctrl-break");
   Keyboard K;
-  script.type_next(K);
+  std::string error;
+  EXPECT_TRUE(script.type_next(K, error));
   EXPECT_TRUE(K.break_pressed());
   EXPECT_TRUE(K.KEYPRESSED());
 }

@@ -35,7 +35,6 @@ TEST(Keyboard, ExtendedKeystrokeIsZeroThenScanCode) {
   K.type(pc::keys::UP);
   EXPECT_EQ(K.READKEY(), 0);
   EXPECT_TRUE(K.KEYPRESSED()) << "the scan code is still to be read";
-  EXPECT_EQ(K.waiting(), 0);
   EXPECT_EQ(K.READKEY(), 72);
   EXPECT_FALSE(K.KEYPRESSED());
 }
@@ -46,7 +45,6 @@ TEST(Keyboard, HoldsFifteenAndDropsTheSixteenth) {
     EXPECT_TRUE(K.type({static_cast<uint8_t>('a' + i), 0}));
   }
   EXPECT_FALSE(K.type({'!', 0}));
-  EXPECT_EQ(K.waiting(), 15);
   for (int i = 0; i < Keyboard::CAPACITY; ++i) EXPECT_EQ(K.READKEY(), 'a' + i);
   EXPECT_FALSE(K.KEYPRESSED());
   // The ring wraps round.

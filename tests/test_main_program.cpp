@@ -37,6 +37,15 @@ struct RecordingMonitor final : pc::Monitor {
   void leave() override { ++left; }
 };
 
+// The keystrokes waiting in the buffer (read from a copy of it).
+int keystrokes_in(pc::Keyboard K) {
+  int n = 0;
+  for (; K.KEYPRESSED(); ++n) {
+    if (K.READKEY() == 0) K.READKEY();
+  }
+  return n;
+}
+
 struct Rig {
   RecordingMonitor monitor;
   std::unique_ptr<pc::Graph> G = std::make_unique<pc::Graph>(&monitor);
@@ -82,7 +91,7 @@ TEST(FrameLoop, EscEndsAfterItsFrameWhichStillAdvancesThePhase) {
   scope::MAIN_PROGRAM(r.S, *r.G, r.K);
   EXPECT_EQ(r.monitor.shown.size(), 1u);
   EXPECT_EQ(r.S.PHASE, r.S.SPEED);
-  EXPECT_FALSE(r.G->initialized());
+  EXPECT_EQ(r.monitor.left, 1) << "graphics mode left";
 }
 
 TEST(FrameLoop, PhaseAdvancesBySpeedEveryFrameInExtendedPrecision) {
@@ -101,7 +110,7 @@ TEST(FrameLoop, OneKeyPerFrameTheRestWaitsInTheBuffer) {
   scope::STARTUP(r.S, *r.G);
   scope::FRAME(r.S, *r.G, r.K);
   EXPECT_EQ(r.S.FREQ, 2.0f);
-  EXPECT_EQ(r.K.waiting(), 2);
+  EXPECT_EQ(keystrokes_in(r.K), 2);
   scope::FRAME(r.S, *r.G, r.K);
   EXPECT_EQ(r.S.FREQ, 3.0f);
   scope::FRAME(r.S, *r.G, r.K);

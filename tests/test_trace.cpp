@@ -85,7 +85,9 @@ TEST(Sweep, LastPointIsTheFirstMultipleOfFsNotBelow360) {
     scope::DRAW_TRACE(S, *G);
     EXPECT_EQ(S.I, c.last) << "FS " << c.fs;
     const Pixel last = point_at(S, c.last);
-    EXPECT_EQ((Pixel{G->GETX(), G->GETY()}), last) << "FS " << c.fs;
+    const pc::Path path = G->page(0).path;  // where the current position went
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ((Pixel{path.back().x, path.back().y}), last) << "FS " << c.fs;
   }
 }
 

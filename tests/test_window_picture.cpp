@@ -3,9 +3,11 @@
 // not by frames.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
+#include "displays/phosphor.h"
 #include "displays/window/prescale.h"
 
 namespace {
@@ -13,6 +15,9 @@ namespace {
 using displays::Phosphor;
 using displays::Prescale;
 constexpr int W = pc::PAGE_WIDTH, H = pc::PAGE_HEIGHT;
+
+// The green of a pixel of the picture, 0 to 255.
+float green(uint32_t pixel) { return static_cast<float>((pixel >> 8) & 0xFF); }
 
 TEST(Prescale, EveryScaledPixelIsItsPagePixel) {
   std::vector<uint32_t> page(W * H);
@@ -50,12 +55,12 @@ TEST(Phosphor, FadesByTimeWhateverTheFrameRate) {
     p.step(lit.data(), 0);
     const int frames = static_cast<int>(std::lround(ms * hz / 1000));
     for (int i = 0; i < frames; ++i) p.step(dark.data(), 1000 / hz);
-    return p.glow(10, 10, 1);
+    return green(p.pixels()[10 * W + 10]);
   };
   for (const double ms : {250.0, 500.0, 1000.0}) {  // whole numbers of frames at both rates
     const float want = static_cast<float>(255 * std::exp(-ms / 200));
-    EXPECT_NEAR(glow_after(60, ms), want, 0.05f) << ms << " ms at 60 Hz";
-    EXPECT_NEAR(glow_after(144, ms), want, 0.05f) << ms << " ms at 144 Hz";
+    EXPECT_NEAR(glow_after(60, ms), want, 0.55f) << ms << " ms at 60 Hz";
+    EXPECT_NEAR(glow_after(144, ms), want, 0.55f) << ms << " ms at 144 Hz";
   }
   // A dropped frame (one long step) is the same time as two short ones.
   Phosphor a(200), b(200);
@@ -64,7 +69,21 @@ TEST(Phosphor, FadesByTimeWhateverTheFrameRate) {
   a.step(dark.data(), 1000.0 / 35);
   b.step(dark.data(), 1000.0 / 70);
   b.step(dark.data(), 1000.0 / 70);
-  EXPECT_NEAR(a.glow(10, 10, 1), b.glow(10, 10, 1), 0.01f);
+  EXPECT_EQ(a.pixels()[10 * W + 10], b.pixels()[10 * W + 10]);
+}
+
+// The clock the window and the page share: the real time between shown pages.
+TEST(Phosphor, ItsClockIsTheTimeBetweenShownPages) {
+  std::vector<uint32_t> lit(W * H, 0xFF000000u), dark(W * H, 0xFF000000u);
+  lit[7] = 0xFF55FF55u;
+  const auto t0 = std::chrono::steady_clock::now();
+  Phosphor shown(200), stepped(200);
+  shown.show(lit.data(), t0);
+  shown.show(dark.data(), t0 + std::chrono::milliseconds(150));
+  stepped.step(lit.data(), 0);
+  stepped.step(dark.data(), 150);
+  EXPECT_EQ(shown.pixels()[7], stepped.pixels()[7]);
+  EXPECT_LT(green(shown.pixels()[7]), 255.0f) << "faded";
 }
 
 TEST(Phosphor, APixelLitNowShowsAtItsFullColourInItsOwnHue) {

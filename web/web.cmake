@@ -18,12 +18,8 @@ ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp outp
                output/page_recorder.cpp output/as_shown.cpp)
 target_link_libraries(ondrivex_output PUBLIC ondrivex_run)
 
-ondrivex_layer(ondrivex_displays displays displays/headless.cpp displays/web/web.cpp displays/web/web_keys.cpp
-               displays/terminal/terminal_unavailable.cpp displays/window/window_unavailable.cpp)
-target_link_libraries(ondrivex_displays PUBLIC ondrivex_run ondrivex_sound)
-
 add_executable(ondrivex app/main.cpp app/options.cpp app/help.cpp app/usage.cpp
-               app/script_files.cpp app/output_checks.cpp app/backends.cpp app/page_bench.cpp)
+               app/script_files.cpp app/output_checks.cpp app/backends.cpp)
 ondrivex_layer_headers(ondrivex app)
 # The command line and the key script's parsing run once, before the first
 # frame, the key log once a key, the files not at all: small rather than fast.
@@ -31,7 +27,14 @@ set_source_files_properties(app/options.cpp app/help.cpp app/usage.cpp app/scrip
                             app/output_checks.cpp app/backends.cpp run/key_tokens.cpp run/key_script.cpp
                             run/key_stream.cpp run/key_log.cpp output/atomic_file.cpp output/output_lock.cpp
                             PROPERTIES COMPILE_OPTIONS -Oz)
-ondrivex_layer_headers(ondrivex bench)
+# The page's benchmark build (scripts/web.sh --bench, for scripts/frame-cost.sh):
+# the same page with the frame's measure, ondrivex.frameCost(), over bench/'s
+# timing; the product links no bench/ code.
+option(ONDRIVEX_PAGE_BENCH "Build the page with its frameCost benchmark" OFF)
+if(ONDRIVEX_PAGE_BENCH)
+  target_sources(ondrivex PRIVATE app/page_bench.cpp)
+  ondrivex_layer_headers(ondrivex bench)
+endif()
 target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays ondrivex_output)
 # The page, its script (scripts/web.sh puts it inside the page) and the
 # WebAssembly beside them, which the browser compiles as it arrives.

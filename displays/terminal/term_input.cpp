@@ -196,8 +196,8 @@ void TermDecoder::ground(uint8_t b, std::vector<TermEvent>& out) {
     }
     utf8_left_ = 0;
   }
-  if (b >= 0x20 && b < 0x7F) {
-    out.push_back(key({b, b == ' ' ? SPACE.scan : uint8_t{0}}));
+  if (const auto k = of_character(static_cast<char>(b))) {
+    out.push_back(key(*k));
     return;
   }
   switch (b) {

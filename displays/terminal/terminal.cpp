@@ -32,7 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "displays/displays.h"
+#include "displays/backend.h"
 #include "displays/terminal/cell_screen.h"
 #include "displays/terminal/pixel_screen.h"
 #include "displays/terminal/term_caps.h"
@@ -214,6 +214,12 @@ uint64_t now_ms() {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
           .count());
 }
+
+// Overrides of the terminal's automatic choice; empty: the choice stands.
+struct TerminalOptions {
+  std::string symbols;  // braille, blocks, ascii, sixel or kitty
+  std::string colors;   // 24bit, 256, 16, 8 or none
+};
 
 class Terminal final : public run::Display {
  public:
@@ -452,14 +458,6 @@ class Terminal final : public run::Display {
   bool installed_ = false;
 };
 
-}  // namespace
-
-bool terminal_built() { return true; }
-
-std::unique_ptr<run::Display> make_terminal(const TerminalOptions& options) {
-  return std::make_unique<Terminal>(options);
-}
-
 // The same test as open's, short of taking the terminal: a terminal to draw
 // on (whatever standard output is, since the picture goes to /dev/tty) that
 // TERM describes.
@@ -474,6 +472,16 @@ bool terminal_available(std::string& why) {
   }
   ::close(tty);
   return true;
+}
+
+}  // namespace
+
+const Maker& terminal_maker() {
+  static const Maker maker{
+      terminal_available, [](const Settings& s) -> std::unique_ptr<run::Display> {
+        return std::make_unique<Terminal>(TerminalOptions{s.text("--symbols"), s.text("--colors")});
+      }};
+  return maker;
 }
 
 }  // namespace displays

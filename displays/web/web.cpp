@@ -1,13 +1,12 @@
 // Web backend: the visual page on a canvas in a browser page, keys from the
-// page's key events and its front panel, and the page's loop.
+// page's key events and its front panel.
 //   implements: open, present (the page's RGBA to the page's script, changed
 //     rows only; with the page's glow on, also the window's phosphor
 //     afterglow, the whole picture each frame; and the beam's walk to
 //     web/sound.js while Sound is on), poll
 //     (the keystrokes queued since the last poll: key events
 //     translated by web_keys, panel buttons as key script tokens), close;
-//     run_in_page: the browser's animation frames step the host when a
-//     retrace tick is due (unpaced: as many frames as fit in 8 ms)
+//     the page's loop is the run's (run/page_loop.cpp)
 //   limitations: the page's own F12 is the browser's; its PNG button saves the picture
 //   configuration: the page's query (keys, frames, fps, 87; phosphor and a
 //     share link's keys are the page's own), made into options by web/shell.html
@@ -19,11 +18,11 @@
 #include <variant>
 #include <vector>
 
-#include "displays/displays.h"
+#include "displays/backend.h"
 #include "displays/page_rgba.h"
 #include "displays/phosphor.h"
 #include "displays/web/web_keys.h"
-#include "displays/web/web_loop.h"
+#include "displays/web/web_settings.h"
 #include "run/key_script.h"
 #include "sound/signal.h"
 
@@ -53,7 +52,6 @@ EM_JS(void, page_settings, (float sy, float sx, float freq, int fs, float speed)
 });
 // clang-format on
 
-using Clock = run::Host::Clock;
 using run::Press;
 
 class Web final : public run::Display {
@@ -102,17 +100,11 @@ class Web final : public run::Display {
     if (ms != phosphor_ms_) {
       phosphor_ms_ = ms;
       phosphor_.reset();
-      glowed_ = false;
       if (ms > 0) phosphor_ = std::make_unique<Phosphor>(ms);
       if (ms == 0) page_glow(nullptr);  // the page alone again
     }
     if (!phosphor_) return;
-    const auto now = Clock::now();
-    const double dt_ms =
-        glowed_ ? std::chrono::duration<double, std::milli>(now - last_glow_).count() : 0.0;
-    last_glow_ = now;
-    glowed_ = true;
-    phosphor_->step(rgba_.pixels(), dt_ms);
+    phosphor_->show(rgba_.pixels(), std::chrono::steady_clock::now());
     page_glow(phosphor_->pixels());
   }
 
@@ -123,47 +115,19 @@ class Web final : public run::Display {
   std::vector<sound::Sample> walk_;
   std::unique_ptr<Phosphor> phosphor_;
   int phosphor_ms_ = 0;
-  bool glowed_ = false;
-  Clock::time_point last_glow_{};
 };
 
-constexpr auto UNPACED_SHARE = std::chrono::milliseconds(8);
-// While the page skips a replay to its end (ondrivex_skip): the frames run
-// unpaced, the browser's turn kept as for an unpaced run.
-bool skipping = false;
-
-struct PageRun {
-  std::unique_ptr<run::Host> host;
-};
-
-void end(PageRun* page_run) {
-  const int code = page_run->host->finish();
-  delete page_run;
-  page_ended(code);
-}
-
-EM_BOOL on_animation_frame(double, void* data) {
-  auto* page_run = static_cast<PageRun*>(data);
-  run::Host& host = *page_run->host;
-  // The ticks due by the callback's time, not by a clock that runs on while
-  // the frames take theirs: a slow machine still gives the browser its turn.
-  const auto now = Clock::now();
-  while (skipping || host.pacer().due(now)) {
-    if (!host.step()) {
-      end(page_run);
-      return EM_FALSE;
-    }
-    if ((skipping || !host.pacer().paced()) && Clock::now() - now > UNPACED_SHARE) break;
-  }
-  return EM_TRUE;
-}
+bool here(std::string&) { return true; }
 
 }  // namespace
 
-bool web_built() { return true; }
-bool web_available(std::string&) { return true; }
-std::unique_ptr<run::Display> make_web() { return std::make_unique<Web>(); }
-void web_ended(int code) { page_ended(code); }
+const Maker& web_maker() {
+  static const Maker maker{
+      here,
+      [](const Settings&) -> std::unique_ptr<run::Display> { return std::make_unique<Web>(); },
+      page_ended};
+  return maker;
+}
 
 void web_settings(const WebSettings& now) {
   static WebSettings shown{};
@@ -175,15 +139,6 @@ void web_settings(const WebSettings& now) {
   shown = now;
   any = true;
   page_settings(now.sy, now.sx, now.freq, now.fs, now.speed);
-}
-
-void run_in_page(std::unique_ptr<run::Host> host, run::Program program, const char* value_of_87) {
-  auto* page_run = new PageRun{std::move(host)};
-  if (!page_run->host->start(std::move(program), value_of_87)) {
-    end(page_run);
-    return;
-  }
-  emscripten_request_animation_frame_loop(on_animation_frame, page_run);
 }
 
 }  // namespace displays
@@ -211,7 +166,4 @@ EMSCRIPTEN_KEEPALIVE int ondrivex_type(const char* token) {
   }
   return 1;
 }
-
-// Skipping a shared run's replay to its end (1), or back to the retrace's pace (0).
-EMSCRIPTEN_KEEPALIVE void ondrivex_skip(int on) { displays::skipping = on != 0; }
 }

@@ -12,12 +12,11 @@ namespace {
 namespace keys = pc::keys;
 
 // Keys without a character of their own, by KeyboardEvent.key.
-constexpr std::array<std::pair<std::string_view, Keystroke>, 15> NAMED = {{
+constexpr std::array<std::pair<std::string_view, Keystroke>, 14> NAMED = {{
     {"Escape", keys::ESC},
     {"Enter", keys::ENTER},
     {"Tab", keys::TAB},
     {"Backspace", keys::BACKSPACE},
-    {" ", keys::SPACE},
     {"ArrowUp", keys::UP},
     {"ArrowDown", keys::DOWN},
     {"ArrowLeft", keys::LEFT},
@@ -65,8 +64,8 @@ Translation key_down(std::string_view key, std::string_view code, unsigned modif
     return typed(keys::function_key(n), true);
   }
   // A printable ASCII character types itself, on any layout and from the keypad.
-  if (key.size() == 1 && key[0] > ' ' && key[0] < 0x7f) {
-    return typed({static_cast<uint8_t>(key[0]), 0});
+  if (key.size() == 1) {
+    if (const auto k = keys::of_character(key[0])) return typed(*k);
   }
   return NOTHING;
 }

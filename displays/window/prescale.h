@@ -1,16 +1,14 @@
-// The window's picture on the processor: the afterglow of a phosphor screen
-// (optional, displays/phosphor.h), and the whole-number nearest-neighbour
-// prescale of the page, so that the GPU draws the picture once, with one
-// linear scale. Both work on the page's 32-bit pixels (PageToRgba).
+// The window's picture on the processor: the whole-number nearest-neighbour
+// prescale of the page's 32-bit pixels (PageToRgba's, or their afterglow's),
+// only where they changed, so that the GPU draws the picture once, with one
+// linear scale.
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "displays/page_rgba.h"
-#include "displays/phosphor.h"
 #include "pc/graphics/page.h"
 
 namespace displays {

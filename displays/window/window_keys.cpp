@@ -98,8 +98,7 @@ Translation key_down(SDL_Keycode k, SDL_Scancode sc, uint16_t mod) {
 std::vector<Keystroke> text_input(std::string_view utf8) {
   std::vector<Keystroke> out;
   for (const char c : utf8) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b >= 0x20 && b < 0x7F) out.push_back({b, b == ' ' ? SPACE.scan : uint8_t{0}});
+    if (const auto k = of_character(c)) out.push_back(*k);
   }
   return out;
 }

@@ -27,8 +27,9 @@
 #include <string_view>
 #include <utility>
 
-#include "displays/displays.h"
+#include "displays/backend.h"
 #include "displays/page_rgba.h"
+#include "displays/phosphor.h"
 #include "displays/window/live_sound.h"
 #include "displays/window/prescale.h"
 #include "displays/window/sdl_library.h"
@@ -50,6 +51,14 @@ constexpr int MAX_PRESCALE = 4;  // the largest whole-number prescale of the pag
 constexpr const char* TITLE = "Ondrivex - Esc ends, Ctrl+Break breaks off";
 constexpr auto NOTICE_TIME = std::chrono::seconds(4);  // a notice in the title
 constexpr int ICON_SIZE = 64;
+
+struct WindowOptions {
+  int scale = 0;               // page scale; 0 picks the largest that fits the desktop
+  bool square_pixels = false;  // 1:1 pixels instead of the monitor's 4:3
+  bool fullscreen = false;     // start full screen
+  int phosphor_ms = 0;         // the afterglow's time constant; 0: the page alone
+  bool sound = false;          // play the trace as sound
+};
 
 bool set(const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; }
 
@@ -116,6 +125,14 @@ bool gl_in_software(const SdlLibrary& sdl, SDL_Renderer* renderer) {
     if (renderer_name.find(soft) != std::string_view::npos) return true;
   }
   return false;
+}
+
+bool window_available(std::string& why) {
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    why = "no display to open a window on (DISPLAY is not set)";
+    return false;
+  }
+  return load_sdl(why) != nullptr;  // where SDL2 is missing, as where there is no desktop
 }
 
 class Window final : public run::Display {
@@ -205,12 +222,7 @@ class Window final : public run::Display {
     if (sound_) sound_->frame(page.path);
     Dirty dirty = rgba_.update(page);
     if (phosphor_) {  // every pixel may be fading: the whole picture changes
-      const auto now = std::chrono::steady_clock::now();
-      const double dt_ms =
-          glowed_ ? std::chrono::duration<double, std::milli>(now - last_glow_).count() : 0.0;
-      last_glow_ = now;
-      glowed_ = true;
-      phosphor_->step(rgba_.pixels(), dt_ms);
+      phosphor_->show(rgba_.pixels(), std::chrono::steady_clock::now());
       dirty = {0, 0, PAGE_WIDTH, PAGE_HEIGHT};
     }
     upload(dirty);
@@ -345,7 +357,7 @@ class Window final : public run::Display {
       if (w <= usable.w && h <= usable.h) return;
       while (scale > 1 && (w > usable.w || h > usable.h)) size(--scale, w, h);
       std::fprintf(stderr,
-                   "ondrivex: the window at scale %d (%d x %d) does not fit the desktop (%d x %d);"
+                   "ondrivex: the window at scale %d (%d x %d) does not fit the display (%d x %d);"
                    " it opens at scale %d\n",
                    options_.scale, PAGE_WIDTH * options_.scale,
                    options_.square_pixels ? PAGE_HEIGHT * options_.scale
@@ -451,8 +463,6 @@ class Window final : public run::Display {
   Prescale prescale_;
   std::unique_ptr<Phosphor> phosphor_;  // with --phosphor MS
   std::unique_ptr<LiveSound> sound_;    // with --sound, where the audio device opened
-  std::chrono::steady_clock::time_point last_glow_{};
-  bool glowed_ = false;
   int aspect_w_ = 4, aspect_h_ = 3;
   PageToRgba rgba_;
   bool has_last_ = false;  // a page was presented: a resize draws it again
@@ -463,18 +473,18 @@ class Window final : public run::Display {
 
 }  // namespace
 
-bool window_built() { return true; }
-
-bool window_available(std::string& why) {
-  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
-    why = "no desktop to open a window on (DISPLAY is not set)";
-    return false;
-  }
-  return load_sdl(why) != nullptr;  // where SDL2 is missing, as where there is no desktop
-}
-
-std::unique_ptr<run::Display> make_window(const WindowOptions& options) {
-  return std::make_unique<Window>(options);
+const Maker& window_maker() {
+  static const Maker maker{window_available,
+                           [](const Settings& s) -> std::unique_ptr<run::Display> {
+                             WindowOptions o;
+                             o.scale = static_cast<int>(s.number("--scale"));
+                             o.square_pixels = s.has("--square-pixels");
+                             o.fullscreen = s.has("--fullscreen");
+                             o.phosphor_ms = static_cast<int>(s.number("--phosphor"));
+                             o.sound = s.has("--sound");
+                             return std::make_unique<Window>(o);
+                           }};
+  return maker;
 }
 
 }  // namespace displays

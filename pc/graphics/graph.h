@@ -1,8 +1,8 @@
 // The graphics layer: the VGA 640 x 350 16-colour mode with two pages, and the
 // drawing operations the program calls, under their own names. Pages are one
 // byte per pixel (a colour index, laid out as page.h says). What shows the
-// visual page is a Monitor below this layer; with none, the layer is an
-// in-memory device.
+// visual page is a Monitor, which the layer above (the run) implements; with
+// none, the layer is an in-memory device.
 #pragma once
 
 #include <array>
@@ -31,7 +31,8 @@ class Monitor {
   virtual ~Monitor() = default;
   // Enters graphics mode: GROK, or an error code with the reason in `why`.
   virtual int16_t enter(std::string& why) = 0;
-  // Shows the page (at the next retrace).
+  // The page the program shows (SETVISUALPAGE): the monitor shows it at the
+  // retrace, once the program's frame is done.
   virtual void show(const PageView& page) = 0;
   // Leaves graphics mode; the display is given back.
   virtual void leave() = 0;
@@ -65,9 +66,6 @@ class Graph {
   // only the glyphs' lit pixels are drawn.
   void OUTTEXTXY(int16_t x, int16_t y, std::string_view text);
 
-  bool initialized() const { return initialized_; }
-  int16_t GETX() const { return cp_x_; }
-  int16_t GETY() const { return cp_y_; }
   PageView page(uint16_t n) const {
     settle(n);
     return {pages_[n].data(), &DEFAULT_PALETTE, &used_[n], Path(paths_[n].data(), path_sizes_[n])};

@@ -40,7 +40,6 @@ class Keyboard {
   // nullptr when the break ends the program at a read (a log of the run).
   void set_reader(std::function<void(const Keystroke*)> reader) { reader_ = std::move(reader); }
 
-  int waiting() const { return (tail_ - head_ + SLOTS) % SLOTS; }
   bool break_pressed() const { return break_flag_; }
 
  private:

@@ -1,33 +1,20 @@
 // Key names to keystrokes.
 #include "pc/keyboard/pc_keys.h"
 
-#include <array>
-#include <utility>
-
 namespace pc::keys {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Keystroke>, 16> NAMED = {{
-    {"esc", ESC},
-    {"enter", ENTER},
-    {"tab", TAB},
-    {"backspace", BACKSPACE},
-    {"space", SPACE},
-    {"up", UP},
-    {"down", DOWN},
-    {"left", LEFT},
-    {"right", RIGHT},
-    {"home", HOME},
-    {"end", END},
-    {"pgup", PGUP},
-    {"pgdn", PGDN},
-    {"ins", INS},
-    {"del", DEL},
-    {"ctrl-c", CTRL_C},
-}};
+constexpr NamedKey NAMED[] = {
+    {"esc", ESC},     {"enter", ENTER}, {"tab", TAB},   {"backspace", BACKSPACE},
+    {"space", SPACE}, {"up", UP},       {"down", DOWN}, {"left", LEFT},
+    {"right", RIGHT}, {"home", HOME},   {"end", END},   {"pgup", PGUP},
+    {"pgdn", PGDN},   {"ins", INS},     {"del", DEL},   {"ctrl-c", CTRL_C},
+};
 
 }  // namespace
+
+std::span<const NamedKey> named() { return NAMED; }
 
 std::optional<Keystroke> by_name(std::string_view name) {
   for (const auto& [n, key] : NAMED) {
@@ -52,7 +39,7 @@ std::string token_of(Keystroke key) {
     if (function_key(n) == key) return "f" + std::to_string(n);
   }
   if (key.ch == '#' && key.scan == 0) return "hash";
-  if (key.ch > ' ' && key.ch < 127 && key.scan == 0)
+  if (of_character(static_cast<char>(key.ch)) == key)
     return std::string(1, static_cast<char>(key.ch));
   return "key:" + std::to_string(key.ch) + ":" + std::to_string(key.scan);
 }

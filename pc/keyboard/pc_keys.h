@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,8 +42,26 @@ constexpr Keystroke ctrl_letter(int n) {
   return Keystroke{static_cast<uint8_t>(n + 1), LETTER_SCAN[n]};
 }
 
-// A key by its name ("up", "f5", "esc", ...), as the key script and the
-// documentation spell them.
+// The keystroke a printable ASCII character types (space: the space bar's,
+// with its scan code; the others with none, as the BIOS gives typed text);
+// nullopt for any other byte. Every display's text and the key script's
+// one-character tokens go through it.
+constexpr std::optional<Keystroke> of_character(char c) {
+  const auto b = static_cast<uint8_t>(c);
+  if (b == ' ') return SPACE;
+  if (b > ' ' && b < 0x7F) return Keystroke{b, 0};
+  return std::nullopt;
+}
+
+// The keys with a name of their own, as the key script, the key log and the
+// documentation spell them (besides these, "f1" to "f12").
+struct NamedKey {
+  std::string_view name;
+  Keystroke key;
+};
+std::span<const NamedKey> named();
+
+// A key by its name ("up", "f5", "esc", ...).
 std::optional<Keystroke> by_name(std::string_view name);
 
 // The key script's token for a keystroke: its name, its character, or

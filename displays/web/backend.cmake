@@ -1,0 +1,7 @@
+# The browser page's build alone has the web backend (emscripten).
+if(EMSCRIPTEN)
+  set(ONDRIVEX_BACKEND_BUILT ON)
+  target_sources(ondrivex_displays PRIVATE ${CMAKE_CURRENT_LIST_DIR}/web.cpp)
+endif()
+# The page's key mapping, in every build: its tests run natively.
+target_sources(ondrivex_displays PRIVATE ${CMAKE_CURRENT_LIST_DIR}/web_keys.cpp)
