@@ -40,7 +40,7 @@ Display:
   --keys-file FILE   the same, read from a file (or - for standard input, or
                      a pipe or FIFO, typed as it arrives); UTF-8 or ASCII
                      text; not with --keys
-  --frames N         end after N frames (exit 0)
+  --frames N         end after N frames (exit 0), N from 1 to 1000000000000
   --screenshot FILE  write the visual page at the end as a 640x350 PNG (a
                      name ending in .png, or one without an extension)
   --record DIR       write every shown frame as DIR/frame-NNNNNN.png (a
@@ -73,15 +73,20 @@ Environment:
                      the program ends with "Numeric co-processor required"
                      (a shell sets it with env: env 87=N ondrivex)
 
-Exit codes: 0 after Esc or --frames; 1 when graphics mode cannot be entered
-(the reason is on standard error, and standard output has the program's own
-"Graphics error: Graphics not initialized (use INITGRAPH)", which it writes
-when its first drawing finds graphics mode was not entered); 2 for a usage
-error; 255 after the break (Ctrl-Break, or one of the signals above) or
-without a coprocessor; 74 when an output cannot be written (a screenshot, a
-recording as PNGs or a GIF, a key log, a WAV, or this text), or another run
-is writing it (FILE.lock); 69 when the display is lost during the run (its X
-server ends); 70 for an internal error (a fault of the program's own).
+Exit codes:
+  0    after Esc, or after --frames
+  1    graphics mode cannot be entered (no display for the backend, or TERM
+       unset or dumb); the reason is on standard error, and standard output
+       has the program's own "Graphics error: Graphics not initialized (use
+       INITGRAPH)"
+  2    a usage error
+  69   the display went away during the run (its X server ended)
+  70   an internal error (a fault of the program's own)
+  74   an output cannot be written (a screenshot, a recording as PNGs or a
+       GIF, a key log, a WAV, or this text), or another run is writing it
+       (FILE.lock)
+  255  after the break (Ctrl+Break, or one of the signals above), or without
+       a coprocessor
 
 Outputs are made as FILE.partial-XXXXXX and renamed over FILE when whole; a
 device, pipe, FIFO or descriptor (/dev/stdout) is written in place. A killed

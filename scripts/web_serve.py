@@ -6,7 +6,8 @@ application/wasm so that the browser compiles it as it arrives.
 
     web_serve.py PORT DIR      (PORT 0 takes a free port; the port is printed)
 
-tests/web_chromium.py serves the page with the same handler."""
+tests/web_chromium.py (run with /usr/bin/python3) serves the page with the same
+handler."""
 import functools
 import gzip
 import http.server

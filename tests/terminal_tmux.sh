@@ -154,13 +154,26 @@ check "resumed job exit 0" grep -q "rc=0" "$work/job.rc"
 
 # 9. A stale DISPLAY (an X server that is gone): the automatic choice falls
 #    back to the terminal, and says why once the terminal is given back.
+#    Its display is a TCP one whose port nobody listens on (found free, and
+#    let go), not a fixed number another run's X server may hold.
+stale=$(python3 -c '
+import socket
+for n in range(300, 700):
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", 6000 + n))
+    except OSError:
+        continue
+    print(n)
+    break
+')
 tm new-session -d -s stale -x 80 -y 24 \
-  "DISPLAY=:77 $bin --keys 'wait:1 .' 2> $work/stale.err; echo \$? > $work/stale.rc; sleep 60"
+  "DISPLAY=127.0.0.1:$stale $bin --keys 'wait:1 .' 2> $work/stale.err; echo \$? > $work/stale.rc; sleep 60"
 check "stale DISPLAY: picture in the terminal" wait_for_picture stale
 tm send-keys -t stale Escape
 check "stale DISPLAY: ends" wait_for "$work/stale.rc"
 check "stale DISPLAY: exit 0" [ "$(cat "$work/stale.rc")" = 0 ]
-check "stale DISPLAY: says why" grep -q "not in a window: cannot reach the X server at DISPLAY=:77" "$work/stale.err"
+check "stale DISPLAY: says why" grep -q "not in a window: cannot reach the X server at DISPLAY=127.0.0.1:$stale" "$work/stale.err"
 
 # 10. A terminal without cursor addressing is refused, with the reason.
 tm new-session -d -s dumb -x 80 -y 24 \

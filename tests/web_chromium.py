@@ -4,8 +4,12 @@ DevTools protocol, on the page served from 127.0.0.1 by a server this test
 starts and always stops (the handler of scripts/web.sh --serve). Scripted runs must give the native headless
 screenshots pixel for pixel; keys, buttons and the ends must act.
 
-    web_chromium.py PAGE_DIR ONDRIVEX
-    web_chromium.py PAGE_DIR --frame-cost   the frame's cost measured in the page
+    /usr/bin/python3 tests/web_chromium.py PAGE_DIR ONDRIVEX
+    /usr/bin/python3 tests/web_chromium.py PAGE_DIR --frame-cost
+                                            the frame's cost measured in the page
+
+Run it with /usr/bin/python3: it needs Debian's python3-websocket, which
+another python3 on PATH may lack.
 """
 import base64
 import functools

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window backend as a person sees it: the program in a real window on a
 # virtual X server (Xvfb), keys typed with xdotool, the screen captured.
-#   window_xvfb.sh ONDRIVEX X11_CLOSE PACKAGING   (PACKAGING: the build's desktop entry's folder)
+#   window_xvfb.sh ONDRIVEX X11_CLOSE DESKTOP_ENTRY   (the build's ID.desktop)
 # It shares the machine: it ends only what it started, by pid, and each X
 # server it starts takes a display that is free (-displayfd) and is ended
 # with SIGTERM and waited for, so that it leaves no lock file behind.
@@ -9,7 +9,7 @@ set -u
 source "$(dirname "$0")/check.sh"
 bin=$1
 closer=$2
-desktop_entry=$(ls "$3"/*.desktop)
+desktop_entry=$3
 app_id=$(basename "$desktop_entry" .desktop)
 work=$(mktemp -d)
 pids=()      # what the script started in the background
@@ -20,7 +20,8 @@ servers=()   # its X servers
 xserver() {  # xserver SIZE LOG
   local fifo=$work/displayfd
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$fifo" >"$2" 2>&1 &
+  # -noreset: it would reset when its last client goes, refusing new ones meanwhile
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$fifo" >"$2" 2>&1 &
   server=$!
   servers+=("$server")
   echo "$server" >>"$work/servers"
@@ -92,13 +93,23 @@ start() {  # start NAME ARGS...
   local name=$1
   shift
   run_bg "$name" "$bin" --backend window "$@"
-  for _ in $(seq 100); do
+  wait_window "$name"
+}
+
+# Waits for the window of NAME's program, in $win, and gives it the focus.
+wait_window() {  # wait_window NAME
+  local name=$1
+  for _ in $(seq 200); do  # up to 20 s: a loaded machine may be slow to start it
     win=$(find_window "$name")
     [[ -n $win ]] && break
     sleep 0.1
   done
   if [[ -z $win ]]; then
-    echo "  no window for $name ($(cat "$work/$name.pid")): $(for w in $(xdotool search --pid "$(cat "$work/$name.pid")"); do xwininfo -id $w | grep -E "Map State|geometry|xwininfo"; done | tr '\n' ' ') WM: $(xprop -root _NET_SUPPORTING_WM_CHECK)"
+    local pid
+    pid=$(cat "$work/$name.pid")
+    echo "  no window for $name (pid $pid, $(ps -o stat=,wchan= -p "$pid" || echo ended)):" \
+      "$(for w in $(xdotool search --pid "$pid"); do xwininfo -id "$w" | grep -E "Map State"; done)" \
+      "$(tr '\n' ' ' <"$work/$name.err")"
     return 1
   fi
   # The keys go to it, as after a click (a window manager that is still
@@ -237,10 +248,13 @@ step 5c
 # 5c. F12 that cannot write says so, leaves nothing behind and keeps running.
 rm -f "$work"/ondrivex-*
 run_bg f12full bash -c "trap '' XFSZ; ulimit -f 1; exec \"\$0\" --backend window" "$bin"
-sleep 1.5
+check "F12 on a full disk: the window opens" wait_window f12full
 xdotool key F12
-sleep 0.7
-check "F12 on a full disk says so" grep -q "cannot write ondrivex-" "$work/f12full.err"
+said() {  # said PATTERN FILE: FILE has PATTERN, or has it within 10 s
+  for _ in $(seq 100); do grep -q "$1" "$2" && return 0; sleep 0.1; done
+  return 1
+}
+check "F12 on a full disk says so" said "cannot write ondrivex-" "$work/f12full.err"
 check "F12 on a full disk leaves nothing" [ -z "$(ls "$work" | grep '^ondrivex-')" ]
 check "F12 on a full disk keeps running" [ ! -e "$work/f12full.rc" ]
 xdotool key Escape
@@ -292,7 +306,7 @@ becomes() {  # becomes WxH
 }
 start big --scale 8
 check "--scale 8 on 1600x1200 opens at scale 2: 1280x960" becomes 1280x960
-check "--scale 8 says so" grep -q "does not fit the desktop (1600 x 1200); it opens at scale 2" "$work/big.err"
+check "--scale 8 says so" grep -q "does not fit the display (1600 x 1200); it opens at scale 2" "$work/big.err"
 xdotool key Escape
 ended big
 start sq --scale 2 --square-pixels
@@ -372,6 +386,7 @@ step 10
 # 10. The desktop puts the window under its launcher (the class is the
 #     desktop entry's name) and shows its icon.
 start cls2
+check "the desktop entry $app_id.desktop is built" [ -s "$desktop_entry" ]
 check "WM_CLASS is the desktop entry's name" \
   grep -q "WM_CLASS(STRING) = \"$app_id\", \"$app_id\"" <<<"$(xprop -id "$win" WM_CLASS)"
 check "the window has a 64 x 64 icon" grep -q "Icon (64 x 64)" <<<"$(xprop -id "$win" _NET_WM_ICON)"

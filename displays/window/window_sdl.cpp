@@ -129,7 +129,7 @@ bool gl_in_software(const SdlLibrary& sdl, SDL_Renderer* renderer) {
 
 bool window_available(std::string& why) {
   if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
-    why = "no desktop to open a window on (DISPLAY is not set)";
+    why = "no display to open a window on (DISPLAY is not set)";
     return false;
   }
   return load_sdl(why) != nullptr;  // where SDL2 is missing, as where there is no desktop
@@ -358,7 +358,7 @@ class Window final : public run::Display {
       if (w <= usable.w && h <= usable.h) return;
       while (scale > 1 && (w > usable.w || h > usable.h)) size(--scale, w, h);
       std::fprintf(stderr,
-                   "ondrivex: the window at scale %d (%d x %d) does not fit the desktop (%d x %d);"
+                   "ondrivex: the window at scale %d (%d x %d) does not fit the display (%d x %d);"
                    " it opens at scale %d\n",
                    options_.scale, PAGE_WIDTH * options_.scale,
                    options_.square_pixels ? PAGE_HEIGHT * options_.scale
