@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sound/signal.h"
+#include "beamed_graph.h"
 #include "test_support.h"
 
 namespace {

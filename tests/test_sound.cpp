@@ -20,6 +20,7 @@
 #include "scope/main_program.h"
 #include "scratch_dir.h"
 #include "sound/signal.h"
+#include "beamed_graph.h"
 #include "test_support.h"
 
 namespace {

@@ -9,7 +9,6 @@
 
 #include "pc/graphics/graph.h"
 #include "pc/numbers/ext.h"
-#include "run/beam.h"
 
 namespace test {
 
@@ -22,17 +21,6 @@ inline std::unique_ptr<pc::Graph> graph_in_graphics_mode() {
   G->INITGRAPH(gd, gm, "");
   return G;
 }
-
-// A graphics device in graphics mode whose current position a beam follows, as in a run.
-struct BeamedGraph {
-  run::Beam beam;
-  pc::Graph G{nullptr, &beam};
-  BeamedGraph() {
-    int16_t gd = pc::VGA, gm = pc::VGAMED;
-    G.INITGRAPH(gd, gm, "");
-  }
-  pc::Graph* operator->() { return &G; }
-};
 
 // The pixels of a page that have the given colour.
 inline std::set<Pixel> pixels_of(const pc::PageView& page, uint8_t color) {

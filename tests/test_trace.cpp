@@ -6,6 +6,7 @@
 
 #include "scope/scope_state.h"
 #include "scope/trace.h"
+#include "beamed_graph.h"
 #include "test_support.h"
 
 namespace {
