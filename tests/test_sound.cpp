@@ -254,7 +254,10 @@ TEST_F(SoundRun, TheWindowPlaysTheSameSignalLive) {
   ASSERT_EQ(frames.size(), 50u * 960u);
   ASSERT_GE(live.size(), 20u * 960u) << "most of a second of sound";
   // The device runs from its opening, silent until the first page comes:
-  // the first walk starts somewhere in the last 960 samples of silence.
+  // the first walk starts somewhere in the last 960 samples of silence. It is
+  // the newest page's at the device's first request: the first page's, or a
+  // later one's where pages came before the audio thread first ran (a loaded
+  // machine).
   auto same = [&](size_t at, size_t f) {
     const size_t n = std::min<size_t>(960, live.size() - at);
     return std::equal(live.begin() + at, live.begin() + at + n, frames.begin() + f * 960);
@@ -265,10 +268,15 @@ TEST_F(SoundRun, TheWindowPlaysTheSameSignalLive) {
                                                              }) -
                                                 live.begin());
   ASSERT_LT(sound_from, live.size()) << "nothing but silence";
-  size_t start = sound_from >= 960 ? sound_from - 960 : 0;
-  while (start <= sound_from && !same(start, 0)) ++start;
-  ASSERT_LE(start, sound_from) << "the sound does not start with the first page's walk";
-  size_t frame = 0;
+  size_t start = sound_from >= 960 ? sound_from - 960 : 0, frame = 0;
+  for (; start <= sound_from; ++start) {
+    for (frame = 0; frame < 50 && !same(start, frame); ++frame) {
+    }
+    if (frame < 50) break;
+  }
+  ASSERT_LE(start, sound_from) << "the sound does not start with a page's walk";
+  const size_t first = frame;
+  EXPECT_LT(first, 10u) << "the sound started with the run";
   int walks = 0, repeats = 0;
   for (size_t at = start; at < live.size(); at += 960, ++walks) {
     size_t f = frame;
@@ -278,8 +286,9 @@ TEST_F(SoundRun, TheWindowPlaysTheSameSignalLive) {
     frame = f;
   }
   EXPECT_GE(frame, 40u) << "the sound followed the run to its end";
-  std::printf("live: %d walks, %d repeated, the last one frame %zu's of 50\n", walks, repeats,
-              frame + 1);
+  std::printf(
+      "live: %d walks, %d repeated, the first one frame %zu's, the last one frame %zu's of 50\n",
+      walks, repeats, first + 1, frame + 1);
 }
 
 // No audio device, or one that cannot be opened (as a busy one): said once,

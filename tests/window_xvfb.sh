@@ -28,22 +28,25 @@ xserver() {  # xserver SIZE LOG
   display=
   read -r -t 10 display <"$fifo"
   rm -f "$fifo"
+  [[ -n $display ]] || { echo "window: Xvfb named no display within 10 s: $(head -5 "$2")"; exit 1; }
 }
 # Ends an X server the script started, and waits for it to go.
 end_server() { kill -TERM "$1" 2>/dev/null && wait "$1" 2>/dev/null; }
 
-xserver 1600x1200x24 "$work/xvfb.log"
-export DISPLAY=":$display"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 # The programs' own pids (not their subshells'), from start and run_bg.
 program_pids() { cat "$work"/*.pid 2>/dev/null; }
+watchdog=
 cleanup() {
-  kill "$watchdog" 2>/dev/null
+  [[ -n $watchdog ]] && kill "$watchdog" 2>/dev/null
   for p in $(program_pids) "${pids[@]}"; do kill "$p" 2>/dev/null; done
   for p in "${servers[@]}"; do end_server "$p"; done
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+xserver 1600x1200x24 "$work/xvfb.log"
+export DISPLAY=":$display"
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 # Each part says when it begins, so a run that hangs shows where; and well
 # before the suite's time limit a watchdog lists what is still running and
@@ -59,10 +62,16 @@ step() { echo "part $1" >"$work/step"; }
 ) &
 watchdog=$!
 
+# Two pictures that differ are kept to look at, in the folder the test runs
+# in (ctest's: the build's tests/), as window-differs-NAME.
 same_pixels() {
   local d
   d=$(compare -metric AE "$1" "$2" null: 2>&1)
-  [[ $d == 0 ]] || { echo "  $1 and $2 differ in $d pixels"; cp "$1" "/tmp/diff-a.png"; cp "$2" /tmp/diff-b.png; return 1; }
+  [[ $d == 0 ]] && return 0
+  cp "$1" "window-differs-${1##*/}"
+  cp "$2" "window-differs-${2##*/}"
+  echo "  $1 and $2 differ in $d pixels (kept as window-differs-${1##*/} and window-differs-${2##*/} in $PWD)"
+  return 1
 }
 
 # Runs the program with ARGS in $work, in the background, as NAME: its
