@@ -13,6 +13,7 @@ import base64
 import functools
 import http.server
 import json
+import os
 import re
 import shutil
 import subprocess
@@ -41,11 +42,14 @@ server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
                                          functools.partial(Quiet, directory=page_dir))
 threading.Thread(target=server.serve_forever, daemon=True).start()
 work = tempfile.mkdtemp(prefix="ondrivex-shot-")
+# Chromium's temporary files (its singleton socket's folder, which a killed
+# browser leaves behind) go into the work folder, removed at the end.
+os.makedirs(f"{work}/tmp")
 browser = subprocess.Popen(
     ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
      "--remote-debugging-port=0", f"--user-data-dir={work}/profile",
      f"--window-size={width},{height}", "about:blank"],
-    stderr=subprocess.PIPE, text=True)
+    stderr=subprocess.PIPE, text=True, env=dict(os.environ, TMPDIR=f"{work}/tmp"))
 try:
     # Chromium names its DevTools address on standard error.
     for line in browser.stderr:

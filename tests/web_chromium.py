@@ -77,10 +77,13 @@ server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
 threading.Thread(target=server.serve_forever, daemon=True).start()
 base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
 
+# Chromium's temporary files (its singleton socket's folder, which a killed
+# browser leaves behind) go into the work folder, removed at the end.
+os.makedirs(f"{work}/tmp")
 browser = subprocess.Popen(
     ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--remote-debugging-port=0",
      f"--user-data-dir={work}/profile", "--window-size=1000,900", "about:blank"],
-    stderr=subprocess.PIPE, text=True)
+    stderr=subprocess.PIPE, text=True, env=dict(os.environ, TMPDIR=f"{work}/tmp"))
 
 
 class Page:
