@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
         return more;
       },
       [main_program](pc::Graph& G) { main_program->end(G); },
+      [main_program] { return main_program->center(); },
   };
   return run::run_loop(std::move(host), std::move(program), std::getenv("87"), app::tell_ended);
 }

@@ -11,6 +11,7 @@
 #include "displays/terminal/term_caps.h"
 #include "pc/graphics/graph.h"
 #include "pc/keyboard/keyboard.h"
+#include "run/beam.h"
 #include "scope/main_program.h"
 #include "sound/signal.h"
 
@@ -27,9 +28,11 @@ void BM_MemsetPage(benchmark::State& state) {
 BENCHMARK(BM_MemsetPage);
 
 // One frame of the loop on the in-memory device, which presents nothing:
-// clear, trace, graticule and caption (no key waits).
+// clear, trace, graticule and caption (no key waits), the beam kept as a
+// run keeps it.
 void run_frames(benchmark::State& state, scope::ScopeState S) {
-  static pc::Graph G;
+  static run::Beam beam;
+  static pc::Graph G(nullptr, &beam);
   pc::Keyboard K;
   int16_t gd = pc::VGA, gm = pc::VGAMED;
   G.INITGRAPH(gd, gm, "");
@@ -134,18 +137,18 @@ BENCHMARK_MAIN();
 // The sound of one frame: the walk of the default figure's path (37 points)
 // into the 686 samples of a 70 Hz frame, as --wav and --sound make it.
 void BM_SoundWalk(benchmark::State& state) {
-  static pc::Graph G;
+  static run::Beam beam;
+  static pc::Graph G(nullptr, &beam);
   pc::Keyboard K;
-  int16_t gd = pc::VGA, gm = pc::VGAMED;
-  G.INITGRAPH(gd, gm, "");
-  scope::ScopeState S;
-  for (int k = 0; k < 10; ++k) scope::FRAME(S, G, K);  // an ellipse
-  const pc::Path path = G.visual().path;
+  scope::MainProgramParts program;
+  program.start(G);
+  for (int k = 0; k < 10; ++k) program.frame(G, K);  // an ellipse
+  const pc::Path path = beam.shown();
   sound::Signal signal(70);
   std::vector<sound::Sample> out;
   for (auto _ : state) {
     out.clear();
-    signal.frame(path, out);
+    signal.frame(path, program.center(), out);
     benchmark::DoNotOptimize(out.data());
   }
 }

@@ -1,5 +1,5 @@
 // The beam's walk along any path (16-bit points anywhere, moves and lines in
-// any order, up to a page's 4096 points) for any count: exactly `count`
+// any order, up to a page's 4096 points) around any centre for any count: exactly `count`
 // samples, each within full scale, no overflow (the sanitizers watch), and
 // the same samples twice; a spot's walk is one sample repeated.
 #include <cstdint>
@@ -10,11 +10,14 @@
 #include "sound/signal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
+  if (size < 6) return 0;
   // The count: up to a frame of a 1 Hz run.
   const uint32_t count = (static_cast<uint32_t>(data[0]) << 8 | data[1]) % (sound::RATE + 1);
+  pc::Point center;
+  std::memcpy(&center.x, data + 2, 2);
+  std::memcpy(&center.y, data + 4, 2);
   std::vector<pc::PathPoint> path;
-  for (size_t at = 2; at + 5 <= size && path.size() < 4096; at += 5) {
+  for (size_t at = 6; at + 5 <= size && path.size() < 4096; at += 5) {
     int16_t x, y;
     std::memcpy(&x, data + at, 2);
     std::memcpy(&y, data + at + 2, 2);
@@ -22,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<sound::Sample> a, b;
   const sound::Sample hold{123, -456};
-  const sound::Sample last = sound::walk(path, count, hold, a);
-  sound::walk(path, count, hold, b);
+  const sound::Sample last = sound::walk(path, center, count, hold, a);
+  sound::walk(path, center, count, hold, b);
   if (a.size() != count || a != b) std::abort();
   if (count > 0 && !(last == a.back())) std::abort();
   if (count == 0 && !(last == hold)) std::abort();

@@ -65,6 +65,7 @@ class Wav final : public run::Recorder {
 
   bool start(const run::RunInfo& run, std::string& error) override {
     signal_ = sound::Signal(static_cast<int>(std::lround(run.retrace_hz)));
+    beam_ = run.beam;
     if (!file_.open(path_, error)) return false;
     // Where it cannot seek (a pipe, a FIFO), the streaming form: the sizes
     // say "to the end", as sox and ffmpeg write them.
@@ -73,10 +74,15 @@ class Wav final : public run::Recorder {
     return true;
   }
 
-  bool frame(const pc::PageView& page, uint64_t, std::string& error) override {
+  bool frame(const pc::PageView&, uint64_t, std::string& error) override {
     if (file_.file() == nullptr) return true;  // already ended at the size limit
     samples_.clear();
-    signal_.frame(page.path, samples_);
+    // Without the run's beam, the frame's time in silence.
+    if (beam_ != nullptr) {
+      signal_.frame(beam_->shown(), beam_->center(), samples_);
+    } else {
+      signal_.frame({}, {}, samples_);
+    }
     if (data_bytes_ + samples_.size() * FRAME_BYTES > max_bytes_) {
       error = "cannot write " + path_ + ": a WAV file holds at most " +
               duration(max_bytes_ / FRAME_BYTES) + " of sound; it ends there";
@@ -144,6 +150,7 @@ class Wav final : public run::Recorder {
   std::string path_;
   uint64_t max_bytes_;
   sound::Signal signal_;
+  const run::Beam* beam_ = nullptr;  // the run's, from the start
   AtomicFile file_;
   uint64_t data_bytes_ = 0;
   uint64_t sized_bytes_ = 0;  // the data the header's sizes count

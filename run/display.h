@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/graphics/page.h"
+#include "run/beam.h"
 #include "run/press.h"
 
 namespace run {
@@ -25,6 +26,7 @@ struct Setup {
   // process ends there, with exit 69. Never returns. Every other loss is
   // reported by poll.
   std::function<void(const std::string& why)> lost_now;
+  const Beam* beam = nullptr;  // the path of each frame's page, for a display that plays it
 };
 
 // What open found.

@@ -23,7 +23,7 @@ Host::Host(std::unique_ptr<Display> display, HostOptions options)
       options_(std::move(options)),
       pacer_(options_.fps),
       script_(std::move(options_.keys)),
-      graph_(this) {
+      graph_(this, &beam_) {
   // While a piped script's token is waited for, what the user does acts at
   // once: a close or a lost display ends the run, the break ends the
   // program at this frame's read, keys typed wait in the buffer.
@@ -68,6 +68,7 @@ bool Host::start(Program program, const char* value_of_87) {
   guarded([&] {
     pc::RUNTIME_STARTUP(value_of_87);
     program_.start(graph_);
+    if (program_.center) beam_.set_center(program_.center());
   });
   if (start_failed_) {
     running_ = false;
@@ -145,8 +146,8 @@ void Host::fail(const std::string& error, int code, End end) {
 }
 
 int16_t Host::enter(std::string& why) {
-  Opened opened =
-      display_->open(Setup{options_.fps, [this](const std::string& reason) { lost_now(reason); }});
+  Opened opened = display_->open(
+      Setup{options_.fps, [this](const std::string& reason) { lost_now(reason); }, &beam_});
   if (!opened.ok) {
     why = std::move(opened.why);
     if (!options_.advice.empty()) why += "; " + options_.advice;
@@ -158,7 +159,7 @@ int16_t Host::enter(std::string& why) {
   // Every output is checked and made before the first frame; one that
   // cannot be ends the run before it starts (start() returns false), and no
   // recorder is finished, so none replaces an earlier file.
-  const RunInfo info{options_.fps};
+  const RunInfo info{options_.fps, &beam_};
   std::string error;
   bool ok = true;
   for (const auto& recorder : options_.recorders) {

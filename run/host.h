@@ -19,6 +19,7 @@
 
 #include "pc/graphics/graph.h"
 #include "pc/keyboard/keyboard.h"
+#include "run/beam.h"
 #include "run/display.h"
 #include "run/key_script.h"
 #include "run/pacer.h"
@@ -35,11 +36,13 @@ struct HostOptions {
 };
 
 // A program in the parts its main loop is made of: what comes before the
-// loop, one pass of it (false when the loop has ended), and what comes after.
+// loop, one pass of it (false when the loop has ended), and what comes after;
+// and where, once started, it centres its trace (the sound's zero; none: (0, 0)).
 struct Program {
   std::function<void(pc::Graph&)> start;
   std::function<bool(pc::Graph&, pc::Keyboard&)> frame;
   std::function<void(pc::Graph&)> end;
+  std::function<pc::Point()> center;
 };
 
 // Exit codes of the run's own, besides the program's 0, 1 and 255.
@@ -108,6 +111,7 @@ class Host final : public pc::Monitor {
   HostOptions options_;
   Pacer pacer_;
   KeyScript script_;
+  Beam beam_;  // what the graphics tell of the current position, for the sound
   pc::Graph graph_;
   pc::Keyboard keyboard_;
   Program program_;

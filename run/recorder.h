@@ -11,6 +11,7 @@
 
 #include "pc/graphics/page.h"
 #include "pc/keyboard/keyboard.h"
+#include "run/beam.h"
 
 namespace run {
 
@@ -28,7 +29,8 @@ enum class End {
 
 // What a recorder knows of the run before its first frame.
 struct RunInfo {
-  double retrace_hz = 70.0;  // the pages' rate; 0: unpaced
+  double retrace_hz = 70.0;    // the pages' rate; 0: unpaced
+  const Beam* beam = nullptr;  // the path of each frame's page, for a recorder of the sound
 };
 
 class Recorder {

@@ -27,6 +27,8 @@ struct MainProgramParts {
     return S.CH != ESC;
   }
   void end(pc::Graph& G) { G.CLOSEGRAPH(); }
+  // Where the trace is centred, once started.
+  pc::Point center() const { return {S.CENTERX, S.CENTERY}; }
 };
 
 }  // namespace scope

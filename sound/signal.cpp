@@ -33,8 +33,8 @@ int64_t length(const pc::PathPoint& a, const pc::PathPoint& b) {
   return static_cast<int64_t>(isqrt(static_cast<uint64_t>(dx * dx + dy * dy) * SUB * SUB));
 }
 
-Sample at(int64_t x256, int64_t y256) {
-  return {level(x256 - CENTER_X * SUB, HALF_WIDTH), level(CENTER_Y * SUB - y256, HALF_HEIGHT)};
+Sample at(pc::Point center, int64_t x256, int64_t y256) {
+  return {level(x256 - center.x * SUB, HALF_WIDTH), level(center.y * SUB - y256, HALF_HEIGHT)};
 }
 
 }  // namespace
@@ -44,7 +44,8 @@ int16_t level(int64_t from_center_256, int half_extent) {
   return static_cast<int16_t>(std::clamp<int64_t>(v, -FULL_SCALE, FULL_SCALE));
 }
 
-Sample walk(pc::Path path, uint32_t count, Sample hold, std::vector<Sample>& out) {
+Sample walk(pc::Path path, pc::Point center, uint32_t count, Sample hold,
+            std::vector<Sample>& out) {
   int64_t total = 0;
   const pc::PathPoint* spot = nullptr;  // the last point a line was drawn to
   for (size_t k = 1; k < path.size(); ++k) {
@@ -53,7 +54,7 @@ Sample walk(pc::Path path, uint32_t count, Sample hold, std::vector<Sample>& out
     spot = &path[k];
   }
   if (spot == nullptr || total == 0) {
-    const Sample s = spot == nullptr ? hold : at(spot->x * SUB, spot->y * SUB);
+    const Sample s = spot == nullptr ? hold : at(center, spot->x * SUB, spot->y * SUB);
     out.insert(out.end(), count, s);
     return count > 0 ? s : hold;
   }
@@ -72,16 +73,16 @@ Sample walk(pc::Path path, uint32_t count, Sample hold, std::vector<Sample>& out
     const pc::PathPoint& a = path[k - 1];
     const pc::PathPoint& b = path[k];
     const int64_t t = d - start;  // 0 <= t < len
-    s = at(a.x * SUB + div_round((b.x - a.x) * SUB * t, len),
+    s = at(center, a.x * SUB + div_round((b.x - a.x) * SUB * t, len),
            a.y * SUB + div_round((b.y - a.y) * SUB * t, len));
     out.push_back(s);
   }
   return s;
 }
 
-void Signal::frame(pc::Path path, std::vector<Sample>& out) {
+void Signal::frame(pc::Path path, pc::Point center, std::vector<Sample>& out) {
   const uint64_t count = samples_before(frames_ + 1) - samples_before(frames_);
-  last_ = walk(path, static_cast<uint32_t>(count), last_, out);
+  last_ = walk(path, center, static_cast<uint32_t>(count), last_, out);
   ++frames_;
 }
 

@@ -95,7 +95,7 @@ run::KeyScript script(const std::string& text) {
 run::Program main_program_parts(std::shared_ptr<scope::MainProgramParts> p) {
   return {[p](pc::Graph& G) { p->start(G); },
           [p](pc::Graph& G, pc::Keyboard& K) { return p->frame(G, K); },
-          [p](pc::Graph& G) { p->end(G); }};
+          [p](pc::Graph& G) { p->end(G); }, [p] { return p->center(); }};
 }
 
 // MAIN_PROGRAM run whole, on a monitor that does at each SETVISUALPAGE what
@@ -187,7 +187,8 @@ TEST(HostStep, AReadOfAnEmptyBufferIsAnInternalErrorNotAWait) {
                                G.INITGRAPH(gd, gm, "");
                              },
                              [](pc::Graph&, pc::Keyboard& K) { return K.READKEY() != 0; },
-                             [](pc::Graph& G) { G.CLOSEGRAPH(); }};
+                             [](pc::Graph& G) { G.CLOSEGRAPH(); },
+                             {}};
   ASSERT_TRUE(host.start(std::move(reads_at_once), "Y"));
   EXPECT_FALSE(host.step());
   testing::internal::CaptureStderr();
@@ -270,7 +271,8 @@ TEST(HostStep, TheRunsOwnEndsComeBetweenFramesNotThroughTheProgram) {
                              throw;
                            }
                          },
-                         [parts](pc::Graph& G) { parts->end(G); }};
+                         [parts](pc::Graph& G) { parts->end(G); },
+                         [parts] { return parts->center(); }};
     ASSERT_TRUE(host.start(std::move(program), "Y"));
     while (host.step()) {
     }

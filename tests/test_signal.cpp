@@ -1,10 +1,11 @@
-// The path a page keeps of its current position, and the beam's walk along
-// it into samples: exact integers, the same on every processor.
+// The path the beam keeps of the current position on each page, and its walk
+// along it into samples: exact integers, the same on every processor.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "sound/signal.h"
+#include "beamed_graph.h"
 #include "test_support.h"
 
 namespace {
@@ -12,10 +13,10 @@ namespace {
 using pc::PathPoint;
 using sound::Sample;
 
-// --- The path a page keeps ---------------------------------------------------
+// --- The path the beam keeps -------------------------------------------------
 
-TEST(PagePath, HoldsTheMovesAndLinesOfTheCurrentPositionOnly) {
-  auto G = test::graph_in_graphics_mode();
+TEST(BeamPath, HoldsTheMovesAndLinesOfTheCurrentPositionOnly) {
+  test::BeamedGraph G;
   G->MOVETO(10, 20);
   G->MOVETO(30, 40);  // moves in a row are one jump
   G->LINETO(50, 60);
@@ -24,36 +25,54 @@ TEST(PagePath, HoldsTheMovesAndLinesOfTheCurrentPositionOnly) {
   G->OUTTEXTXY(8, 8, "A");
   G->LINETO(70, 60);
   const std::vector<PathPoint> want = {{30, 40, false}, {50, 60, true}, {70, 60, true}};
-  const pc::Path got = G->page(0).path;
+  const pc::Path got = G.beam.path(0);
   EXPECT_EQ(std::vector<PathPoint>(got.begin(), got.end()), want);
-  EXPECT_TRUE(G->page(1).path.empty()) << "only the active page's";
+  EXPECT_TRUE(G.beam.path(1).empty()) << "only the active page's";
 }
 
-TEST(PagePath, ALineWithoutAMoveStartsAtTheClearedPosition) {
-  auto G = test::graph_in_graphics_mode();
+TEST(BeamPath, ALineWithoutAMoveStartsAtTheClearedPosition) {
+  test::BeamedGraph G;
   G->MOVETO(5, 5);
   G->LINETO(9, 9);
   G->SETACTIVEPAGE(1);
   G->LINETO(3, 4);
   G->SETACTIVEPAGE(0);
   G->CLEARDEVICE();  // this page's path only; the position goes to (0, 0)
-  EXPECT_TRUE(G->page(0).path.empty());
+  EXPECT_TRUE(G.beam.path(0).empty());
   G->LINETO(2, 0);
   const std::vector<PathPoint> page0 = {{0, 0, false}, {2, 0, true}};
   const std::vector<PathPoint> page1 = {{9, 9, false}, {3, 4, true}};
-  EXPECT_EQ(std::vector<PathPoint>(G->page(0).path.begin(), G->page(0).path.end()), page0);
-  EXPECT_EQ(std::vector<PathPoint>(G->page(1).path.begin(), G->page(1).path.end()), page1);
+  EXPECT_EQ(std::vector<PathPoint>(G.beam.path(0).begin(), G.beam.path(0).end()), page0);
+  EXPECT_EQ(std::vector<PathPoint>(G.beam.path(1).begin(), G.beam.path(1).end()), page1);
 }
 
-TEST(PagePath, APageNeverClearedStopsGrowing) {
-  auto G = test::graph_in_graphics_mode();
-  for (size_t k = 0; k < pc::Graph::MAX_PATH_POINTS + 10; ++k) G->LINETO(k & 1, 0);
-  EXPECT_EQ(G->page(0).path.size(), pc::Graph::MAX_PATH_POINTS);
+TEST(BeamPath, TheShownPathIsThePageShownAsItWasThen) {
+  test::BeamedGraph G;
+  EXPECT_TRUE(G.beam.shown().empty()) << "nothing shown yet";
+  G->SETACTIVEPAGE(1);
+  G->MOVETO(1, 2);
+  G->LINETO(3, 4);
+  G->SETVISUALPAGE(1);
+  G->SETACTIVEPAGE(0);
+  G->LINETO(5, 6);  // the hidden page's
+  const std::vector<PathPoint> shown = {{1, 2, false}, {3, 4, true}};
+  EXPECT_EQ(std::vector<PathPoint>(G.beam.shown().begin(), G.beam.shown().end()), shown);
+  int16_t gd = pc::VGA, gm = pc::VGAMED;
+  G->INITGRAPH(gd, gm, "");  // graphics entered again: every page's path starts again
+  EXPECT_TRUE(G.beam.path(0).empty() && G.beam.path(1).empty());
+}
+
+TEST(BeamPath, APageNeverClearedStopsGrowing) {
+  test::BeamedGraph G;
+  for (size_t k = 0; k < run::Beam::MAX_POINTS + 10; ++k) G->LINETO(k & 1, 0);
+  EXPECT_EQ(G.beam.path(0).size(), run::Beam::MAX_POINTS);
 }
 
 // --- The beam's walk ---------------------------------------------------------
 
-constexpr int CX = sound::CENTER_X, CY = sound::CENTER_Y;
+// The program's centre of the trace, the middle of the page.
+constexpr int16_t CX = 319, CY = 174;
+constexpr pc::Point CENTER{CX, CY};
 
 TEST(Walk, EvenlyAlongTheLinesDrawnScaledToThePage) {
   const struct {
@@ -83,7 +102,7 @@ TEST(Walk, EvenlyAlongTheLinesDrawnScaledToThePage) {
   };
   for (const auto& c : cases) {
     std::vector<Sample> got;
-    sound::walk(c.path, c.count, {1, 2}, got);
+    sound::walk(c.path, CENTER, c.count, {1, 2}, got);
     ASSERT_EQ(got.size(), c.want.size()) << c.what;
     for (size_t k = 0; k < got.size(); ++k) {
       EXPECT_EQ(got[k].left, c.want[k].left) << c.what << " sample " << k;
@@ -91,16 +110,26 @@ TEST(Walk, EvenlyAlongTheLinesDrawnScaledToThePage) {
     }
   }
   std::vector<Sample> clipped;
-  sound::walk(std::vector<PathPoint>{{-32768, 32767, false}, {32767, -32768, true}}, 1, {},
+  sound::walk(std::vector<PathPoint>{{-32768, 32767, false}, {32767, -32768, true}}, CENTER, 1, {},
               clipped);
   EXPECT_EQ(clipped[0], (Sample{-32767, -32767}));
+}
+
+TEST(Walk, TheCentreGivenIsZero) {
+  // The same line around the program's centre and around another: the
+  // deflections are from the centre given.
+  const std::vector<PathPoint> path = {{100, 50, false}, {100, 50, true}};
+  std::vector<Sample> got;
+  sound::walk(path, {100, 50}, 1, {}, got);
+  sound::walk(path, {-60, 225}, 1, {}, got);
+  EXPECT_EQ(got, (std::vector<Sample>{{0, 0}, {16384, 32767}}));
 }
 
 TEST(Walk, NothingDrawnHoldsTheLastLevel) {
   for (const std::vector<PathPoint>& path :
        {std::vector<PathPoint>{}, std::vector<PathPoint>{{100, 100, false}}}) {
     std::vector<Sample> got;
-    EXPECT_EQ(sound::walk(path, 3, {7, -7}, got), (Sample{7, -7}));
+    EXPECT_EQ(sound::walk(path, CENTER, 3, {7, -7}, got), (Sample{7, -7}));
     EXPECT_EQ(got, std::vector<Sample>(3, Sample{7, -7}));
   }
 }
@@ -113,7 +142,7 @@ TEST(Signal, FramesLastTheirTimeToTheSample) {
     const std::vector<PathPoint> path = {{0, 0, false}, {639, 349, true}};
     for (int k = 0; k < 3 * hz; ++k) {
       const size_t before = out.size();
-      signal.frame(path, out);
+      signal.frame(path, CENTER, out);
       const size_t n = out.size() - before;
       const size_t whole = static_cast<size_t>(sound::RATE / hz);
       EXPECT_TRUE(n == whole || n == whole + 1) << fps << " fps: " << n;

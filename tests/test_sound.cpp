@@ -17,8 +17,10 @@
 
 #include "output/wav.h"
 #include "png_read.h"
+#include "scope/main_program.h"
 #include "scratch_dir.h"
 #include "sound/signal.h"
+#include "beamed_graph.h"
 #include "test_support.h"
 
 namespace {
@@ -78,14 +80,20 @@ class SoundRun : public test::InScratchDir {
   }
 };
 
-// Where a sample lands on the page: the inverse of the sound's scale, to nearest.
+// Where a sample lands on the page: the inverse of the sound's scale around
+// the program's centre, to nearest.
 test::Pixel landing(const Sample& s) {
+  static const pc::Point center = [] {
+    scope::MainProgramParts program;
+    pc::Graph G;
+    program.start(G);
+    return program.center();
+  }();
   auto back = [](int v, int half) {
     const long n = static_cast<long>(v) * half;
     return static_cast<int>(n >= 0 ? (n + 16383) / 32767 : -((-n + 16383) / 32767));
   };
-  return {sound::CENTER_X + back(s.left, sound::HALF_WIDTH),
-          sound::CENTER_Y - back(s.right, sound::HALF_HEIGHT)};
+  return {center.x + back(s.left, sound::HALF_WIDTH), center.y - back(s.right, sound::HALF_HEIGHT)};
 }
 
 TEST_F(SoundRun, TheWavDrawsEachFramesTraceAgain) {
@@ -217,10 +225,11 @@ TEST_F(SoundRun, AWavEndsAtItsSizeWithItsSoundKept) {
   const std::string path = (dir / "short.wav").string();
   auto recorder = output::make_wav(path, 2000);
   std::string error;
-  ASSERT_TRUE(recorder->start(run::RunInfo{70.0}, error)) << error;
-  auto G = test::graph_in_graphics_mode();
+  test::BeamedGraph G;
+  ASSERT_TRUE(recorder->start(run::RunInfo{70.0, &G.beam}, error)) << error;
   G->MOVETO(0, 0);
   G->LINETO(639, 349);
+  G->SETVISUALPAGE(0);
   EXPECT_TRUE(recorder->frame(G->page(0), 1, error)) << error;
   EXPECT_TRUE(recorder->frame(G->page(0), 2, error)) << error;
   EXPECT_FALSE(recorder->frame(G->page(0), 3, error));

@@ -6,6 +6,7 @@
 
 #include "scope/scope_state.h"
 #include "scope/trace.h"
+#include "beamed_graph.h"
 #include "test_support.h"
 
 namespace {
@@ -81,11 +82,11 @@ TEST(Sweep, LastPointIsTheFirstMultipleOfFsNotBelow360) {
   for (const auto& c : cases) {
     ScopeState S;
     S.FS = c.fs;
-    auto G = test::graph_in_graphics_mode();
-    scope::DRAW_TRACE(S, *G);
+    test::BeamedGraph G;
+    scope::DRAW_TRACE(S, G.G);
     EXPECT_EQ(S.I, c.last) << "FS " << c.fs;
     const Pixel last = point_at(S, c.last);
-    const pc::Path path = G->page(0).path;  // where the current position went
+    const pc::Path path = G.beam.path(0);  // where the current position went
     ASSERT_FALSE(path.empty());
     EXPECT_EQ((Pixel{path.back().x, path.back().y}), last) << "FS " << c.fs;
   }

@@ -11,6 +11,7 @@
 
 #include "output/png.h"
 #include "pc/graphics/page.h"
+#include "scope/main_program.h"
 #include "sound/signal.h"
 
 namespace {
@@ -49,11 +50,16 @@ int main(int argc, char** argv) {
   if (count > total - first) count = total - first;
   std::vector<uint8_t> pixels(pc::PAGE_BYTES, 0);
   auto value = [&](size_t at) { return static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8)); };
-  for (int x = 0; x < pc::PAGE_WIDTH; x += 2) pixels[pc::pixel_offset(x, sound::CENTER_Y)] = 8;
-  for (int y = 0; y < pc::PAGE_HEIGHT; y += 2) pixels[pc::pixel_offset(sound::CENTER_X, y)] = 8;
+  // The sound's zero: where the program centres its trace.
+  scope::MainProgramParts program;
+  pc::Graph G;
+  program.start(G);
+  const pc::Point center = program.center();
+  for (int x = 0; x < pc::PAGE_WIDTH; x += 2) pixels[pc::pixel_offset(x, center.y)] = 8;
+  for (int y = 0; y < pc::PAGE_HEIGHT; y += 2) pixels[pc::pixel_offset(center.x, y)] = 8;
   for (size_t k = first; k < first + count; ++k) {
-    const int x = pixel(sound::CENTER_X, value(44 + 4 * k), sound::HALF_WIDTH, 1);
-    const int y = pixel(sound::CENTER_Y, value(44 + 4 * k + 2), sound::HALF_HEIGHT, -1);
+    const int x = pixel(center.x, value(44 + 4 * k), sound::HALF_WIDTH, 1);
+    const int y = pixel(center.y, value(44 + 4 * k + 2), sound::HALF_HEIGHT, -1);
     if (x >= 0 && x < pc::PAGE_WIDTH && y >= 0 && y < pc::PAGE_HEIGHT) {
       pixels[pc::pixel_offset(x, y)] = 10;  // light green
     }

@@ -63,7 +63,7 @@ if(BUILD_TESTING AND EXISTS /usr/src/googletest/CMakeLists.txt)
   add_executable(ondrivex_wasm_tests tests/test_ext.cpp tests/test_line.cpp tests/test_runtime.cpp
                                      tests/test_trace.cpp tests/test_panel_keys.cpp
                                      tests/test_signal.cpp)
-  target_link_libraries(ondrivex_wasm_tests PRIVATE ondrivex_scope ondrivex_sound gtest_main)
+  target_link_libraries(ondrivex_wasm_tests PRIVATE ondrivex_scope ondrivex_run ondrivex_sound gtest_main)
   target_compile_definitions(ondrivex_wasm_tests PRIVATE
     ONDRIVEX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   target_link_options(ondrivex_wasm_tests PRIVATE ${ONDRIVEX_NODE_FLAGS})

@@ -58,6 +58,7 @@ class Web final : public run::Display {
  public:
   run::Opened open(const run::Setup& setup) override {
     signal_ = sound::Signal(static_cast<int>(setup.retrace_hz));
+    beam_ = setup.beam;
     page_open();
     open_ = this;
     return run::Opened::taken();
@@ -68,9 +69,9 @@ class Web final : public run::Display {
     const Dirty changed = rgba_.update(page);
     page_present(rgba_.pixels(), changed.y0, changed.y1);
     glow();
-    if (page_sound_on()) {  // the same walk as --wav writes
+    if (page_sound_on() && beam_ != nullptr) {  // the same walk as --wav writes
       walk_.clear();
-      signal_.frame(page.path, walk_);
+      signal_.frame(beam_->shown(), beam_->center(), walk_);
       page_sound(walk_.data(), static_cast<int>(walk_.size()));
     }
   }
@@ -112,6 +113,7 @@ class Web final : public run::Display {
   PageToRgba rgba_;
   std::vector<Press> pressed_;
   sound::Signal signal_{0};
+  const run::Beam* beam_ = nullptr;  // the run's, for the sound
   std::vector<sound::Sample> walk_;
   std::unique_ptr<Phosphor> phosphor_;
   int phosphor_ms_ = 0;

@@ -68,10 +68,11 @@ LiveSound::~LiveSound() {
   sdl_.QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void LiveSound::frame(pc::Path path) {
+void LiveSound::frame(pc::Path path, pc::Point center) {
   {
     const std::lock_guard lock(mutex_);
     newest_.assign(path.begin(), path.end());
+    center_ = center;
     fresh_ = true;
   }
   if (!started_) {
@@ -89,11 +90,14 @@ void SDLCALL LiveSound::fill(void* self, Uint8* stream, int len) {
     if (s.played_ == s.walk_.size()) {
       {
         const std::lock_guard lock(s.mutex_);
-        if (s.fresh_) s.walking_.swap(s.newest_);
+        if (s.fresh_) {
+          s.walking_.swap(s.newest_);
+          s.walking_center_ = s.center_;
+        }
         s.fresh_ = false;
       }
       s.walk_.clear();
-      s.signal_.frame(s.walking_, s.walk_);  // a late page: the last path again
+      s.signal_.frame(s.walking_, s.walking_center_, s.walk_);  // a late page: the last path again
       s.played_ = 0;
     }
     const size_t n = std::min(wanted, s.walk_.size() - s.played_);

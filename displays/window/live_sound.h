@@ -28,9 +28,9 @@ class LiveSound {
   LiveSound& operator=(const LiveSound&) = delete;
   ~LiveSound();
 
-  // The path of the page just shown: heard from the next walk on. The first
-  // one starts the sound.
-  void frame(pc::Path path);
+  // The path of the page just shown, around the trace's centre: heard from
+  // the next walk on. The first one starts the sound.
+  void frame(pc::Path path, pc::Point center);
 
  private:
   LiveSound(const SdlLibrary& sdl, int fps) : sdl_(sdl), signal_(fps) {}
@@ -41,9 +41,11 @@ class LiveSound {
   bool started_ = false;
   std::mutex mutex_;
   std::vector<pc::PathPoint> newest_;  // under mutex_
+  pc::Point center_{};                 // under mutex_
   bool fresh_ = false;                 // under mutex_: newest_ not yet walked
   // The audio thread's own.
   std::vector<pc::PathPoint> walking_;
+  pc::Point walking_center_{};
   sound::Signal signal_;
   std::vector<sound::Sample> walk_;
   size_t played_ = 0;  // of walk_

@@ -146,6 +146,7 @@ class Window final : public run::Display {
   run::Opened open(const run::Setup& setup) override {
     std::string why;
     lost_ = setup.lost_now;
+    beam_ = setup.beam;
     if (!take(setup.retrace_hz, why)) {
       close();
       return run::Opened::refused(why);
@@ -219,7 +220,7 @@ class Window final : public run::Display {
       notice_until_ = {};
       sdl_->SetWindowTitle(window_, TITLE);
     }
-    if (sound_) sound_->frame(page.path);
+    if (sound_ && beam_ != nullptr) sound_->frame(beam_->shown(), beam_->center());
     Dirty dirty = rgba_.update(page);
     if (phosphor_) {  // every pixel may be fading: the whole picture changes
       phosphor_->show(rgba_.pixels(), std::chrono::steady_clock::now());
@@ -462,6 +463,7 @@ class Window final : public run::Display {
   bool texture_ready_ = false;
   Prescale prescale_;
   std::unique_ptr<Phosphor> phosphor_;  // with --phosphor MS
+  const run::Beam* beam_ = nullptr;     // the run's, for the sound
   std::unique_ptr<LiveSound> sound_;    // with --sound, where the audio device opened
   int aspect_w_ = 4, aspect_h_ = 3;
   PageToRgba rgba_;

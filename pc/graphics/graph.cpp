@@ -59,8 +59,10 @@ void Graph::INITGRAPH(int16_t& driver, int16_t& mode, std::string_view /*path*/)
   overlay_.calls.clear();
   overlay_.pixels.fill(BLACK);
   overlay_.used.fill({});
-  path_sizes_.fill(0);
   active_ = visual_ = 0;
+  if (observer_ != nullptr) {
+    for (uint16_t n = 0; n < PAGE_COUNT; ++n) observer_->cleared(n);
+  }
   color_ = WHITE;
   cp_x_ = cp_y_ = 0;
 }
@@ -78,6 +80,7 @@ void Graph::SETVISUALPAGE(uint16_t page) {
   require_graphics();
   if (page >= PAGE_COUNT) return;
   visual_ = page;
+  if (observer_ != nullptr) observer_->shown(page);
   if (monitor_ != nullptr) monitor_->show(visual());
 }
 
@@ -120,7 +123,7 @@ void Graph::CLEARDEVICE() {
       });
       std::memset(used, 0, BLOCKS);
       st.plain();
-      path_sizes_[active_] = 0;
+      if (observer_ != nullptr) observer_->cleared(active_);
       cp_x_ = cp_y_ = 0;
       return;
     }
@@ -146,7 +149,7 @@ void Graph::CLEARDEVICE() {
   std::memset(used, 0, BLOCKS);
   st.plain();
   st.overlaid = Overlaid::PENDING;
-  path_sizes_[active_] = 0;
+  if (observer_ != nullptr) observer_->cleared(active_);
   cp_x_ = cp_y_ = 0;
 }
 
@@ -253,27 +256,14 @@ void Graph::draw_on(uint8_t* const pixels, uint8_t* const used, const uint8_t co
 }
 
 void Graph::MOVETO(int16_t x, int16_t y) {
-  if (initialized_) {
-    size_t& n = path_sizes_[active_];
-    PathPoint* const path = paths_[active_].data();
-    if (n > 0 && !path[n - 1].drawn) {
-      path[n - 1] = {x, y, false};  // moves in a row are one jump
-    } else if (n < MAX_PATH_POINTS) {
-      path[n++] = {x, y, false};
-    }
-  }
+  if (initialized_ && observer_ != nullptr) observer_->moved(active_, x, y);
   cp_x_ = x;
   cp_y_ = y;
 }
 
 void Graph::LINETO(int16_t x, int16_t y) {
   draw(cp_x_, cp_y_, x, y);
-  if (initialized_) {
-    size_t& n = path_sizes_[active_];
-    PathPoint* const path = paths_[active_].data();
-    if (n == 0) path[n++] = {cp_x_, cp_y_, false};  // where the line starts
-    if (n < MAX_PATH_POINTS) path[n++] = {x, y, true};
-  }
+  if (initialized_ && observer_ != nullptr) observer_->drew(active_, cp_x_, cp_y_, x, y);
   cp_x_ = x;
   cp_y_ = y;
 }

@@ -38,12 +38,27 @@ class Monitor {
   virtual void leave() = 0;
 };
 
+// What watches the current position (the run's beam, which the sound
+// follows): told of each move and line on the page drawn on, of each clear
+// of a page, and of the page shown. LINE, RECTANGLE and OUTTEXTXY leave the
+// current position where it was, and are not told.
+class PathObserver {
+ public:
+  virtual ~PathObserver() = default;
+  // The page was cleared (or graphics entered): its path starts again.
+  virtual void cleared(uint16_t page) = 0;
+  // MOVETO (x, y) on the page.
+  virtual void moved(uint16_t page, int16_t x, int16_t y) = 0;
+  // LINETO: a line from (x0, y0), the current position, to (x1, y1).
+  virtual void drew(uint16_t page, int16_t x0, int16_t y0, int16_t x1, int16_t y1) = 0;
+  // SETVISUALPAGE: the page is shown, as it is now.
+  virtual void shown(uint16_t page) = 0;
+};
+
 class Graph {
  public:
-  // A page's path holds this many points (a sweep of 361 draws 362).
-  static constexpr size_t MAX_PATH_POINTS = 4096;
-
-  explicit Graph(Monitor* monitor = nullptr) : monitor_(monitor) {}
+  explicit Graph(Monitor* monitor = nullptr, PathObserver* observer = nullptr)
+      : monitor_(monitor), observer_(observer) {}
 
   void INITGRAPH(int16_t& driver, int16_t& mode, std::string_view path);
   int16_t GETMAXX() const { return PAGE_WIDTH - 1; }
@@ -68,7 +83,7 @@ class Graph {
 
   PageView page(uint16_t n) const {
     settle(n);
-    return {pages_[n].data(), &DEFAULT_PALETTE, &used_[n], Path(paths_[n].data(), path_sizes_[n])};
+    return {pages_[n].data(), &DEFAULT_PALETTE, &used_[n]};
   }
   PageView visual() const { return page(visual_); }
 
@@ -134,6 +149,7 @@ class Graph {
   void require_graphics() const;
 
   Monitor* monitor_;
+  PathObserver* observer_;
   bool initialized_ = false;
   uint16_t active_ = 0;
   uint16_t visual_ = 0;
@@ -162,10 +178,6 @@ class Graph {
   };
   Overlay overlay_;
   mutable std::array<PageState, PAGE_COUNT> state_{};
-  // Per page, the path the current position took since the page was cleared
-  // (a page never cleared stops growing at MAX_PATH_POINTS).
-  std::array<std::array<PathPoint, MAX_PATH_POINTS>, PAGE_COUNT> paths_{};
-  std::array<size_t, PAGE_COUNT> path_sizes_{};
 };
 
 }  // namespace pc

@@ -1,7 +1,7 @@
 // The page format: what a display sees of the graphics layer. One page is
 // 640 x 350 colour indices into a 16-colour palette, stored in strips, with
-// marks of the blocks a frame drew in, and the path the current position
-// took. Nothing here draws.
+// marks of the blocks a frame drew in; and the points of a path the current
+// position takes (graph.h's PathObserver). Nothing here draws.
 #pragma once
 
 #include <array>
@@ -48,6 +48,13 @@ constexpr int pixel_offset(int x, int y) {
 // bit, so that marking a pixel's block is a plain store.
 using BlockMap = std::array<uint8_t, BLOCKS>;
 
+// A point of a page.
+struct Point {
+  int16_t x;
+  int16_t y;
+  bool operator==(const Point&) const = default;
+};
+
 // One point of the path the current position took on a page since it was
 // cleared: moved to (a jump: nothing drawn) or drawn to (a line from the
 // point before). What LINE, RECTANGLE and OUTTEXTXY draw is not on it.
@@ -68,8 +75,6 @@ struct PageView {
   // block is all 0. nullptr: any block may hold anything.
   const BlockMap* used = nullptr;
   uint8_t at(int x, int y) const { return pixels[pixel_offset(x, y)]; }
-  // The path the beam took on this page (see PathPoint); empty: none.
-  Path path{};
 };
 
 }  // namespace pc
