@@ -1,5 +1,5 @@
 // The page's measure of the frame's cost, the same as bench/frame_timing's
-// (what `ondrivex.frameCost()` calls; see README).
+// (what `ondrivex.frameCost()` calls; see docs/performance.md).
 #include <emscripten.h>
 
 #include "bench/frame_cost.h"
