@@ -34,6 +34,14 @@ constexpr bool rounds_to_single_as_exact(double d) {
   return biased - (1023 - 126) <= 127 + 126 && (bits & DROPPED) != HALF;
 }
 
+// The unit's store of an expression the double could not decide: out of
+// line, so that the frequent path around it stays small (in WebAssembly the
+// unit's inlined operations would otherwise crowd it).
+template <class E>
+[[gnu::noinline, gnu::cold]] constexpr float unit_single(const E& e) {
+  return SoftExt(e).to_single();
+}
+
 // A double's biased exponent field.
 constexpr int biased_exponent(double d) {
   return static_cast<int>(bit_cast<uint64_t>(d) >> 52 & 0x7FF);
@@ -54,7 +62,7 @@ class SingleProduct {
   constexpr float to_single() const {
     const double p = exact();
     if (p - p == 0) return static_cast<float>(p);  // finite: one rounding, from the exact value
-    return SoftExt(*this).to_single();
+    return soft_detail::unit_single(*this);
   }
   // Rounded to the nearest 32-bit integer, ties to even, or the integer
   // indefinite (-2^31) for NaN, infinities and values out of range.
@@ -87,7 +95,7 @@ class SingleProductSum {
       const double s = p_.exact() + static_cast<double>(c_);
       if (soft_detail::rounds_to_single_as_exact(s)) return static_cast<float>(s);
     }
-    return SoftExt(*this).to_single();
+    return soft_detail::unit_single(*this);
   }
   // The extended sum: the double sum where that is exact, told by the
   // exponents. The product has at most 48 significant bits, the lowest at
@@ -120,27 +128,30 @@ constexpr SingleProductSum SingleProduct::plus(float c) const { return SinglePro
 // exact and so their sum the exact product, rounded once in double.
 class Int16Product {
  public:
-  constexpr Int16Product(int16_t i, SoftExt e) : i_(i), e_(e) {}
+  // The halves are taken here, from the value where it lies (a constant, as
+  // a rule, whose halves the compiler then knows).
+  constexpr Int16Product(int16_t i, const SoftExt& e) : i_(i), e_(e), split_(e.halves(h_)) {}
   constexpr operator SoftExt() const { return SoftExt::mul(SoftExt(int32_t{i_}), e_); }
   constexpr float to_single() const {
-    SoftExt::Halves h;
-    if (soft_detail::DOUBLE_IS_DOUBLE && e_.halves(h)) {
+    if (soft_detail::DOUBLE_IS_DOUBLE && split_) {
       const double i = i_;
-      const double s = i * h.hi + i * h.lo;
+      const double s = i * h_.hi + i * h_.lo;
       if (soft_detail::rounds_to_single_as_exact(s)) return static_cast<float>(s);
     }
-    return SoftExt(*this).to_single();
+    return soft_detail::unit_single(*this);
   }
 
  private:
   int16_t i_;
   SoftExt e_;
+  SoftExt::Halves h_;
+  bool split_;
 };
 
 // A 16-bit integer times an extended value (nothing that merely converts to
 // one: a wider integer's product need not be exact in two doubles).
 template <class I>
 requires std::same_as<I, int16_t>
-constexpr Int16Product operator*(I i, SoftExt e) { return Int16Product(i, e); }
+constexpr Int16Product operator*(I i, const SoftExt& e) { return Int16Product(i, e); }
 
 }  // namespace pc
