@@ -10,7 +10,8 @@
 #                            the 64-bit ARM cross compiler with qemu-user, and
 #                            the page's, and the packaging's tools
 #   scripts/deps.sh --release what scripts/release.sh needs: the cross
-#                            build with SDL2, emscripten, the packaging tools
+#                            build with SDL2, emscripten, the packaging tools,
+#                            piuparts
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev libncurses-dev)
@@ -31,7 +32,7 @@ elif [[ "${1:-}" == "--test" ]]; then
   arm64=true
 elif [[ "${1:-}" == "--release" ]]; then
   packages+=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libsdl2-dev:arm64
-             libncurses-dev:arm64 libstdc++6:arm64 emscripten "${packaging[@]}")
+             libncurses-dev:arm64 libstdc++6:arm64 emscripten piuparts debootstrap "${packaging[@]}")
   arm64=true
 fi
 
