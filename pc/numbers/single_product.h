@@ -34,14 +34,6 @@ constexpr bool rounds_to_single_as_exact(double d) {
   return biased - (1023 - 126) <= 127 + 126 && (bits & DROPPED) != HALF;
 }
 
-// The unit's stores of the expressions below where the double cannot decide
-// (defined after them). Out of line and given the operands themselves, so
-// that the frequent path around them keeps its values in registers, none
-// set out in memory for a call it does not make.
-[[gnu::noinline, gnu::cold]] constexpr float unit_product_single(float a, float b);
-[[gnu::noinline, gnu::cold]] constexpr float unit_sum_single(float a, float b, float c);
-[[gnu::noinline, gnu::cold]] constexpr float unit_int16_product_single(int16_t i, const SoftExt& e);
-
 // A double's biased exponent field.
 constexpr int biased_exponent(double d) {
   return static_cast<int>(bit_cast<uint64_t>(d) >> 52 & 0x7FF);
@@ -62,7 +54,7 @@ class SingleProduct {
   constexpr float to_single() const {
     const double p = exact();
     if (p - p == 0) return static_cast<float>(p);  // finite: one rounding, from the exact value
-    return soft_detail::unit_product_single(a_, b_);
+    return unit_single(a_, b_);
   }
   // Rounded to the nearest 32-bit integer, ties to even, or the integer
   // indefinite (-2^31) for NaN, infinities and values out of range.
@@ -83,6 +75,13 @@ class SingleProduct {
   constexpr float b() const { return b_; }
 
  private:
+  // The unit's store where the double cannot decide: out of line and given
+  // the operands themselves, so that the frequent path around it keeps its
+  // values in registers, none set out in memory for a call it does not make.
+  [[gnu::noinline, gnu::cold]] static constexpr float unit_single(float a, float b) {
+    return SoftExt::product(a, b).to_single();
+  }
+
   float a_, b_;
 };
 
@@ -97,7 +96,7 @@ class SingleProductSum {
       const double s = p_.exact() + static_cast<double>(c_);
       if (soft_detail::rounds_to_single_as_exact(s)) return static_cast<float>(s);
     }
-    return soft_detail::unit_sum_single(p_.a(), p_.b(), c_);
+    return unit_single(p_.a(), p_.b(), c_);
   }
   // The extended sum: the double sum where that is exact, told by the
   // exponents. The product has at most 48 significant bits, the lowest at
@@ -119,6 +118,11 @@ class SingleProductSum {
   }
 
  private:
+  // The unit's store (as SingleProduct's) where the double cannot decide.
+  [[gnu::noinline, gnu::cold]] static constexpr float unit_single(float a, float b, float c) {
+    return SoftExt(SingleProductSum(SingleProduct(a, b), c)).to_single();
+  }
+
   SingleProduct p_;
   float c_;
 };
@@ -141,10 +145,15 @@ class Int16Product {
       const double s = i * h_.hi + i * h_.lo;
       if (soft_detail::rounds_to_single_as_exact(s)) return static_cast<float>(s);
     }
-    return soft_detail::unit_int16_product_single(i_, *e_);
+    return unit_single(i_, *e_);
   }
 
  private:
+  // The unit's store (as SingleProduct's).
+  [[gnu::noinline, gnu::cold]] static constexpr float unit_single(int16_t i, const SoftExt& e) {
+    return SoftExt::mul(SoftExt(int32_t{i}), e).to_single();
+  }
+
   int16_t i_;
   const SoftExt* e_;
   SoftExt::Halves h_;
@@ -160,17 +169,5 @@ constexpr Int16Product operator*(I i, const SoftExt& e) { return Int16Product(i,
 template <class I>
 requires std::same_as<I, int16_t>
 constexpr SoftExt operator*(I i, SoftExt&& e) { return SoftExt::mul(SoftExt(int32_t{i}), e); }
-
-namespace soft_detail {
-
-constexpr float unit_product_single(float a, float b) { return SoftExt::product(a, b).to_single(); }
-constexpr float unit_sum_single(float a, float b, float c) {
-  return SoftExt(SingleProductSum(SingleProduct(a, b), c)).to_single();
-}
-constexpr float unit_int16_product_single(int16_t i, const SoftExt& e) {
-  return SoftExt::mul(SoftExt(int32_t{i}), e).to_single();
-}
-
-}  // namespace soft_detail
 
 }  // namespace pc
