@@ -11,7 +11,7 @@
 #                            the page's, and the packaging's tools
 #   scripts/deps.sh --release what scripts/release.sh needs: the cross
 #                            build with SDL2, emscripten and terser, the
-#                            packaging tools
+#                            packaging tools, piuparts
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev libncurses-dev)
@@ -32,7 +32,8 @@ elif [[ "${1:-}" == "--test" ]]; then
   arm64=true
 elif [[ "${1:-}" == "--release" ]]; then
   packages+=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libsdl2-dev:arm64
-             libncurses-dev:arm64 libstdc++6:arm64 emscripten node-terser "${packaging[@]}")
+             libncurses-dev:arm64 libstdc++6:arm64 emscripten node-terser piuparts debootstrap
+             "${packaging[@]}")
   arm64=true
 fi
 

@@ -366,6 +366,21 @@ TEST_F(Cli, NothingLostNobodyLetIn) {
   EXPECT_EQ(slurp(dir / "victim"), earlier);
 }
 
+// A key log on the program's own standard output takes the break's echo
+// (^C) into a comment of its own, and so still replays.
+TEST_F(Cli, KeyLogOnStandardOutputReplaysAfterTheBreak) {
+  const Outcome logged =
+      run("--backend headless --keys 'up wait:2 ctrl-break' --log-keys /dev/fd/1");
+  EXPECT_EQ(logged.code, 255) << logged.err;
+  EXPECT_TRUE(std::string_view(logged.out)
+                  .ends_with("\nup\nwait:2 ctrl-break\n# the program's echo of the break: ^C\n"))
+      << logged.out;
+  fs::rename(dir / "out.txt", dir / "logged.keys");
+  const Outcome replayed = run("--backend headless --keys-file logged.keys");
+  EXPECT_EQ(replayed.code, 255) << replayed.err;
+  EXPECT_EQ(replayed.out, "^C\n");
+}
+
 // An output path that leads to a descriptor, a pipe or a FIFO is written
 // in place: through links of the test's own to /proc/self/fd/1 (as the
 // machine's /dev/stdout is one, which a test never touches), a shell's
