@@ -214,10 +214,13 @@ TEST_F(Cli, ExitCodesAndMessages) {
     // A character beyond ASCII is shown as itself, with its code point.
     {"--keys 'up \xC3\xA9'", "", 2, "", "unknown key '\xC3\xA9' (U+00E9)"},
     {"--keys '\xE2\x82\xAC'", "", 2, "", "unknown key '\xE2\x82\xAC' (U+20AC)"},
+    {"--keys '\xF0\x9F\x98\x80'", "", 2, "", "unknown key '\xF0\x9F\x98\x80' (U+1F600)"},
     {"--keys 'up \xEF\xBB\xBF"
      "esc'",
      "", 2, "", "(U+FEFF, a byte-order mark)"},
     {"--keys \"$(printf 'up\\001')\"", "", 2, "", "unknown key 'up\\x01'"},
+    {"--fps \"$(printf '1\\033')\"", "", 2, "",
+     "--fps takes a whole number from 0 to 1000, not '1\\x1B'"},
     {"--keys up --keys-file /dev/null", "", 2, "",
      "--keys and --keys-file cannot be used together"},
     {"--backend headless --frames 1 --screenshot x.jpg", "", 2, "",
