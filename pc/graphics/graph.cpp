@@ -105,8 +105,18 @@ void Graph::CLEARDEVICE() {
     std::memcpy(pixels + block * BLOCK_BYTES, overlay + block * BLOCK_BYTES, BLOCK_BYTES);
   };
   if (st.overlaid == Overlaid::SETTLED) {
-    // The page is the overlay but in the blocks the other drawing went into.
-    for_marked(st.trace_used.data(), restore);
+    // The page is the overlay but in the blocks the other drawing went into:
+    // those go back, to the background where the overlay has nothing.
+    const uint8_t* const trace = st.trace_used.data();
+    for (int group = 0; group < BLOCKS; group += 16) {
+      const unsigned drawn = nonzero_bytes16(trace + group);
+      if (drawn == 0) continue;
+      const unsigned over = nonzero_bytes16(overlay_.used.data() + group);
+      for (unsigned m = drawn & over; m != 0; m &= m - 1) restore(group + std::countr_zero(m));
+      for (unsigned m = drawn & ~over; m != 0; m &= m - 1) {
+        std::memcpy(pixels + (group + std::countr_zero(m)) * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES);
+      }
+    }
   } else {
     if (st.overlaid == Overlaid::PENDING) {  // never looked at: the calls that came count
       or_bytes(used, overlay_.used.data(), BLOCKS);
