@@ -60,7 +60,7 @@ void DRAW_TRACE(ScopeState& S, pc::Graph& G) {
     int16_t fs = 0, centerx = 0;
     uint32_t freq = 0, sx = 0;
     bool valid = false;
-    size_t count = 0;        // FS >= 1: at most 0 to 360 degrees
+    size_t count = 0;  // FS >= 1: at most 0 to 360 degrees
     std::array<Single, 361> t;
     std::array<int16_t, 361> xs;
     int16_t last_i = 0;  // the sweep's last angle, and its X channel
