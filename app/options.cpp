@@ -100,10 +100,13 @@ Options parse_options(int argc, char** argv, bool stdout_closed) {
       if (i + 1 < argc) usage_error("unexpected argument " + quoted(argv[i + 1]));
       break;
     }
+#ifndef __EMSCRIPTEN__  // a page sets only --keys, --frames and --fps; its help is its own
     if (arg == "--help" || arg == "-h") {
       no_value();
       print_help(stdout_closed);
-    } else if (arg == "--version") {
+    }
+#endif
+    if (arg == "--version") {
       no_value();
       print_version(stdout_closed);
     } else if (arg == "--backend") {

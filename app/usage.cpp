@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/backends.h"
+#include "run/key_tokens.h"
 
 namespace app {
 
@@ -25,9 +26,7 @@ std::string quoted(std::string_view text) {
       } else if (c == '\t') {
         out += "\\t";
       } else if (static_cast<unsigned char>(c) < ' ' || c == 127) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-        out += hex;
+        out += "\\x" + run::tokens::hex(static_cast<unsigned char>(c), 2);
       } else {
         out += c;
       }

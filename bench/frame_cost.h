@@ -22,6 +22,16 @@ struct FrameCost {
 
 inline constexpr int FRAME_COST_FRAMES = 20000, FRAME_COST_RUNS = 15;
 
+// The frame, called through a pointer that neither the compiler nor the
+// WebAssembly optimizer sees through, so that each frame is a call of its
+// own, as in the page, whose frames the browser's animation frames call one
+// by one. A WebAssembly engine runs a function in its optimized code from
+// the calls after the function turned hot, never within the call that is
+// running: a measurement inlined into one long call would time the engine's
+// baseline code.
+inline void (*volatile const timed_frame)(scope::ScopeState&, pc::Graph&,
+                                          pc::Keyboard&) = scope::FRAME;
+
 inline FrameCost frame_cost(bool worst) {
   scope::ScopeState S;
   if (worst) {
@@ -38,7 +48,7 @@ inline FrameCost frame_cost(bool worst) {
   for (int run = 0; run < FRAME_COST_RUNS; ++run) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < FRAME_COST_FRAMES; ++i) {
-      scope::FRAME(S, G, K);
+      timed_frame(S, G, K);
       checksum += G.page(S.PAGE).pixels[pc::pixel_offset(419, 74)];
     }
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;

@@ -1,6 +1,8 @@
 # The display backends. Each is a folder displays/NAME/ holding
 #   about.cpp      what it says of itself (NAME_about(): its name, options and
-#                  help lines), built into every build;
+#                  help lines), built into every native build, and into
+#                  the browser page's when it has the backend (the page
+#                  gives no command line but its own);
 #   backend.cmake  whether this build has it: sets ONDRIVEX_BACKEND_BUILT and,
 #                  when ON, adds its sources (one of which defines NAME_maker():
 #                  whether it can open here, and the display) and libraries
@@ -15,8 +17,10 @@ set_property(GLOBAL PROPERTY ONDRIVEX_BACKENDS "")
 macro(ondrivex_backend name)
   set(ONDRIVEX_BACKEND_BUILT OFF)
   include(${CMAKE_SOURCE_DIR}/displays/${name}/backend.cmake)
-  target_sources(ondrivex_displays PRIVATE ${CMAKE_SOURCE_DIR}/displays/${name}/about.cpp)
-  set_property(GLOBAL APPEND PROPERTY ONDRIVEX_BACKENDS "${name}:${ONDRIVEX_BACKEND_BUILT}")
+  if(ONDRIVEX_BACKEND_BUILT OR NOT EMSCRIPTEN)
+    target_sources(ondrivex_displays PRIVATE ${CMAKE_SOURCE_DIR}/displays/${name}/about.cpp)
+    set_property(GLOBAL APPEND PROPERTY ONDRIVEX_BACKENDS "${name}:${ONDRIVEX_BACKEND_BUILT}")
+  endif()
 endmacro()
 
 function(ondrivex_backend_table)

@@ -35,6 +35,8 @@ class AtomicFile {
   // Checks the target and makes the new file; false with `error` naming the target.
   bool open(const std::string& path, std::string& error);
   FILE* file() const { return file_; }
+  // The descriptor file() writes to, -1 before open.
+  int descriptor() const { return fd_; }
   // Whether write_at can write behind the end: false for a pipe, a
   // terminal, a socket, or a descriptor opened to append.
   bool seekable() const { return seekable_; }

@@ -7,16 +7,33 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#ifndef __EMSCRIPTEN__
 #include "output/atomic_file.h"
+#endif
 #include "output/gif_encoder.h"
 #include "pc/graphics/page_walk.h"
 
 namespace output {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// A page writes no files: its GIFs go to a sink (its download), so their
+// file is one never open, and the page has no code for files.
+struct AtomicFile {
+  bool open(const std::string&, std::string&) { return false; }
+  std::FILE* file() const { return nullptr; }
+  bool seekable() const { return false; }
+  bool write_at(uint64_t, const void*, size_t) { return false; }
+  bool commit(std::string&) { return false; }
+  void abandon() {}
+  std::string failure(int) const { return {}; }
+};
+#endif
 
 using pc::PAGE_HEIGHT;
 using pc::PAGE_WIDTH;
@@ -237,9 +254,11 @@ class Gif final : public run::Recorder {
 
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
 std::unique_ptr<run::Recorder> make_gif(std::string path, Shape shape) {
   return std::make_unique<Gif>(std::move(path), shape);
 }
+#endif
 
 std::unique_ptr<run::Recorder> make_gif(ByteSink sink, std::string name, Shape shape) {
   return std::make_unique<Gif>(std::move(sink), std::move(name), shape);

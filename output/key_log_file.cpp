@@ -7,6 +7,9 @@
 // log that replays up to its last key.
 #include "output/key_log_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +19,13 @@
 
 namespace output {
 namespace {
+
+bool is_standard_output(int fd) {
+  struct stat a {
+  }, b{};
+  return fstat(fd, &a) == 0 && fstat(STDOUT_FILENO, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
 
 class KeyLogFile final : public run::Recorder {
  public:
@@ -29,7 +39,14 @@ class KeyLogFile final : public run::Recorder {
   bool begin(std::string& error) override { return file_.place(error); }
 
   bool key(uint64_t frame, std::optional<pc::Keystroke> key, std::string& error) override {
-    return line(log_.key(frame, key), error);
+    if (!line(log_.key(frame, key), error)) return false;
+    // The program echoes the break as ^C on its standard output as it ends.
+    // Where that is the log's own stream (--log-keys /dev/stdout), the echo
+    // finishes a comment begun here, and the log still replays.
+    if (!key && file_.file() != nullptr && is_standard_output(file_.descriptor())) {
+      return text("# the program's echo of the break: ", error);
+    }
+    return true;
   }
 
   bool finish(const pc::PageView&, uint64_t frame, run::End end, std::string& error) override {
@@ -44,9 +61,10 @@ class KeyLogFile final : public run::Recorder {
   // Written at once, a line in one write: a killed run keeps what it read,
   // a log cut by a full disk or a size limit ends at its last whole line
   // (and replays to there), and a log that cannot be written stops the run at once.
-  bool line(const std::string& text, std::string& error) {
+  bool line(const std::string& words, std::string& error) { return text(words + "\n", error); }
+  bool text(const std::string& words, std::string& error) {
     if (file_.file() == nullptr) return true;
-    if (!file_.write_whole(text + "\n")) {
+    if (!file_.write_whole(words)) {
       error = file_.failure(errno);
       file_.abandon();
       return false;

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 #include "pc/keyboard/pc_keys.h"
+#include "run/key_tokens.h"
 
 namespace run {
 
@@ -37,9 +37,7 @@ std::string shell_word(const std::string& name) {
     } else if (c == '\t') {
       out += "\\t";
     } else if (control(u)) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      out += hex;
+      out += "\\x" + tokens::hex(u, 2);
     } else {
       out += c;
     }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 
 #include "pc/keyboard/pc_keys.h"
 
@@ -31,9 +30,7 @@ Shown shown(std::string_view token) {
       if (c >= ' ' && c < 127) {
         out.text += static_cast<char>(c);
       } else {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", c);
-        out.text += hex;
+        out.text += "\\x" + hex(c, 2);
       }
       ++i;
       continue;
@@ -45,10 +42,9 @@ Shown shown(std::string_view token) {
     for (size_t k = 1; k < n; ++k)
       cp = (cp << 6) | (static_cast<unsigned char>(token[i + k]) & 0x3F);
     out.text.append(token.substr(i, n));
-    char code[24];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+    const std::string code = "U+" + hex(cp, 4);
     if (out.code_points.find(code) == std::string::npos) {
-      out.code_points += (out.code_points.empty() ? "" : ", ") + std::string(code);
+      out.code_points += (out.code_points.empty() ? "" : ", ") + code;
       if (cp == 0xFEFF) out.code_points += ", a byte-order mark";
     }
     i += n;
@@ -180,6 +176,14 @@ std::string_view next_token(std::string_view text, size_t& at, size_t* line) {
   const size_t start = at;
   while (at < text.size() && !is_space(text[at])) ++at;
   return text.substr(start, at - start);
+}
+
+std::string hex(uint32_t value, int digits) {
+  std::string out;
+  for (; value != 0 || static_cast<int>(out.size()) < digits; value >>= 4) {
+    out.insert(out.begin(), "0123456789ABCDEF"[value & 15]);
+  }
+  return out;
 }
 
 }  // namespace run::tokens

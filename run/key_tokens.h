@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ size_t not_utf8_at(std::string_view text, bool whole);
 std::string not_text(std::string_view text, size_t at, size_t from = 0, size_t line = 1);
 
 inline constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+// `value` in upper-case hexadecimal, at least `digits` digits: how the
+// messages show a byte ("\\x" + hex(c, 2)) and a code point ("U+" + hex(cp, 4)).
+std::string hex(uint32_t value, int digits);
 
 // The next token at or after `at` (skipping spaces and comments), moving
 // `at` past it; empty at the end. Counts the lines it passes in `line`.

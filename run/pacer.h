@@ -4,6 +4,8 @@
 // Rate 0 runs unpaced. The pacer only reckons; the loop does the waiting.
 #pragma once
 
+#include <time.h>
+
 #include <chrono>
 #include <optional>
 
@@ -16,6 +18,17 @@ class Pacer {
       : period_(hz > 0 ? std::chrono::duration_cast<Clock::duration>(
                              std::chrono::duration<double>(1.0 / hz))
                        : Clock::duration::zero()) {}
+
+  // The clock now, read as Clock::now() reads it, without its path for a
+  // failure CLOCK_MONOTONIC never has: that throws a std::system_error, whose
+  // message links the C library's printf with floating point into a page
+  // that prints none (the page reads the clock this way, 3 KB smaller).
+  static Clock::time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
+  }
 
   bool paced() const { return period_ != Clock::duration::zero(); }
   Clock::duration period() const { return period_; }

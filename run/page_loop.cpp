@@ -32,13 +32,13 @@ EM_BOOL on_animation_frame(double, void* data) {
   Host& host = *page_run->host;
   // The ticks due by the callback's time, not by a clock that runs on while
   // the frames take theirs: a slow machine still gives the browser its turn.
-  const auto now = Host::Clock::now();
+  const auto now = Pacer::now();
   while (skipping || host.pacer().due(now)) {
     if (!host.step()) {
       end(page_run);
       return EM_FALSE;
     }
-    if ((skipping || !host.pacer().paced()) && Host::Clock::now() - now > UNPACED_SHARE) break;
+    if ((skipping || !host.pacer().paced()) && Pacer::now() - now > UNPACED_SHARE) break;
   }
   return EM_TRUE;
 }

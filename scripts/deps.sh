@@ -2,19 +2,20 @@
 # Installs the Debian packages the build needs, only where they are missing.
 # Uses sudo when not root.
 #   scripts/deps.sh          what building and running the scope needs
-#   scripts/deps.sh --web    what building the browser page needs (emscripten),
-#                            and its tests (chromium, python3-websocket)
+#   scripts/deps.sh --web    what building the browser page needs (emscripten,
+#                            terser), and its tests (chromium, python3-websocket)
 #   scripts/deps.sh --test   and what every test needs: GoogleTest, the
 #                            terminal and desktop tools (tmux, xterm with a
 #                            braille font), clang for the fuzzers,
 #                            the 64-bit ARM cross compiler with qemu-user, and
 #                            the page's, and the packaging's tools
 #   scripts/deps.sh --release what scripts/release.sh needs: the cross
-#                            build with SDL2, emscripten, the packaging tools
+#                            build with SDL2, emscripten and terser, the
+#                            packaging tools, piuparts
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev libncurses-dev)
-web=(emscripten chromium python3-websocket imagemagick)
+web=(emscripten node-terser chromium python3-websocket imagemagick)
 # Making and checking the packages.
 # (dpkg-shlibdeps finds the arm64 package's dependencies in the arm64
 # libraries installed as packages: libstdc++6:arm64, beside the cross
@@ -31,7 +32,8 @@ elif [[ "${1:-}" == "--test" ]]; then
   arm64=true
 elif [[ "${1:-}" == "--release" ]]; then
   packages+=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libsdl2-dev:arm64
-             libncurses-dev:arm64 libstdc++6:arm64 emscripten "${packaging[@]}")
+             libncurses-dev:arm64 libstdc++6:arm64 emscripten node-terser piuparts debootstrap
+             "${packaging[@]}")
   arm64=true
 fi
 

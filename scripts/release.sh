@@ -12,7 +12,10 @@
 # debian/), twice, in two folders: the two builds' packages must be the same
 # bytes. Then lintian, with no error or warning, and packaging/check-deb.sh
 # (installed into a throwaway root and removed, its files validated, the ARM
-# program run under qemu against the x86 one). A work tree with changes is
+# program run under qemu against the x86 one), and piuparts (the amd64
+# package installed, removed and purged in a fresh Debian 12 chroot made from
+# PIUPARTS_MIRROR, deb.debian.org by default; it needs root, so sudo is used
+# when not root). A work tree with changes is
 # refused: the release is HEAD's, and says only its version.
 #   scripts/release.sh             (JOBS=N: the builds' parallel jobs)
 set -euo pipefail
@@ -43,6 +46,14 @@ lintian --fail-on error,warning --display-info build-release/one/*.changes
 echo "== check-deb.sh"
 bash packaging/check-deb.sh "build-release/one/ondrivex_${version}_amd64.deb" \
   "build-release/one/ondrivex_${version}_arm64.deb"
+
+echo "== piuparts"
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+"${sudo[@]}" piuparts -d bookworm -m "${PIUPARTS_MIRROR:-http://deb.debian.org/debian}" \
+  "build-release/one/ondrivex_${version}_amd64.deb" >build-release/piuparts.log 2>&1 ||
+  { tail -n 30 build-release/piuparts.log >&2; echo "release.sh: piuparts failed (build-release/piuparts.log)" >&2; exit 1; }
+echo "piuparts: installed, removed and purged cleanly"
 
 echo "== source"
 # The source package unpacks to git's HEAD, licence and all (dpkg-source

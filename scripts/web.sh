@@ -77,6 +77,8 @@ page = re.sub(r"<script>.*?</script>", lambda m: code(m[0]), page, flags=re.S)
 page = re.sub(r"^[ \t]+", "", page, flags=re.M)
 open(out, "w", encoding="utf-8").write(page.replace(tag, "<script>\n" + script + "\n</script>"))
 PY
+# Its scripts with short local names, its styles without the spaces (terser).
+node scripts/web_minify.js "$out"/index.html
 cp "$wasm"/ondrivex.wasm "$out"/ondrivex.wasm
 # From file:// a browser fetches nothing, but still runs a script beside the
 # page: the program in base64, which the page then takes (web/shell.html).

@@ -214,10 +214,13 @@ TEST_F(Cli, ExitCodesAndMessages) {
     // A character beyond ASCII is shown as itself, with its code point.
     {"--keys 'up \xC3\xA9'", "", 2, "", "unknown key '\xC3\xA9' (U+00E9)"},
     {"--keys '\xE2\x82\xAC'", "", 2, "", "unknown key '\xE2\x82\xAC' (U+20AC)"},
+    {"--keys '\xF0\x9F\x98\x80'", "", 2, "", "unknown key '\xF0\x9F\x98\x80' (U+1F600)"},
     {"--keys 'up \xEF\xBB\xBF"
      "esc'",
      "", 2, "", "(U+FEFF, a byte-order mark)"},
     {"--keys \"$(printf 'up\\001')\"", "", 2, "", "unknown key 'up\\x01'"},
+    {"--fps \"$(printf '1\\033')\"", "", 2, "",
+     "--fps takes a whole number from 0 to 1000, not '1\\x1B'"},
     {"--keys up --keys-file /dev/null", "", 2, "",
      "--keys and --keys-file cannot be used together"},
     {"--backend headless --frames 1 --screenshot x.jpg", "", 2, "",
@@ -361,6 +364,21 @@ TEST_F(Cli, NothingLostNobodyLetIn) {
   ASSERT_EQ(run("--backend headless --frames 3 --log-keys l.keys").code, 0);
   EXPECT_FALSE(fs::is_symlink(dir / "l.keys")) << "the link is replaced by the log";
   EXPECT_EQ(slurp(dir / "victim"), earlier);
+}
+
+// A key log on the program's own standard output takes the break's echo
+// (^C) into a comment of its own, and so still replays.
+TEST_F(Cli, KeyLogOnStandardOutputReplaysAfterTheBreak) {
+  const Outcome logged =
+      run("--backend headless --keys 'up wait:2 ctrl-break' --log-keys /dev/fd/1");
+  EXPECT_EQ(logged.code, 255) << logged.err;
+  EXPECT_TRUE(std::string_view(logged.out)
+                  .ends_with("\nup\nwait:2 ctrl-break\n# the program's echo of the break: ^C\n"))
+      << logged.out;
+  fs::rename(dir / "out.txt", dir / "logged.keys");
+  const Outcome replayed = run("--backend headless --keys-file logged.keys");
+  EXPECT_EQ(replayed.code, 255) << replayed.err;
+  EXPECT_EQ(replayed.out, "^C\n");
 }
 
 // An output path that leads to a descriptor, a pipe or a FIFO is written

@@ -13,8 +13,7 @@ target_link_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS} -sALLOW_MEM
 
 # Of the outputs, the GIF and the page's recorder: the page's recordings go
 # to a download, not a file.
-ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp output/atomic_file.cpp
-               output/output_lock.cpp
+ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp
                output/page_recorder.cpp output/as_shown.cpp)
 target_link_libraries(ondrivex_output PUBLIC ondrivex_run)
 
@@ -22,10 +21,10 @@ add_executable(ondrivex app/main.cpp app/options.cpp app/help.cpp app/usage.cpp
                app/script_files.cpp app/output_checks.cpp app/backends.cpp)
 ondrivex_layer_headers(ondrivex app)
 # The command line and the key script's parsing run once, before the first
-# frame, the key log once a key, the files not at all: small rather than fast.
+# frame, the key log once a key: small rather than fast.
 set_source_files_properties(app/options.cpp app/help.cpp app/usage.cpp app/script_files.cpp
                             app/output_checks.cpp app/backends.cpp run/key_tokens.cpp run/key_script.cpp
-                            run/key_stream.cpp run/key_log.cpp output/atomic_file.cpp output/output_lock.cpp
+                            run/key_stream.cpp run/key_log.cpp
                             PROPERTIES COMPILE_OPTIONS -Oz)
 # The page's benchmark build (scripts/web.sh --bench, for scripts/frame-cost.sh):
 # the same page with the frame's measure, ondrivex.frameCost(), over bench/'s

@@ -24,6 +24,7 @@
 #include "displays/web/web_keys.h"
 #include "displays/web/web_settings.h"
 #include "run/key_script.h"
+#include "run/pacer.h"
 #include "sound/signal.h"
 
 namespace displays {
@@ -105,7 +106,7 @@ class Web final : public run::Display {
       if (ms == 0) page_glow(nullptr);  // the page alone again
     }
     if (!phosphor_) return;
-    phosphor_->show(rgba_.pixels(), std::chrono::steady_clock::now());
+    phosphor_->show(rgba_.pixels(), run::Pacer::now());
     page_glow(phosphor_->pixels());
   }
 

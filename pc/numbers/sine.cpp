@@ -115,7 +115,10 @@ double sin_large(float a) {
   return (bits >> 31) != 0 ? -s : s;
 }
 
-float sin_single_uncached(float a) {
+// Out of line: the memo's answer, the frequent one, is then a few
+// instructions where SIN_SINGLE is inlined (in WebAssembly, the whole
+// function's frame was set up for every call).
+[[gnu::noinline]] float sin_single_uncached(float a) {
   const double s = sine_detail::sin_double(a);
   if (!sine_detail::near_midpoint(s)) return static_cast<float>(s);
   return sine_detail::sin_extended(a);

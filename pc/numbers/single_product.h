@@ -54,7 +54,7 @@ class SingleProduct {
   constexpr float to_single() const {
     const double p = exact();
     if (p - p == 0) return static_cast<float>(p);  // finite: one rounding, from the exact value
-    return SoftExt(*this).to_single();
+    return unit_single(a_, b_);
   }
   // Rounded to the nearest 32-bit integer, ties to even, or the integer
   // indefinite (-2^31) for NaN, infinities and values out of range.
@@ -71,8 +71,17 @@ class SingleProduct {
   // The product plus a Single, rounded as the unit's sum once it is used.
   constexpr class SingleProductSum plus(float c) const;
   constexpr double exact() const { return static_cast<double>(a_) * static_cast<double>(b_); }
+  constexpr float a() const { return a_; }
+  constexpr float b() const { return b_; }
 
  private:
+  // The unit's store where the double cannot decide: out of line and given
+  // the operands themselves, so that the frequent path around it keeps its
+  // values in registers, none set out in memory for a call it does not make.
+  [[gnu::noinline, gnu::cold]] static constexpr float unit_single(float a, float b) {
+    return SoftExt::product(a, b).to_single();
+  }
+
   float a_, b_;
 };
 
@@ -87,7 +96,7 @@ class SingleProductSum {
       const double s = p_.exact() + static_cast<double>(c_);
       if (soft_detail::rounds_to_single_as_exact(s)) return static_cast<float>(s);
     }
-    return SoftExt(*this).to_single();
+    return unit_single(p_.a(), p_.b(), c_);
   }
   // The extended sum: the double sum where that is exact, told by the
   // exponents. The product has at most 48 significant bits, the lowest at
@@ -109,6 +118,11 @@ class SingleProductSum {
   }
 
  private:
+  // The unit's store (as SingleProduct's) where the double cannot decide.
+  [[gnu::noinline, gnu::cold]] static constexpr float unit_single(float a, float b, float c) {
+    return SoftExt(SingleProductSum(SingleProduct(a, b), c)).to_single();
+  }
+
   SingleProduct p_;
   float c_;
 };
@@ -117,30 +131,43 @@ constexpr SingleProductSum SingleProduct::plus(float c) const { return SinglePro
 
 // A 16-bit integer times an extended value: stored as a Single, the sum of
 // the integer times the value's two halves (SoftExt::halves), each product
-// exact and so their sum the exact product, rounded once in double.
+// exact and so their sum the exact product, rounded once in double. It
+// refers to the value, which outlives it (see the operator below): the
+// halves of a constant are then known to the compiler, and nothing is copied.
 class Int16Product {
  public:
-  constexpr Int16Product(int16_t i, SoftExt e) : i_(i), e_(e) {}
-  constexpr operator SoftExt() const { return SoftExt::mul(SoftExt(int32_t{i_}), e_); }
+  constexpr Int16Product(int16_t i, const SoftExt& e) : i_(i), e_(&e), split_(e.halves(h_)) {}
+  Int16Product(int16_t, const SoftExt&&) = delete;
+  constexpr operator SoftExt() const { return SoftExt::mul(SoftExt(int32_t{i_}), *e_); }
   constexpr float to_single() const {
-    SoftExt::Halves h;
-    if (soft_detail::DOUBLE_IS_DOUBLE && e_.halves(h)) {
+    if (soft_detail::DOUBLE_IS_DOUBLE && split_) {
       const double i = i_;
-      const double s = i * h.hi + i * h.lo;
+      const double s = i * h_.hi + i * h_.lo;
       if (soft_detail::rounds_to_single_as_exact(s)) return static_cast<float>(s);
     }
-    return SoftExt(*this).to_single();
+    return unit_single(i_, *e_);
   }
 
  private:
+  // The unit's store (as SingleProduct's).
+  [[gnu::noinline, gnu::cold]] static constexpr float unit_single(int16_t i, const SoftExt& e) {
+    return SoftExt::mul(SoftExt(int32_t{i}), e).to_single();
+  }
+
   int16_t i_;
-  SoftExt e_;
+  const SoftExt* e_;
+  SoftExt::Halves h_;
+  bool split_;
 };
 
-// A 16-bit integer times an extended value (nothing that merely converts to
-// one: a wider integer's product need not be exact in two doubles).
+// A 16-bit integer times an extended variable or constant (nothing that
+// merely converts to one: a wider integer's product need not be exact in two
+// doubles); times a temporary, the unit's product at once.
 template <class I>
 requires std::same_as<I, int16_t>
-constexpr Int16Product operator*(I i, SoftExt e) { return Int16Product(i, e); }
+constexpr Int16Product operator*(I i, const SoftExt& e) { return Int16Product(i, e); }
+template <class I>
+requires std::same_as<I, int16_t>
+constexpr SoftExt operator*(I i, SoftExt&& e) { return SoftExt::mul(SoftExt(int32_t{i}), e); }
 
 }  // namespace pc
