@@ -2,7 +2,6 @@
 #include "scope/trace.h"
 
 #include <array>
-#include <bit>
 
 #include "pc/numbers/ext.h"
 #include "pc/numbers/sine.h"
@@ -67,8 +66,8 @@ void DRAW_TRACE(ScopeState& S, pc::Graph& G) {
     Single last_x;
   };
   static thread_local Columns columns;
-  const uint32_t freq = std::bit_cast<uint32_t>(S.FREQ.value),
-                 sx = std::bit_cast<uint32_t>(S.SX.value);
+  const uint32_t freq = pc::bit_cast<uint32_t>(S.FREQ.value),
+                 sx = pc::bit_cast<uint32_t>(S.SX.value);
   if (!columns.valid || columns.fs != S.FS || columns.centerx != S.CENTERX ||
       columns.freq != freq || columns.sx != sx) {
     columns.count = 0;

@@ -1,7 +1,6 @@
 // The channel functions and the trace sweep, with exact numbers.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -133,7 +132,7 @@ TEST(Sweep, EveryFrameIsWhatItsSettingsGiveAfterAnyChange) {
     std::vector<Pixel> drawn;
     for (const pc::PathPoint& p : G.beam.path(0)) drawn.push_back({p.x, p.y});
     EXPECT_EQ(drawn, points) << "change " << step;
-    auto bits = [](scope::Single v) { return std::bit_cast<uint32_t>(v.value); };
+    auto bits = [](scope::Single v) { return pc::bit_cast<uint32_t>(v.value); };
     EXPECT_EQ(S.I, want.I) << "change " << step;
     EXPECT_EQ(bits(S.T), bits(want.T)) << "change " << step;
     EXPECT_EQ(bits(S.X), bits(want.X)) << "change " << step;
