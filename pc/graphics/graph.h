@@ -189,8 +189,8 @@ class Graph {
   // The overlay: the fixed calls a frame made after its other drawing (the
   // program's graticule and caption, the same every frame), drawn once on a
   // clear page. A clear of a page that had them puts the overlay's pixels
-  // back where that frame's other drawing went (the page's block marks say
-  // where), rather than clearing every block; the calls, when they come
+  // back where that frame's other drawing went (its Trace says where),
+  // rather than clearing every block; the calls, when they come
   // again in order, are then already drawn, but for where the new drawing
   // covered their pixels, which settle() restores. Anything else (another
   // call, drawing after them, a page looked at before they all came) draws
