@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "pc/numbers/soft_ext.h"
 
@@ -60,7 +61,15 @@ class SingleProduct {
   // indefinite (-2^31) for NaN, infinities and values out of range.
   constexpr int32_t round_int32() const {
     constexpr int32_t INDEFINITE = std::numeric_limits<int32_t>::min();
-    const double p = exact();
+    double p = exact();
+#if defined(__wasm__)
+    // Kept a scalar. In WebAssembly the compiler pairs two of these roundings
+    // (the trace's X1 and Y1) into vector operations, loading their operands
+    // 16 bytes at once from the Singles just stored one by one: a load the
+    // processor waits on (the page's frame was 8% slower). The empty
+    // statement only hides where p came from.
+    if (!std::is_constant_evaluated()) __asm__("" : "+r"(p));
+#endif
     if (!((p < 0 ? -p : p) < 0x1p31)) return INDEFINITE;  // -2^31 itself is the same pattern
     // Below 2^31, adding 1.5 x 2^52 rounds to an integer, ties to even, and
     // the sum's low 32 bits hold it in two's complement. The one result out
