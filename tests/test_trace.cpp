@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "scope/scope_state.h"
@@ -89,6 +91,54 @@ TEST(Sweep, LastPointIsTheFirstMultipleOfFsNotBelow360) {
     const pc::Path path = G.beam.path(0);  // where the current position went
     ASSERT_FALSE(path.empty());
     EXPECT_EQ((Pixel{path.back().x, path.back().y}), last) << "FS " << c.fs;
+  }
+}
+
+// A frame keeps the sweep's angles and X channel from the frame before:
+// after any change of the settings, a frame still draws what COMPUTE_POINT
+// gives at each angle, and leaves the state as it leaves it.
+TEST(Sweep, EveryFrameIsWhatItsSettingsGiveAfterAnyChange) {
+  const std::function<void(ScopeState&)> changes[] = {
+      [](ScopeState&) {},  // the same settings again
+      [](ScopeState& S) { S.PHASE = S.PHASE + S.SPEED; },
+      [](ScopeState& S) { S.FS = 7; },
+      [](ScopeState& S) { S.FREQ = 3.0f; },
+      [](ScopeState& S) { S.SX = 55.0f; },
+      [](ScopeState& S) { S.SX = -55.0f; },
+      [](ScopeState& S) { S.CENTERX = 100; },
+      [](ScopeState& S) { S.SY = 80.0f; },
+      [](ScopeState& S) { S.FREQ = std::numeric_limits<float>::quiet_NaN(); },
+      [](ScopeState& S) { S.FREQ = -0.0f; },
+      [](ScopeState& S) { S.FREQ = 0.0f; },
+      [](ScopeState& S) { S.FS = 400; },
+      [](ScopeState& S) { S.FS = 10; },
+  };
+  ScopeState S;
+  test::BeamedGraph G;
+  int step = 0;
+  for (const auto& change : changes) {
+    change(S);
+    G->CLEARDEVICE();
+    scope::DRAW_TRACE(S, G.G);
+    ScopeState want = S;
+    std::vector<Pixel> points;
+    want.I = 0;
+    for (;;) {
+      scope::COMPUTE_POINT(want);
+      points.push_back({want.X1, want.Y1});
+      if (want.I >= 360) break;
+      want.I = static_cast<int16_t>(want.I + want.FS);
+    }
+    std::vector<Pixel> drawn;
+    for (const pc::PathPoint& p : G.beam.path(0)) drawn.push_back({p.x, p.y});
+    EXPECT_EQ(drawn, points) << "change " << step;
+    auto bits = [](scope::Single v) { return pc::bit_cast<uint32_t>(v.value); };
+    EXPECT_EQ(S.I, want.I) << "change " << step;
+    EXPECT_EQ(bits(S.T), bits(want.T)) << "change " << step;
+    EXPECT_EQ(bits(S.X), bits(want.X)) << "change " << step;
+    EXPECT_EQ(bits(S.Y), bits(want.Y)) << "change " << step;
+    EXPECT_EQ((Pixel{S.X1, S.Y1}), (Pixel{want.X1, want.Y1})) << "change " << step;
+    ++step;
   }
 }
 

@@ -22,12 +22,6 @@ void put(uint8_t* pixels, uint8_t* used, size_t offset, uint8_t color) {
   mark(used, offset);
 }
 
-// Marks the blocks that hold bytes `first` to `last` of a page, inclusive.
-void mark_range(uint8_t* used, int first, int last) {
-  std::memset(used + (first >> BLOCK_SHIFT), 1,
-              static_cast<size_t>((last >> BLOCK_SHIFT) - (first >> BLOCK_SHIFT) + 1));
-}
-
 constexpr uint8_t BACKGROUND[BLOCK_BYTES] = {};
 
 // Where column x starts in a page: pixel (x, y) is y chunks further on.
@@ -105,11 +99,21 @@ void Graph::CLEARDEVICE() {
     std::memcpy(pixels + block * BLOCK_BYTES, overlay + block * BLOCK_BYTES, BLOCK_BYTES);
   };
   if (st.overlaid == Overlaid::SETTLED) {
-    // The page is the overlay but in the blocks the other drawing went into.
-    for_marked(st.trace_used.data(), restore);
+    // The page is the overlay but in the blocks the trace went into: those
+    // go back (to the background where the overlay has nothing), and their
+    // marks become the overlay's.
+    Trace& t = st.trace;
+    for (int k = 0; k < t.over; ++k) restore(t.split[k]);
+    for (int k = BLOCKS - t.under; k < BLOCKS; ++k) {
+      const int block = t.split[k];
+      std::memcpy(pixels + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES);
+      used[block] = 0;
+    }
+    t.forget();
   } else {
     if (st.overlaid == Overlaid::PENDING) {  // never looked at: the calls that came count
-      or_bytes(used, overlay_.used.data(), BLOCKS);
+      for (int k = 0; k < st.trace.count; ++k) used[st.trace.drawn[k]] = 1;
+      st.trace.forget();
       st.fixed.assign(overlay_.calls.begin(),
                       overlay_.calls.begin() + static_cast<long>(st.matched));
       st.fixed_lost = false;
@@ -144,9 +148,10 @@ void Graph::CLEARDEVICE() {
     }
     for_marked(used, restore);
     for_marked(overlay_.used.data(), restore);
+    std::memcpy(used, overlay_.used.data(), BLOCKS);
   }
-  // Pending: the marks say where drawing goes from now on; settle() adds the overlay's.
-  std::memset(used, 0, BLOCKS);
+  // Pending: the page's marks are the overlay's, and the trace's say where
+  // drawing goes from now on; settle() adds them.
   st.plain();
   st.overlaid = Overlaid::PENDING;
   if (observer_ != nullptr) observer_->cleared(active_);
@@ -161,22 +166,29 @@ void Graph::settle(uint16_t n) const {
     return;
   }
   // Every overlay call came after the other drawing: where that drawing
-  // went, the overlay's pixels go back over it.
+  // went, the overlay's pixels go back over it, and the page's marks gain
+  // the trace's. Its blocks are split, without a branch, into those the
+  // overlay has pixels in and the rest (each written at the next free place
+  // of both ends, only one of which moves on).
   uint8_t* const pixels = pages_[n].data();
   uint8_t* const used = used_[n].data();
   const uint8_t* const overlay = overlay_.pixels.data();
-  // One pass over the marks: they become the trace's, and the page's gain the overlay's.
-  uint8_t* const trace = st.trace_used.data();
-  for (int group = 0; group < BLOCKS; group += 16) {
-    std::memcpy(trace + group, used + group, 16);
-    // Only blocks of both: elsewhere the overlay is all background.
-    unsigned both = nonzero_bytes16(used + group);
-    if (both != 0) both &= nonzero_bytes16(overlay_.used.data() + group);
-    for (; both != 0; both &= both - 1) {
-      const int block = group + std::countr_zero(both);
-      overlay_bytes64(pixels + block * BLOCK_BYTES, overlay + block * BLOCK_BYTES);
-    }
-    or_bytes(used + group, overlay_.used.data() + group, 16);
+  const uint8_t* const over = overlay_.used.data();
+  Trace& t = st.trace;
+  int in = 0, out = 0;
+  for (int k = 0; k < t.count; ++k) {
+    const uint16_t block = t.drawn[k];
+    const int o = over[block];
+    t.split[in] = block;
+    t.split[BLOCKS - 1 - out] = block;
+    in += o;
+    out += o ^ 1;
+    used[block] = 1;
+  }
+  t.over = in;
+  t.under = out;
+  for (int k = 0; k < in; ++k) {
+    overlay_bytes64(pixels + t.split[k] * BLOCK_BYTES, overlay + t.split[k] * BLOCK_BYTES);
   }
   st.overlaid = Overlaid::SETTLED;
   st.log.clear();
@@ -186,11 +198,13 @@ void Graph::redraw(uint16_t n) const {
   PageState& st = state_[n];
   uint8_t* const pixels = pages_[n].data();
   uint8_t* const used = used_[n].data();
-  or_bytes(used, overlay_.used.data(), BLOCKS);
+  // Pending: the page's marks are the overlay's, and the trace's blocks are its own.
+  for (int k = 0; k < st.trace.count; ++k) used[st.trace.drawn[k]] = 1;
+  st.trace.forget();
   for_marked(
       used, [&](int block) { std::memcpy(pixels + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES); });
   std::memset(used, 0, BLOCKS);
-  for (const Segment& s : st.log) draw_on(pixels, used, s.color, s.x0, s.y0, s.x1, s.y1);
+  for (const Segment& s : st.log) draw_on(pixels, {used}, s.color, s.x0, s.y0, s.x1, s.y1);
   std::vector<FixedDraw> fixed(overlay_.calls.begin(),
                                overlay_.calls.begin() + static_cast<long>(st.matched));
   for (const FixedDraw& d : fixed) fixed_on(pixels, used, d);
@@ -210,16 +224,34 @@ void Graph::draw(int x0, int y0, int x1, int y1) {
   if (st.overlaid == Overlaid::PENDING && (st.matched > 0 || st.log.size() == MAX_LOG)) {
     redraw(active_);  // drawing after overlay calls: they are not the overlay this time
   }
+  Marks marks{used_[active_].data()};
   if (st.overlaid == Overlaid::PENDING) {
     st.log.push_back({static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1),
                       static_cast<int16_t>(y1), color_});
+    marks.trace = &st.trace;
   } else {
     st.plain();  // fixed calls before a line are not the last thing drawn
   }
-  draw_on(pages_[active_].data(), used_[active_].data(), color_, x0, y0, x1, y1);
+  draw_on(pages_[active_].data(), marks, color_, x0, y0, x1, y1);
 }
 
-void Graph::draw_on(uint8_t* const pixels, uint8_t* const used, const uint8_t color, int x0, int y0,
+namespace {
+
+// Marks block `block` in `marks`: a trace lists it the first time.
+template <class Marks>
+void mark_block(const Marks& marks, size_t block) {
+  if (marks.trace != nullptr) {
+    auto& t = *marks.trace;
+    if (t.marks[block] == 0) t.drawn[t.count++] = static_cast<uint16_t>(block);
+    t.marks[block] = 1;
+  } else {
+    marks.used[block] = 1;
+  }
+}
+
+}  // namespace
+
+void Graph::draw_on(uint8_t* const pixels, const Marks marks, const uint8_t color, int x0, int y0,
                     int x1, int y1) {
   if (y0 == y1 && y0 >= 0 && y0 < PAGE_HEIGHT) {  // a row: a run in each strip it crosses
     const int lo = std::max(std::min(x0, x1), 0), hi = std::min(std::max(x0, x1), PAGE_WIDTH - 1);
@@ -234,7 +266,7 @@ void Graph::draw_on(uint8_t* const pixels, uint8_t* const used, const uint8_t co
       } else {
         std::memset(pixels + at, color, static_cast<size_t>(b - a + 1));
       }
-      mark(used, at);
+      mark_block(marks, static_cast<size_t>(at) >> BLOCK_SHIFT);
     }
     return;
   }
@@ -244,15 +276,34 @@ void Graph::draw_on(uint8_t* const pixels, uint8_t* const used, const uint8_t co
     const int first = pixel_offset(x0, lo), last = pixel_offset(x0, hi);
 #pragma GCC unroll 4
     for (int at = first; at <= last; at += STRIP_WIDTH) pixels[at] = color;
-    mark_range(used, first, last);
+    for (int block = first >> BLOCK_SHIFT; block <= last >> BLOCK_SHIFT; ++block) {
+      mark_block(marks, static_cast<size_t>(block));
+    }
     return;
   }
-  draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT, [=](int x, int y) {
-    // size_t all the way: no sign extension per pixel.
-    const size_t at =
-        COLUMN_OFFSET[static_cast<unsigned>(x)] + static_cast<unsigned>(y) * size_t{STRIP_WIDTH};
-    put(pixels, used, at, color);
+  // size_t all the way: no sign extension per pixel.
+  auto at = [](int x, int y) {
+    return COLUMN_OFFSET[static_cast<unsigned>(x)] + static_cast<unsigned>(y) * size_t{STRIP_WIDTH};
+  };
+  if (marks.trace == nullptr) {
+    draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT,
+              [=](int x, int y) { put(pixels, marks.used, at(x, y), color); });
+    return;
+  }
+  // A trace's line lists each block it is the first to draw in, without a
+  // branch: the next free place takes every block, and only a new one moves on.
+  // (Both from the one pointer, which leaves the walk a register more.)
+  Trace& t = *marks.trace;
+  size_t count = static_cast<size_t>(t.count);
+  draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT, [&](int x, int y) {
+    const size_t offset = at(x, y);
+    pixels[offset] = color;
+    const size_t block = offset >> BLOCK_SHIFT;
+    t.drawn[count] = static_cast<uint16_t>(block);
+    count += size_t{1} - t.marks[block];
+    t.marks[block] = 1;
   });
+  t.count = static_cast<int>(count);
 }
 
 void Graph::MOVETO(int16_t x, int16_t y) {
@@ -307,13 +358,13 @@ void Graph::fixed_draw(FixedDraw::Kind kind, int16_t x1, int16_t y1, int16_t x2,
 void Graph::fixed_on(uint8_t* pixels, uint8_t* used, const FixedDraw& d) {
   switch (d.kind) {
     case FixedDraw::Kind::LINE:
-      draw_on(pixels, used, d.color, d.x1, d.y1, d.x2, d.y2);
+      draw_on(pixels, {used}, d.color, d.x1, d.y1, d.x2, d.y2);
       break;
     case FixedDraw::Kind::RECTANGLE:  // top, right, bottom, left
-      draw_on(pixels, used, d.color, d.x1, d.y1, d.x2, d.y1);
-      draw_on(pixels, used, d.color, d.x2, d.y1, d.x2, d.y2);
-      draw_on(pixels, used, d.color, d.x2, d.y2, d.x1, d.y2);
-      draw_on(pixels, used, d.color, d.x1, d.y2, d.x1, d.y1);
+      draw_on(pixels, {used}, d.color, d.x1, d.y1, d.x2, d.y1);
+      draw_on(pixels, {used}, d.color, d.x2, d.y1, d.x2, d.y2);
+      draw_on(pixels, {used}, d.color, d.x2, d.y2, d.x1, d.y2);
+      draw_on(pixels, {used}, d.color, d.x1, d.y2, d.x1, d.y1);
       break;
     case FixedDraw::Kind::TEXT:
       text_on(pixels, used, d.color, d.x1, d.y1, d.text);

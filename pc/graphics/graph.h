@@ -113,17 +113,42 @@ class Graph {
     SETTLED,  // it holds what was drawn, the overlay's calls last: a clear restores the trace's
               // blocks
   };
+  // The blocks a trace drew in since its page's clear, besides the overlay's:
+  // as marks, and as a list of each once, so that settling the page and
+  // clearing it visit those alone.
+  struct Trace {
+    BlockMap marks{};
+    // In the order first drawn in; one place more for the next free place,
+    // which a line writes every block to (see draw_on).
+    std::array<uint16_t, BLOCKS + 1> drawn;
+    int count = 0;
+    // SETTLED: the same blocks, those the overlay has pixels in first
+    // ([0, over)) and the rest last ([BLOCKS - under, BLOCKS)).
+    std::array<uint16_t, BLOCKS> split;
+    int over = 0, under = 0;
+    void forget() {  // none
+      for (int k = 0; k < count; ++k) marks[drawn[k]] = 0;
+      count = 0;
+    }
+  };
+  // Where a drawing call marks the blocks it writes: a page's marks (or the
+  // overlay's), or a trace.
+  struct Marks {
+    uint8_t* used;
+    Trace* trace = nullptr;
+  };
   struct PageState {
     Overlaid overlaid = Overlaid::NO;
     size_t matched = 0;            // PENDING: the overlay's calls made so far, in order
     std::vector<Segment> log;      // PENDING: the lines drawn since the clear
-    BlockMap trace_used{};         // SETTLED: the blocks drawn in besides the overlay's
+    Trace trace;                   // PENDING, SETTLED; otherwise none
     std::vector<FixedDraw> fixed;  // NO: the fixed calls since the clear, after the last line
     bool fixed_lost = false;       // NO: more of them than MAX_FIXED
     void plain() {                 // NO, with nothing fixed drawn yet
       overlaid = Overlaid::NO;
       matched = 0;
       log.clear();
+      trace.forget();
       fixed.clear();
       fixed_lost = false;
     }
@@ -132,8 +157,7 @@ class Graph {
 
   void draw(int x0, int y0, int x1, int y1);
   // One line in `color`, or one text, onto a page's pixels and block marks.
-  static void draw_on(uint8_t* pixels, uint8_t* used, uint8_t color, int x0, int y0, int x1,
-                      int y1);
+  static void draw_on(uint8_t* pixels, Marks marks, uint8_t color, int x0, int y0, int x1, int y1);
   static void text_on(uint8_t* pixels, uint8_t* used, uint8_t color, int x, int y,
                       std::string_view text);
   static void fixed_on(uint8_t* pixels, uint8_t* used, const FixedDraw& d);
@@ -160,13 +184,13 @@ class Graph {
   alignas(BLOCK_BYTES) mutable std::array<std::array<uint8_t, PAGE_BYTES>, PAGE_COUNT> pages_{};
   // Per page, the blocks that may hold something other than the background:
   // a clear rewrites only those, so it costs what the frame drew. (PENDING:
-  // only the blocks drawn in since the clear.)
+  // the overlay's; the trace's are the page state's until settle().)
   mutable std::array<BlockMap, PAGE_COUNT> used_{};
   // The overlay: the fixed calls a frame made after its other drawing (the
   // program's graticule and caption, the same every frame), drawn once on a
   // clear page. A clear of a page that had them puts the overlay's pixels
-  // back where that frame's other drawing went (the page's block marks say
-  // where), rather than clearing every block; the calls, when they come
+  // back where that frame's other drawing went (its Trace says where),
+  // rather than clearing every block; the calls, when they come
   // again in order, are then already drawn, but for where the new drawing
   // covered their pixels, which settle() restores. Anything else (another
   // call, drawing after them, a page looked at before they all came) draws
