@@ -90,10 +90,11 @@ void DRAW_TRACE(ScopeState& S, pc::Graph& G) {
   // instead of each waiting behind the line before it.
   std::array<int16_t, 361> ys;
   const size_t count = columns.count;
-  for (size_t k = 0; k < count; ++k) {
+  size_t k = 0;
+  do {  // the sweep has at least its point at 0
     S.Y = FY(columns.t[k] * S.FREQ + S.PHASE);
     ys[k] = row_of(S, S.Y);
-  }
+  } while (++k < count);
   // The sweep leaves its last point in the state, as COMPUTE_POINT does.
   S.I = columns.last_i;
   S.T = columns.t[count - 1];
@@ -102,7 +103,7 @@ void DRAW_TRACE(ScopeState& S, pc::Graph& G) {
   S.Y1 = ys[count - 1];
   G.SETCOLOR(pc::LIGHTGREEN);
   G.MOVETO(columns.xs[0], ys[0]);
-  for (size_t k = 1; k < count; ++k) G.LINETO(columns.xs[k], ys[k]);
+  for (k = 1; k < count; ++k) G.LINETO(columns.xs[k], ys[k]);
 }
 
 }  // namespace scope
