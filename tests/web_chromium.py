@@ -251,9 +251,12 @@ def even_lines(page, name, scale):
     shot = snap(page, name)
     sx, sy = cw / 640, ch / 350
     # Down page column 600: the centre line (row 174), the caption box's top
-    # and bottom; across page row 100: the centre line (column 319).
-    down = line_weights(shot, round(x + 600.5 * sx), round(y), 1, round(ch))[1:-1]
-    across = line_weights(shot, round(x), round(y + 100.5 * sy), round(cw), 1)[1:-1]
+    # and bottom; across page row 100: the centre line (column 319). The
+    # strips reach a pixel past the picture's box, whose edges may fall
+    # within a pixel (a box 251.5 pixels wide), so that its border lines,
+    # left out, are always the first and the last.
+    down = line_weights(shot, round(x + 600.5 * sx), max(0, round(y) - 1), 1, round(ch) + 2)[1:-1]
+    across = line_weights(shot, max(0, round(x) - 1), round(y + 100.5 * sy), round(cw) + 2, 1)[1:-1]
     bad = []
     for what, lines, s in (("rows", down, sy), ("columns", across, sx)):
         if len(lines) != (3 if what == "rows" else 1):
@@ -564,8 +567,8 @@ try:
 
     # 8. Every screen: the frame rate, sharp lines, the panel on screen.
     sizes = [(1280, 800, 1, False), (1920, 1080, 1, False), (1920, 1080, 2, False), (2560, 1440, 1, False),
-             (390, 844, 3, True), (844, 390, 3, True), (320, 568, 2, True), (768, 1024, 2, True),
-             (1000, 900, 1, False)]
+             (390, 844, 3, True), (844, 390, 3, True), (320, 568, 2, True), (568, 320, 2, True),
+             (768, 1024, 2, True), (1000, 900, 1, False)]
     seconds = float(os.environ.get("ONDRIVEX_RATE_SECONDS", "2"))
     for w, h, scale, mobile in sizes:
         size = f"{w}x{h}@{scale}"
@@ -595,6 +598,8 @@ try:
         if w < h:  # upright: the picture first, the screen's full width at the top
             check(f"{size}: the picture is at the top, full width",
                   [x, y, cw] == [0, 0, w * scale] and abs(ch - w * scale * 3 / 4) <= scale, (x, y, cw, ch))
+        else:  # sideways or a wide screen: the panel beside the picture leaves it the larger part
+            check(f"{size}: the picture takes at least 40% of the width", cw >= 0.4 * w * scale, (cw, w * scale))
         check(f"{size}: even lines", even_lines(page, f"lines-{size}", scale) == [],
               even_lines(page, f"lines-{size}", scale))
         if mobile and w < h:
@@ -618,6 +623,16 @@ try:
     page.tap("#fold")
     check("320 px: and back to the knobs", page.eval("!!document.querySelector(\"button[data-key='up']\")"
                                                     ".getClientRects().length") is True)
+    # So it does on a small phone held sideways (320 px high).
+    page.view(568, 320, 2, True)
+    page.open()
+    page.tap("#fold")
+    shown = page.eval("[...document.querySelectorAll('#panel button')].filter((b) => b.getClientRects().length)"
+                      ".map((b) => b.id || b.dataset.key)")
+    check("320 px high: the fold shows the picture's buttons", {"png", "share", "record", "sound"} <= set(shown)
+          and "up" not in shown, shown)
+    check("320 px high: unfolded, the panel fits", page.eval(LAYOUT, wait=True) == [], page.eval(LAYOUT, wait=True))
+    page.tap("#fold")
     # Held sideways with a notch on the left, the picture keeps clear of it.
     page.view(844, 390, 3, True)
     try:
