@@ -611,28 +611,21 @@ try:
             check(f"{size}: full screen keeps the panel", page.eval(LAYOUT, wait=True) == [],
                   page.eval(LAYOUT, wait=True))
             page.eval("document.exitFullscreen()", wait=True)
-    # At 320 px the PICTURE group folds away behind one button, which shows it in the knobs' place.
-    page.view(320, 568, 2, True)
-    page.open()
-    page.tap("#fold")
-    shown = page.eval("[...document.querySelectorAll('#panel button')].filter((b) => b.getClientRects().length)"
-                      ".map((b) => b.id || b.dataset.key)")
-    check("320 px: the fold shows the picture's buttons", {"png", "share", "record", "sound"} <= set(shown)
-          and "up" not in shown, shown)
-    check("320 px: unfolded, the panel fits", page.eval(LAYOUT, wait=True) == [], page.eval(LAYOUT, wait=True))
-    page.tap("#fold")
-    check("320 px: and back to the knobs", page.eval("!!document.querySelector(\"button[data-key='up']\")"
-                                                    ".getClientRects().length") is True)
-    # So it does on a small phone held sideways (320 px high).
-    page.view(568, 320, 2, True)
-    page.open()
-    page.tap("#fold")
-    shown = page.eval("[...document.querySelectorAll('#panel button')].filter((b) => b.getClientRects().length)"
-                      ".map((b) => b.id || b.dataset.key)")
-    check("320 px high: the fold shows the picture's buttons", {"png", "share", "record", "sound"} <= set(shown)
-          and "up" not in shown, shown)
-    check("320 px high: unfolded, the panel fits", page.eval(LAYOUT, wait=True) == [], page.eval(LAYOUT, wait=True))
-    page.tap("#fold")
+    # At 320 px, upright or held sideways (320 px high), the PICTURE group folds
+    # away behind one button, which shows it in the knobs' place, and back.
+    for w, h, where in ((320, 568, "320 px"), (568, 320, "320 px high")):
+        page.view(w, h, 2, True)
+        page.open()
+        page.tap("#fold")
+        shown = page.eval("[...document.querySelectorAll('#panel button')].filter((b) => b.getClientRects().length)"
+                          ".map((b) => b.id || b.dataset.key)")
+        check(f"{where}: the fold shows the picture's buttons", {"png", "share", "record", "sound"} <= set(shown)
+              and "up" not in shown, shown)
+        check(f"{where}: unfolded, the panel fits", page.eval(LAYOUT, wait=True) == [],
+              page.eval(LAYOUT, wait=True))
+        page.tap("#fold")
+        check(f"{where}: and back to the knobs", page.eval("!!document.querySelector(\"button[data-key='up']\")"
+                                                          ".getClientRects().length") is True)
     # Held sideways with a notch on the left, the picture keeps clear of it.
     page.view(844, 390, 3, True)
     try:
