@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/graphics/bytes16.h"
 #include "pc/graphics/page_walk.h"
 #include "test_support.h"
 
@@ -61,7 +62,8 @@ std::vector<Call> frame(std::mt19937& rng, uint16_t page) {
   const unsigned variant = rng() % 16;  // 8 and above: the program's own frame
   calls.push_back({Call::COLOR, 10});
   calls.push_back({Call::MOVETO, coord(-50, 700), coord(-50, 400)});
-  for (int k = static_cast<int>(rng() % 40); k > 0; --k) {
+  // Variant 0: a trace longer than a page's log of lines keeps.
+  for (int k = variant == 0 ? 8200 : static_cast<int>(rng() % 40); k > 0; --k) {
     calls.push_back({Call::LINETO, coord(-50, 700), coord(-50, 400)});
   }
   if (variant == 1) calls.push_back({Call::LOOK, static_cast<int16_t>(page)});
@@ -104,6 +106,23 @@ TEST(GraphPages, EachPageIsWhatItsCallsDrawOnAClearPage) {
         }
       }
     }
+  }
+}
+
+// Eight marks as the bits of a byte, and the places of a byte's set bits
+// after a base, for every pattern of eight marks.
+TEST(BlockMarks, EightAtATimeAreTheirBitsAndTheirPlaces) {
+  for (unsigned v = 0; v < 256; ++v) {
+    uint8_t marks[8];
+    for (int k = 0; k < 8; ++k) marks[k] = (v >> k) & 1;
+    ASSERT_EQ(pc::bits_of_bytes8(marks), v);
+    std::vector<uint16_t> want;
+    for (unsigned k = 0; k < 8; ++k) {
+      if (v & (1u << k)) want.push_back(static_cast<uint16_t>(3512 + k));
+    }
+    uint16_t out[8];
+    uint16_t* const end = pc::append_bit_places(out, 3512, v);
+    ASSERT_EQ(std::vector<uint16_t>(out, end), want) << "bits " << v;
   }
 }
 

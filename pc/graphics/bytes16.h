@@ -4,6 +4,8 @@
 // one (every x86-64), plain loops elsewhere.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -68,6 +70,50 @@ inline void overlay_bytes64(uint8_t* p, const uint8_t* over) {
 #else
   for (int i = 0; i < 64; ++i) p[i] = over[i] != 0 ? over[i] : p[i];
 #endif
+}
+
+// Eight bytes, each 0 or 1, as the bits of a byte: bit k is byte k. (The
+// product gathers byte k's bit at bit 56 + k; every other partial product
+// lands below bit 56 or above bit 63, and no two at the same bit, so none
+// carries into them.)
+inline unsigned bits_of_bytes8(const uint8_t* p) {
+  static_assert(std::endian::native == std::endian::little, "byte k is the word's byte k");
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return static_cast<unsigned>((w * 0x0102040810204080u) >> 56);
+}
+
+// Writes base + k for every bit k set in `bits` (below 256), lowest first,
+// at out, and returns the place after the last: without a branch, as eight
+// values from a table, of which only those of the set bits count. out must
+// have room for eight.
+inline uint16_t* append_bit_places(uint16_t* out, uint16_t base, unsigned bits) {
+  struct Places {
+    std::array<uint64_t, 256> at{};  // byte j: the place of the j-th set bit
+    std::array<uint8_t, 256> count{};
+  };
+  static constexpr Places PLACES = [] {
+    Places t;
+    for (unsigned v = 0; v < 256; ++v) {
+      int j = 0;
+      for (unsigned k = 0; k < 8; ++k) {
+        if (v & (1u << k)) t.at[v] |= uint64_t{k} << (8 * j++);
+      }
+      t.count[v] = static_cast<uint8_t>(j);
+    }
+    return t;
+  }();
+#if defined(__SSE2__)
+  const __m128i places = _mm_unpacklo_epi8(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&PLACES.at[bits])), _mm_setzero_si128());
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_add_epi16(places, _mm_set1_epi16(static_cast<short>(base))));
+#else
+  for (int j = 0; j < 8; ++j) {
+    out[j] = static_cast<uint16_t>(base + (PLACES.at[bits] >> (8 * j) & 0xFF));
+  }
+#endif
+  return out + PLACES.count[bits];
 }
 
 // a[i] |= b[i] for n bytes, n a multiple of 8.

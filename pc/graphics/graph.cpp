@@ -103,17 +103,15 @@ void Graph::CLEARDEVICE() {
     // go back (to the background where the overlay has nothing), and their
     // marks become the overlay's.
     Trace& t = st.trace;
-    for (int k = 0; k < t.over; ++k) restore(t.split[k]);
-    for (int k = BLOCKS - t.under; k < BLOCKS; ++k) {
-      const int block = t.split[k];
+    for (int k = 0; k < t.over; ++k) restore(t.over_blocks[k]);
+    for (int k = 0; k < t.under; ++k) {
+      const int block = t.under_blocks[k];
       std::memcpy(pixels + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES);
       used[block] = 0;
     }
     t.forget();
   } else {
     if (st.overlaid == Overlaid::PENDING) {  // never looked at: the calls that came count
-      for (int k = 0; k < st.trace.count; ++k) used[st.trace.drawn[k]] = 1;
-      st.trace.forget();
       st.fixed.assign(overlay_.calls.begin(),
                       overlay_.calls.begin() + static_cast<long>(st.matched));
       st.fixed_lost = false;
@@ -165,30 +163,46 @@ void Graph::settle(uint16_t n) const {
     redraw(n);
     return;
   }
-  // Every overlay call came after the other drawing: where that drawing
-  // went, the overlay's pixels go back over it, and the page's marks gain
-  // the trace's. Its blocks are split, without a branch, into those the
-  // overlay has pixels in and the rest (each written at the next free place
-  // of both ends, only one of which moves on).
+  // Every overlay call came after the other drawing, which is the lines of
+  // the log: they are drawn now, with marks of their own; where they went,
+  // the overlay's pixels go back over them, and the page's marks gain theirs.
   uint8_t* const pixels = pages_[n].data();
   uint8_t* const used = used_[n].data();
   const uint8_t* const overlay = overlay_.pixels.data();
   const uint8_t* const over = overlay_.used.data();
   Trace& t = st.trace;
-  int in = 0, out = 0;
-  for (int k = 0; k < t.count; ++k) {
-    const uint16_t block = t.drawn[k];
-    const int o = over[block];
-    t.split[in] = block;
-    t.split[BLOCKS - 1 - out] = block;
-    in += o;
-    out += o ^ 1;
-    used[block] = 1;
+  int x_lo = PAGE_WIDTH - 1, x_hi = 0, y_lo = PAGE_HEIGHT - 1, y_hi = 0;
+  for (const Segment& s : st.log) {
+    draw_on(pixels, t.marks.data(), s.color, s.x0, s.y0, s.x1, s.y1);
+    x_lo = std::min({x_lo, int{s.x0}, int{s.x1}});
+    x_hi = std::max({x_hi, int{s.x0}, int{s.x1}});
+    y_lo = std::min({y_lo, int{s.y0}, int{s.y1}});
+    y_hi = std::max({y_hi, int{s.y0}, int{s.y1}});
   }
-  t.over = in;
-  t.under = out;
-  for (int k = 0; k < in; ++k) {
-    overlay_bytes64(pixels + t.split[k] * BLOCK_BYTES, overlay + t.split[k] * BLOCK_BYTES);
+  // Every pixel they lit lies in their rectangle, on the page: in each
+  // strip it crosses, the marks of its rows are listed eight at a time
+  // (a strip's blocks are a whole number of eights), without a branch on
+  // what they hold.
+  static_assert(BLOCKS_PER_STRIP % 8 == 0);
+  x_lo = std::max(x_lo, 0), x_hi = std::min(x_hi, PAGE_WIDTH - 1);
+  y_lo = std::max(y_lo, 0), y_hi = std::min(y_hi, PAGE_HEIGHT - 1);
+  uint16_t* over_end = t.over_blocks.data();
+  uint16_t* under_end = t.under_blocks.data();
+  const int first_row = (y_lo / BLOCK_ROWS) & ~7, last_row = y_hi / BLOCK_ROWS;
+  for (int strip = x_lo >> STRIP_SHIFT; strip <= x_hi >> STRIP_SHIFT; ++strip) {
+    for (int row = first_row; row <= last_row; row += 8) {
+      const int i = strip * BLOCKS_PER_STRIP + row;
+      const unsigned marks = bits_of_bytes8(t.marks.data() + i), o = bits_of_bytes8(over + i);
+      or_bytes(used + i, t.marks.data() + i, 8);
+      over_end = append_bit_places(over_end, static_cast<uint16_t>(i), marks & o);
+      under_end = append_bit_places(under_end, static_cast<uint16_t>(i), marks & ~o & 0xFF);
+    }
+  }
+  t.over = static_cast<int>(over_end - t.over_blocks.data());
+  t.under = static_cast<int>(under_end - t.under_blocks.data());
+  for (int k = 0; k < t.over; ++k) {
+    overlay_bytes64(pixels + t.over_blocks[k] * BLOCK_BYTES,
+                    overlay + t.over_blocks[k] * BLOCK_BYTES);
   }
   st.overlaid = Overlaid::SETTLED;
   st.log.clear();
@@ -198,13 +212,11 @@ void Graph::redraw(uint16_t n) const {
   PageState& st = state_[n];
   uint8_t* const pixels = pages_[n].data();
   uint8_t* const used = used_[n].data();
-  // Pending: the page's marks are the overlay's, and the trace's blocks are its own.
-  for (int k = 0; k < st.trace.count; ++k) used[st.trace.drawn[k]] = 1;
-  st.trace.forget();
+  // Pending: the page and its marks are the overlay's.
   for_marked(
       used, [&](int block) { std::memcpy(pixels + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES); });
   std::memset(used, 0, BLOCKS);
-  for (const Segment& s : st.log) draw_on(pixels, {used}, s.color, s.x0, s.y0, s.x1, s.y1);
+  for (const Segment& s : st.log) draw_on(pixels, used, s.color, s.x0, s.y0, s.x1, s.y1);
   std::vector<FixedDraw> fixed(overlay_.calls.begin(),
                                overlay_.calls.begin() + static_cast<long>(st.matched));
   for (const FixedDraw& d : fixed) fixed_on(pixels, used, d);
@@ -224,34 +236,16 @@ void Graph::draw(int x0, int y0, int x1, int y1) {
   if (st.overlaid == Overlaid::PENDING && (st.matched > 0 || st.log.size() == MAX_LOG)) {
     redraw(active_);  // drawing after overlay calls: they are not the overlay this time
   }
-  Marks marks{used_[active_].data()};
-  if (st.overlaid == Overlaid::PENDING) {
+  if (st.overlaid == Overlaid::PENDING) {  // drawn when the page settles
     st.log.push_back({static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1),
                       static_cast<int16_t>(y1), color_});
-    marks.trace = &st.trace;
-  } else {
-    st.plain();  // fixed calls before a line are not the last thing drawn
+    return;
   }
-  draw_on(pages_[active_].data(), marks, color_, x0, y0, x1, y1);
+  st.plain();  // fixed calls before a line are not the last thing drawn
+  draw_on(pages_[active_].data(), used_[active_].data(), color_, x0, y0, x1, y1);
 }
 
-namespace {
-
-// Marks block `block` in `marks`: a trace lists it the first time.
-template <class Marks>
-void mark_block(const Marks& marks, size_t block) {
-  if (marks.trace != nullptr) {
-    auto& t = *marks.trace;
-    if (t.marks[block] == 0) t.drawn[t.count++] = static_cast<uint16_t>(block);
-    t.marks[block] = 1;
-  } else {
-    marks.used[block] = 1;
-  }
-}
-
-}  // namespace
-
-void Graph::draw_on(uint8_t* const pixels, const Marks marks, const uint8_t color, int x0, int y0,
+void Graph::draw_on(uint8_t* const pixels, uint8_t* const used, const uint8_t color, int x0, int y0,
                     int x1, int y1) {
   if (y0 == y1 && y0 >= 0 && y0 < PAGE_HEIGHT) {  // a row: a run in each strip it crosses
     const int lo = std::max(std::min(x0, x1), 0), hi = std::min(std::max(x0, x1), PAGE_WIDTH - 1);
@@ -266,7 +260,7 @@ void Graph::draw_on(uint8_t* const pixels, const Marks marks, const uint8_t colo
       } else {
         std::memset(pixels + at, color, static_cast<size_t>(b - a + 1));
       }
-      mark_block(marks, static_cast<size_t>(at) >> BLOCK_SHIFT);
+      mark(used, static_cast<size_t>(at));
     }
     return;
   }
@@ -276,45 +270,19 @@ void Graph::draw_on(uint8_t* const pixels, const Marks marks, const uint8_t colo
     const int first = pixel_offset(x0, lo), last = pixel_offset(x0, hi);
 #pragma GCC unroll 4
     for (int at = first; at <= last; at += STRIP_WIDTH) pixels[at] = color;
-    for (int block = first >> BLOCK_SHIFT; block <= last >> BLOCK_SHIFT; ++block) {
-      mark_block(marks, static_cast<size_t>(block));
-    }
+    for (int block = first >> BLOCK_SHIFT; block <= last >> BLOCK_SHIFT; ++block) used[block] = 1;
     return;
   }
   // size_t all the way: no sign extension per pixel.
   auto at = [](int x, int y) {
     return COLUMN_OFFSET[static_cast<unsigned>(x)] + static_cast<unsigned>(y) * size_t{STRIP_WIDTH};
   };
-  if (marks.trace == nullptr) {
-    draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT,
-              [=](int x, int y) { put(pixels, marks.used, at(x, y), color); });
-    return;
-  }
-  // A trace's line lists each block it is the first to draw in, without a
-  // branch: the next free place takes every block, and only a new one moves on.
-  // (Both from the one pointer, which leaves the walk a register more.)
-  Trace& t = *marks.trace;
-  size_t count = static_cast<size_t>(t.count);
-  draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT, [&](int x, int y) {
-    const size_t offset = at(x, y);
-    pixels[offset] = color;
-    const size_t block = offset >> BLOCK_SHIFT;
-    t.drawn[count] = static_cast<uint16_t>(block);
-    count += size_t{1} - t.marks[block];
-    t.marks[block] = 1;
-  });
-  t.count = static_cast<int>(count);
+  draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT,
+            [=](int x, int y) { put(pixels, used, at(x, y), color); });
 }
 
 void Graph::MOVETO(int16_t x, int16_t y) {
   if (initialized_ && observer_ != nullptr) observer_->moved(active_, x, y);
-  cp_x_ = x;
-  cp_y_ = y;
-}
-
-void Graph::LINETO(int16_t x, int16_t y) {
-  draw(cp_x_, cp_y_, x, y);
-  if (initialized_ && observer_ != nullptr) observer_->drew(active_, cp_x_, cp_y_, x, y);
   cp_x_ = x;
   cp_y_ = y;
 }
@@ -358,13 +326,13 @@ void Graph::fixed_draw(FixedDraw::Kind kind, int16_t x1, int16_t y1, int16_t x2,
 void Graph::fixed_on(uint8_t* pixels, uint8_t* used, const FixedDraw& d) {
   switch (d.kind) {
     case FixedDraw::Kind::LINE:
-      draw_on(pixels, {used}, d.color, d.x1, d.y1, d.x2, d.y2);
+      draw_on(pixels, used, d.color, d.x1, d.y1, d.x2, d.y2);
       break;
     case FixedDraw::Kind::RECTANGLE:  // top, right, bottom, left
-      draw_on(pixels, {used}, d.color, d.x1, d.y1, d.x2, d.y1);
-      draw_on(pixels, {used}, d.color, d.x2, d.y1, d.x2, d.y2);
-      draw_on(pixels, {used}, d.color, d.x2, d.y2, d.x1, d.y2);
-      draw_on(pixels, {used}, d.color, d.x1, d.y2, d.x1, d.y1);
+      draw_on(pixels, used, d.color, d.x1, d.y1, d.x2, d.y1);
+      draw_on(pixels, used, d.color, d.x2, d.y1, d.x2, d.y2);
+      draw_on(pixels, used, d.color, d.x2, d.y2, d.x1, d.y2);
+      draw_on(pixels, used, d.color, d.x1, d.y2, d.x1, d.y1);
       break;
     case FixedDraw::Kind::TEXT:
       text_on(pixels, used, d.color, d.x1, d.y1, d.text);

@@ -72,7 +72,20 @@ class Graph {
   void SETCOLOR(uint16_t color) { color_ = static_cast<uint8_t>(color & 15); }
   void MOVETO(int16_t x, int16_t y);
   // Draws from the current position to (x, y), clipped, and moves there.
-  void LINETO(int16_t x, int16_t y);
+  void LINETO(int16_t x, int16_t y) {
+    // The frequent case, inline: a line after a clear and before the
+    // overlay's calls, which the page's log keeps until it settles.
+    PageState& st = state_[active_];
+    if (initialized_ && st.overlaid == Overlaid::PENDING && st.matched == 0 &&
+        st.log.size() < MAX_LOG) {
+      st.log.push_back({cp_x_, cp_y_, x, y, color_});
+    } else {
+      draw(cp_x_, cp_y_, x, y);
+    }
+    if (initialized_ && observer_ != nullptr) observer_->drew(active_, cp_x_, cp_y_, x, y);
+    cp_x_ = x;
+    cp_y_ = y;
+  }
   // Draws between the two points; the current position stays.
   void LINE(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
   // The outline as four lines: top x1 to x2, right y1 to y2, bottom x2 to x1, left y2 to y1.
@@ -109,39 +122,29 @@ class Graph {
   // How a page stands against the overlay (see overlay_).
   enum class Overlaid : uint8_t {
     NO,       // the page holds what was drawn on it, nothing more
-    PENDING,  // it holds the overlay under what was drawn since the clear
+    PENDING,  // it holds the overlay; the lines since the clear are in its log, not yet drawn
     SETTLED,  // it holds what was drawn, the overlay's calls last: a clear restores the trace's
               // blocks
   };
-  // The blocks a trace drew in since its page's clear, besides the overlay's:
-  // as marks, and as a list of each once, so that settling the page and
-  // clearing it visit those alone.
+  // The blocks a settled page's trace (the lines of its log, drawn as it
+  // settled) drew in, besides the overlay's: as marks set as a page's are,
+  // and as two lists of each once, the ones the overlay has pixels in and the
+  // rest. (Each list is written eight places at a time: 8 more places.)
   struct Trace {
     BlockMap marks{};
-    // In the order first drawn in; one place more for the next free place,
-    // which a line writes every block to (see draw_on).
-    std::array<uint16_t, BLOCKS + 1> drawn;
-    int count = 0;
-    // SETTLED: the same blocks, those the overlay has pixels in first
-    // ([0, over)) and the rest last ([BLOCKS - under, BLOCKS)).
-    std::array<uint16_t, BLOCKS> split;
+    std::array<uint16_t, BLOCKS + 8> over_blocks, under_blocks;
     int over = 0, under = 0;
     void forget() {  // none
-      for (int k = 0; k < count; ++k) marks[drawn[k]] = 0;
-      count = 0;
+      for (int k = 0; k < over; ++k) marks[over_blocks[k]] = 0;
+      for (int k = 0; k < under; ++k) marks[under_blocks[k]] = 0;
+      over = under = 0;
     }
-  };
-  // Where a drawing call marks the blocks it writes: a page's marks (or the
-  // overlay's), or a trace.
-  struct Marks {
-    uint8_t* used;
-    Trace* trace = nullptr;
   };
   struct PageState {
     Overlaid overlaid = Overlaid::NO;
     size_t matched = 0;            // PENDING: the overlay's calls made so far, in order
     std::vector<Segment> log;      // PENDING: the lines drawn since the clear
-    Trace trace;                   // PENDING, SETTLED; otherwise none
+    Trace trace;                   // SETTLED; otherwise none
     std::vector<FixedDraw> fixed;  // NO: the fixed calls since the clear, after the last line
     bool fixed_lost = false;       // NO: more of them than MAX_FIXED
     void plain() {                 // NO, with nothing fixed drawn yet
@@ -157,7 +160,8 @@ class Graph {
 
   void draw(int x0, int y0, int x1, int y1);
   // One line in `color`, or one text, onto a page's pixels and block marks.
-  static void draw_on(uint8_t* pixels, Marks marks, uint8_t color, int x0, int y0, int x1, int y1);
+  static void draw_on(uint8_t* pixels, uint8_t* used, uint8_t color, int x0, int y0, int x1,
+                      int y1);
   static void text_on(uint8_t* pixels, uint8_t* used, uint8_t color, int x, int y,
                       std::string_view text);
   static void fixed_on(uint8_t* pixels, uint8_t* used, const FixedDraw& d);
