@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,23 @@ class Graph {
   PageView visual() const { return page(visual_); }
 
  private:
+  // Whether two texts are the same: eight bytes at a time, as a caption's
+  // are compared every frame (the C library's compare in WebAssembly goes
+  // a byte at a time).
+  static bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a.data() + i, 8);
+      std::memcpy(&y, b.data() + i, 8);
+      if (x != y) return false;
+    }
+    for (; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
   // A drawing call whose pixels do not depend on what the page holds: LINE,
   // RECTANGLE or OUTTEXTXY in a colour other than the background.
   struct FixedDraw {
@@ -110,7 +128,8 @@ class Graph {
     std::string text;
     bool same(Kind k, uint8_t c, int16_t a, int16_t b, int16_t p, int16_t q,
               std::string_view t) const {
-      return kind == k && color == c && x1 == a && y1 == b && x2 == p && y2 == q && text == t;
+      return kind == k && color == c && x1 == a && y1 == b && x2 == p && y2 == q &&
+             same_text(text, t);
     }
     bool operator==(const FixedDraw&) const = default;
   };
