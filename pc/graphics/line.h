@@ -78,6 +78,13 @@ void walk(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t m_lo, int64_t 
               step = static_cast<int>(two_dm);
     const int first = static_cast<int>(m_lo), last = static_cast<int>(m_hi);
     put(first, ni);
+    // Four steps a pass: fewer tests of the end, and in WebAssembly fewer
+    // of the engine's checks for an interrupt, which come once a pass.
+#if defined(__clang__)
+#pragma clang loop unroll_count(4)
+#else
+#pragma GCC unroll 4
+#endif
     for (int m = first + 1; m <= last; ++m) {
       // Without a branch (which way the error goes is as good as random),
       // and with both candidates computed from ri at once, so that the chain
