@@ -31,6 +31,12 @@ constexpr auto COLUMN_OFFSET = [] {
   return offsets;
 }();
 
+// Where pixel (x, y) of the page is: size_t all the way, with no sign
+// extension per pixel.
+size_t pixel_at(int x, int y) {
+  return COLUMN_OFFSET[static_cast<unsigned>(x)] + static_cast<unsigned>(y) * size_t{STRIP_WIDTH};
+}
+
 }  // namespace
 
 void Graph::INITGRAPH(int16_t& driver, int16_t& mode, std::string_view /*path*/) {
@@ -173,7 +179,10 @@ void Graph::settle(uint16_t n) const {
   Trace& t = st.trace;
   int x_lo = PAGE_WIDTH - 1, x_hi = 0, y_lo = PAGE_HEIGHT - 1, y_hi = 0;
   for (const Segment& s : st.log) {
-    draw_on(pixels, t.marks.data(), s.color, s.x0, s.y0, s.x1, s.y1);
+    uint8_t* const marks = t.marks.data();
+    const uint8_t color = s.color;
+    draw_line(s.x0, s.y0, s.x1, s.y1, PAGE_WIDTH, PAGE_HEIGHT,
+              [=](int x, int y) { put(pixels, marks, pixel_at(x, y), color); });
     x_lo = std::min({x_lo, int{s.x0}, int{s.x1}});
     x_hi = std::max({x_hi, int{s.x0}, int{s.x1}});
     y_lo = std::min({y_lo, int{s.y0}, int{s.y1}});
@@ -273,12 +282,8 @@ void Graph::draw_on(uint8_t* const pixels, uint8_t* const used, const uint8_t co
     for (int block = first >> BLOCK_SHIFT; block <= last >> BLOCK_SHIFT; ++block) used[block] = 1;
     return;
   }
-  // size_t all the way: no sign extension per pixel.
-  auto at = [](int x, int y) {
-    return COLUMN_OFFSET[static_cast<unsigned>(x)] + static_cast<unsigned>(y) * size_t{STRIP_WIDTH};
-  };
   draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT,
-            [=](int x, int y) { put(pixels, used, at(x, y), color); });
+            [=](int x, int y) { put(pixels, used, pixel_at(x, y), color); });
 }
 
 void Graph::MOVETO(int16_t x, int16_t y) {
