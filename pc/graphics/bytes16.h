@@ -1,7 +1,7 @@
 // Sixteen bytes at a time, as masks of one bit a byte, for the scans of a
-// page's block marks and the comparisons of its blocks; and blocks laid over
-// blocks. SSE2 where there is
-// one (every x86-64), plain loops elsewhere.
+// page's block marks and the comparisons of its blocks; eight marks at a
+// time as the bits of a byte, and the places of those set; and blocks laid
+// over blocks. SSE2 where there is one (every x86-64), plain loops elsewhere.
 #pragma once
 
 #include <array>

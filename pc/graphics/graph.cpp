@@ -16,6 +16,12 @@ namespace {
 // Marks the block that holds byte `offset` of a page.
 void mark(uint8_t* used, size_t offset) { used[offset >> BLOCK_SHIFT] = 1; }
 
+// Marks the blocks that hold bytes `first` to `last` of a page.
+void mark_range(uint8_t* used, int first, int last) {
+  std::memset(used + (first >> BLOCK_SHIFT), 1,
+              static_cast<size_t>((last >> BLOCK_SHIFT) - (first >> BLOCK_SHIFT) + 1));
+}
+
 // Sets one pixel, at byte `offset` of a page, and marks its block.
 void put(uint8_t* pixels, uint8_t* used, size_t offset, uint8_t color) {
   pixels[offset] = color;
@@ -178,8 +184,8 @@ void Graph::settle(uint16_t n) const {
   const uint8_t* const over = overlay_.used.data();
   Trace& t = st.trace;
   int x_lo = PAGE_WIDTH - 1, x_hi = 0, y_lo = PAGE_HEIGHT - 1, y_hi = 0;
+  uint8_t* const marks = t.marks.data();
   for (const Segment& s : st.log) {
-    uint8_t* const marks = t.marks.data();
     const uint8_t color = s.color;
     draw_line(s.x0, s.y0, s.x1, s.y1, PAGE_WIDTH, PAGE_HEIGHT,
               [=](int x, int y) { put(pixels, marks, pixel_at(x, y), color); });
@@ -201,10 +207,10 @@ void Graph::settle(uint16_t n) const {
   for (int strip = x_lo >> STRIP_SHIFT; strip <= x_hi >> STRIP_SHIFT; ++strip) {
     for (int row = first_row; row <= last_row; row += 8) {
       const int i = strip * BLOCKS_PER_STRIP + row;
-      const unsigned marks = bits_of_bytes8(t.marks.data() + i), o = bits_of_bytes8(over + i);
-      or_bytes(used + i, t.marks.data() + i, 8);
-      over_end = append_bit_places(over_end, static_cast<uint16_t>(i), marks & o);
-      under_end = append_bit_places(under_end, static_cast<uint16_t>(i), marks & ~o & 0xFF);
+      const unsigned drawn = bits_of_bytes8(marks + i), o = bits_of_bytes8(over + i);
+      or_bytes(used + i, marks + i, 8);
+      over_end = append_bit_places(over_end, static_cast<uint16_t>(i), drawn & o);
+      under_end = append_bit_places(under_end, static_cast<uint16_t>(i), drawn & ~o & 0xFF);
     }
   }
   t.over = static_cast<int>(over_end - t.over_blocks.data());
@@ -242,14 +248,9 @@ void Graph::CLOSEGRAPH() {
 void Graph::draw(int x0, int y0, int x1, int y1) {
   if (!initialized_) return;
   PageState& st = state_[active_];
-  if (st.overlaid == Overlaid::PENDING && (st.matched > 0 || st.log.size() == MAX_LOG)) {
-    redraw(active_);  // drawing after overlay calls: they are not the overlay this time
-  }
-  if (st.overlaid == Overlaid::PENDING) {  // drawn when the page settles
-    st.log.push_back({static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1),
-                      static_cast<int16_t>(y1), color_});
-    return;
-  }
+  // Pending here, the line came after overlay calls (they are not the
+  // overlay this time) or past what the log keeps: the page is drawn again.
+  if (st.overlaid == Overlaid::PENDING) redraw(active_);
   st.plain();  // fixed calls before a line are not the last thing drawn
   draw_on(pages_[active_].data(), used_[active_].data(), color_, x0, y0, x1, y1);
 }
@@ -279,7 +280,7 @@ void Graph::draw_on(uint8_t* const pixels, uint8_t* const used, const uint8_t co
     const int first = pixel_offset(x0, lo), last = pixel_offset(x0, hi);
 #pragma GCC unroll 4
     for (int at = first; at <= last; at += STRIP_WIDTH) pixels[at] = color;
-    for (int block = first >> BLOCK_SHIFT; block <= last >> BLOCK_SHIFT; ++block) used[block] = 1;
+    mark_range(used, first, last);
     return;
   }
   draw_line(x0, y0, x1, y1, PAGE_WIDTH, PAGE_HEIGHT,

@@ -133,7 +133,7 @@ class Graph {
     }
     bool operator==(const FixedDraw&) const = default;
   };
-  // One line from draw(), as the pending page's log keeps it.
+  // One line from LINETO, as the pending page's log keeps it.
   struct Segment {
     int16_t x0, y0, x1, y1;
     uint8_t color;
@@ -177,6 +177,7 @@ class Graph {
   };
   static constexpr size_t MAX_LOG = 8192, MAX_FIXED = 64;
 
+  // LINETO's line in every case but its inline one.
   void draw(int x0, int y0, int x1, int y1);
   // One line in `color`, or one text, onto a page's pixels and block marks.
   static void draw_on(uint8_t* pixels, uint8_t* used, uint8_t color, int x0, int y0, int x1,
