@@ -66,10 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineRule, RandomLinesMatchReference) {
   std::mt19937 rng(1234);
-  std::uniform_int_distribution<int> small(-30, 50), any(-32768, 32767);
-  for (int i = 0; i < 3000; ++i) {
-    auto& d = (i % 3 == 0) ? any : small;
-    const int x0 = d(rng), y0 = d(rng), x1 = d(rng), y1 = d(rng);
+  std::uniform_int_distribution<int> small(-30, 50), any(-32768, 32767), column(0, 16), row(0, 10);
+  for (int i = 0; i < 4000; ++i) {
+    // A quarter of them with both ends on the screen, which take a path of their own.
+    auto& d = (i % 4 == 0) ? any : small;
+    auto& dx = (i % 4 == 1) ? column : d;
+    auto& dy = (i % 4 == 1) ? row : d;
+    const int x0 = dx(rng), y0 = dy(rng), x1 = dx(rng), y1 = dy(rng);
     const auto got = drawn(x0, y0, x1, y1, 17, 11);
     ASSERT_EQ(std::set<Pixel>(got.begin(), got.end()), reference_line(x0, y0, x1, y1, 17, 11))
         << x0 << "," << y0 << " - " << x1 << "," << y1;

@@ -27,6 +27,70 @@ constexpr int64_t ceil_div(int64_t a, int64_t b) { return a / b + (a % b > 0 ? 1
 // floor(a / b) for b > 0.
 constexpr int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
 
+// Plots a line's pixels at major coordinates first to last: the minor
+// coordinate n at the first, then, each step, the remainder r goes down by
+// r_step and n up by q_step, and when r goes below 0 it wraps by two_dm and
+// n goes up one more.
+template <class Plot>
+void steps(int first, int last, int n, int r, int q_step, int r_step, int two_dm, bool x_major,
+           Plot plot) {  // a copy, which nothing the plot writes can alias
+  auto run = [&](auto put) {
+    put(first, n);
+    // Without a branch (which way the error goes is as good as random), and
+    // with both candidates computed from r at once, so that the chain from
+    // one pixel to the next is a subtraction and a select.
+    const int wrap = two_dm - r_step;
+    auto step = [&](int m) {
+      const int down = r - r_step, wrapped = r + wrap;
+      const bool carry = down < 0;
+      r = carry ? wrapped : down;
+      n += q_step + carry;
+      put(m, n);
+    };
+    // Four steps a pass: fewer tests of the end, and in WebAssembly fewer
+    // of the engine's checks for an interrupt, which come once a pass.
+#if defined(__wasm__)
+    // There the odd steps come first, straight through: a loop for them
+    // costs the engine more (its setup, its checks) than the jump into them.
+    int m = first;
+    switch ((last - first) & 3) {
+      case 3:
+        step(++m);
+        [[fallthrough]];
+      case 2:
+        step(++m);
+        [[fallthrough]];
+      case 1:
+        step(++m);
+        break;
+      default:
+        break;
+    }
+    while (m < last) {
+      step(m + 1);
+      step(m + 2);
+      step(m + 3);
+      step(m + 4);
+      m += 4;
+    }
+#else
+    // Natively the compiler's own loop for the odd steps measured faster
+    // than the jump into them.
+#if defined(__clang__)
+#pragma clang loop unroll_count(4)
+#else
+#pragma GCC unroll 4
+#endif
+    for (int m = first + 1; m <= last; ++m) step(m);
+#endif
+  };
+  if (x_major) {
+    run([&](int m, int n_) { plot(m, n_); });
+  } else {
+    run([&](int m, int n_) { plot(n_, m); });
+  }
+}
+
 // Steps along the major axis of a line over [m_lo, m_hi] (already clipped to
 // the major range), plotting where the minor coordinate lies in [0, n_size).
 // The minor coordinate at major coordinate m of the line from (m0, n0) with
@@ -70,37 +134,10 @@ void walk(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t m_lo, int64_t 
   }
   const int64_t q_step = dn == dm ? 1 : dn >= 0 ? 0 : -1;
   const int64_t r_step = 2 * dn - q_step * two_dm;
-  n += n0;
   // Inside the screen every quantity fits 32 bits: the steps run in int.
-  auto run = [&](auto put) {
-    int ni = static_cast<int>(n), ri = static_cast<int>(r);
-    const int qs = static_cast<int>(q_step), rs = static_cast<int>(r_step),
-              step = static_cast<int>(two_dm);
-    const int first = static_cast<int>(m_lo), last = static_cast<int>(m_hi);
-    put(first, ni);
-    // Four steps a pass: fewer tests of the end, and in WebAssembly fewer
-    // of the engine's checks for an interrupt, which come once a pass.
-#if defined(__clang__)
-#pragma clang loop unroll_count(4)
-#else
-#pragma GCC unroll 4
-#endif
-    for (int m = first + 1; m <= last; ++m) {
-      // Without a branch (which way the error goes is as good as random),
-      // and with both candidates computed from ri at once, so that the chain
-      // from one pixel to the next is a subtraction and a select.
-      const int down = ri - rs, wrapped = ri + (step - rs);
-      const bool carry = down < 0;
-      ri = carry ? wrapped : down;
-      ni += qs + carry;
-      put(m, ni);
-    }
-  };
-  if (x_major) {
-    run([&](int m, int n_) { plot(m, n_); });
-  } else {
-    run([&](int m, int n_) { plot(n_, m); });
-  }
+  steps(static_cast<int>(m_lo), static_cast<int>(m_hi), static_cast<int>(n + n0),
+        static_cast<int>(r), static_cast<int>(q_step), static_cast<int>(r_step),
+        static_cast<int>(two_dm), x_major, plot);
 }
 
 }  // namespace line_detail
@@ -108,6 +145,24 @@ void walk(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t m_lo, int64_t 
 template <class Plot>
 void draw_line(int x0, int y0, int x1, int y1, int width, int height, Plot&& plot) {
   using namespace line_detail;
+  auto on = [](int v, int size) { return static_cast<unsigned>(v) < static_cast<unsigned>(size); };
+  if (on(x0, width) && on(x1, width) && on(y0, height) && on(y1, height)) {
+    // Both ends on the screen, as most lines have: nothing to clip, all in
+    // int, from the line's own end (n' = 0 and r = dm, as below).
+    const int dx = x1 - x0, dy = y1 - y0;
+    const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    int m0 = x_major ? x0 : y0, n0 = x_major ? y0 : x0;
+    int dm = x_major ? dx : dy, dn = x_major ? dy : dx;
+    if (dm < 0) {
+      m0 += dm;
+      n0 += dn;
+      dm = -dm;
+      dn = -dn;
+    }
+    const int q_step = dn == dm ? 1 : dn >= 0 ? 0 : -1;
+    steps(m0, m0 + dm, n0, dm, q_step, 2 * dn - q_step * 2 * dm, 2 * dm, x_major, plot);
+    return;
+  }
   int64_t dx = int64_t{x1} - x0;
   int64_t dy = int64_t{y1} - y0;
   if (dx == 0 && dy == 0) {
