@@ -27,6 +27,36 @@ constexpr int64_t ceil_div(int64_t a, int64_t b) { return a / b + (a % b > 0 ? 1
 // floor(a / b) for b > 0.
 constexpr int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
 
+// A line as it is walked: from the end with the smaller major coordinate
+// (the rule is symmetric), at (m0, n0) in major and minor coordinates,
+// going dm >= 0 along the major axis and dn, |dn| <= dm, along the minor.
+template <class I>
+struct Oriented {
+  bool x_major;
+  I m0, n0, dm, dn;
+};
+template <class I>
+constexpr Oriented<I> orient(int x0, int y0, int x1, int y1) {
+  const I dx = I{x1} - x0, dy = I{y1} - y0;
+  const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+  Oriented<I> o{x_major, I{x_major ? x0 : y0}, I{x_major ? y0 : x0}, x_major ? dx : dy,
+                x_major ? dy : dx};
+  if (o.dm < 0) {
+    o.m0 += o.dm;
+    o.n0 += o.dn;
+    o.dm = -o.dm;
+    o.dn = -o.dn;
+  }
+  return o;
+}
+
+// How far a step moves the minor coordinate before its carry: floor(dn / dm),
+// which is -1, 0 or 1.
+template <class I>
+constexpr I q_step_of(I dn, I dm) {
+  return dn == dm ? 1 : dn >= 0 ? 0 : -1;
+}
+
 // Plots a line's pixels at major coordinates first to last: the minor
 // coordinate n at the first, then, each step, the remainder r goes down by
 // r_step and n up by q_step, and when r goes below 0 it wraps by two_dm and
@@ -132,7 +162,7 @@ void walk(int64_t m0, int64_t n0, int64_t dm, int64_t dn, int64_t m_lo, int64_t 
     n = ceil_div(a, two_dm);
     r = n * two_dm - a;
   }
-  const int64_t q_step = dn == dm ? 1 : dn >= 0 ? 0 : -1;
+  const int64_t q_step = q_step_of(dn, dm);
   const int64_t r_step = 2 * dn - q_step * two_dm;
   // Inside the screen every quantity fits 32 bits: the steps run in int.
   steps(static_cast<int>(m_lo), static_cast<int>(m_hi), static_cast<int>(n + n0),
@@ -148,45 +178,22 @@ void draw_line(int x0, int y0, int x1, int y1, int width, int height, Plot&& plo
   auto on = [](int v, int size) { return static_cast<unsigned>(v) < static_cast<unsigned>(size); };
   if (on(x0, width) && on(x1, width) && on(y0, height) && on(y1, height)) {
     // Both ends on the screen, as most lines have: nothing to clip, all in
-    // int, from the line's own end (n' = 0 and r = dm, as below).
-    const int dx = x1 - x0, dy = y1 - y0;
-    const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-    int m0 = x_major ? x0 : y0, n0 = x_major ? y0 : x0;
-    int dm = x_major ? dx : dy, dn = x_major ? dy : dx;
-    if (dm < 0) {
-      m0 += dm;
-      n0 += dn;
-      dm = -dm;
-      dn = -dn;
-    }
-    const int q_step = dn == dm ? 1 : dn >= 0 ? 0 : -1;
-    steps(m0, m0 + dm, n0, dm, q_step, 2 * dn - q_step * 2 * dm, 2 * dm, x_major, plot);
+    // int, from the line's own end (n' = 0 and r = dm, as in walk()).
+    const Oriented<int> o = orient<int>(x0, y0, x1, y1);
+    const int q_step = q_step_of(o.dn, o.dm);
+    steps(o.m0, o.m0 + o.dm, o.n0, o.dm, q_step, 2 * o.dn - q_step * 2 * o.dm, 2 * o.dm, o.x_major,
+          plot);
     return;
   }
-  int64_t dx = int64_t{x1} - x0;
-  int64_t dy = int64_t{y1} - y0;
-  if (dx == 0 && dy == 0) {
-    if (x0 >= 0 && x0 < width && y0 >= 0 && y0 < height) plot(x0, y0);
-    return;
-  }
-  const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-  // Walk from the end with the smaller major coordinate; the rule is symmetric.
-  int64_t m0 = x_major ? x0 : y0;
-  int64_t n0 = x_major ? y0 : x0;
-  int64_t dm = x_major ? dx : dy;
-  int64_t dn = x_major ? dy : dx;
-  if (dm < 0) {
-    m0 += dm;
-    n0 += dn;
-    dm = -dm;
-    dn = -dn;
-  }
-  const int64_t m_size = x_major ? width : height;
-  const int64_t n_size = x_major ? height : width;
-  const int64_t m_lo = m0 > 0 ? m0 : 0;
-  const int64_t m_hi = m0 + dm < m_size - 1 ? m0 + dm : m_size - 1;
+  if (x0 == x1 && y0 == y1) return;  // a point off the screen
+  // Clipped, in 64 bits: the clip's products of two 17-bit differences do not fit 32.
+  const Oriented<int64_t> o = orient<int64_t>(x0, y0, x1, y1);
+  const int64_t m_size = o.x_major ? width : height;
+  const int64_t n_size = o.x_major ? height : width;
+  const int64_t m_lo = o.m0 > 0 ? o.m0 : 0;
+  const int64_t m_hi = o.m0 + o.dm < m_size - 1 ? o.m0 + o.dm : m_size - 1;
   if (m_lo > m_hi) return;
-  walk(m0, n0, dm, dn, m_lo, m_hi, n_size, x_major, plot);
+  walk(o.m0, o.n0, o.dm, o.dn, m_lo, m_hi, n_size, o.x_major, plot);
 }
 
 }  // namespace pc
