@@ -706,6 +706,57 @@ TEST_F(Cli, KeyScriptMemoryIsItsSize) {
   EXPECT_LT(with_script - plain, 12 * 1024 * 3 / 2) << "KB more for a 12 MiB script";
 }
 
+// A piped script that never finishes a token holds up neither the frames
+// nor the break, and is not kept: a frame reads a bounded amount, and a
+// token longer than any key is bad at once.
+TEST_F(Cli, AStreamThatNeverEndsATokenHoldsUpNothing) {
+  const struct {
+    const char* feed;
+    int code;  // with --frames 100
+    const char* err_part;
+  } cases[] = {
+      {"yes '' |", 0, ""},
+      {"yes ' ' | tr -d '\\n' |", 0, ""},
+      {"{ printf '+ #'; yes x | tr -d '\\n'; } |", 0, ""},
+      {"yes a | tr -d '\\n' |", 2,
+       "-: line 1: 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...' is longer than any key"},
+      {"{ echo up; echo; yes x | tr -d '\\n'; } |", 2, "-: line 3: 'xxxxxxxx"},
+  };
+  const std::string time = "/usr/bin/time -f %M -o " + (dir / "rss.txt").string();
+  const Outcome plain = run("--backend headless --frames 100", "", time);
+  ASSERT_EQ(plain.code, 0);
+  // The peak in KB, on the last line (after "Command exited with..." where it failed).
+  const auto peak_kb = [&] {
+    const std::string text = slurp(dir / "rss.txt");
+    return std::stol(text.substr(text.find_last_of('\n', text.size() - 2) + 1));
+  };
+  const long plain_kb = peak_kb();
+  for (const auto& c : cases) {
+    const Outcome r = run("--backend headless --fps 0 --keys-file - --frames 100", "",
+                          "timeout -k 1 20 " + time, c.feed);
+    EXPECT_EQ(r.code, c.code) << c.feed << ": " << r.err;
+    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << c.feed << ": " << r.err;
+    // 100 frames read 6.4 MB of it: none of it kept.
+    EXPECT_LT(peak_kb() - plain_kb, 2048) << c.feed;
+    if (c.code != 0) continue;
+    const Outcome broken = run("--backend headless --keys-file -", "",
+                               "timeout --preserve-status -k 5 -s INT 1", c.feed);
+    EXPECT_EQ(broken.code, 255) << c.feed << ": " << broken.err;
+    EXPECT_EQ(broken.out, "^C\n") << c.feed;
+  }
+
+  // A long script on one line, through a pipe: what has been played is let
+  // go, so it takes about what is still to be read, not the line.
+  {
+    std::ofstream big(dir / "line.keys");
+    for (int i = 0; i < (1 << 21); ++i) big << "+ ";  // 4 MiB
+    big << "esc\n";
+  }
+  const Outcome line = run("--backend headless --fps 0 --keys-file -", "", time, "cat line.keys |");
+  EXPECT_EQ(line.code, 0) << line.err;
+  EXPECT_LT(peak_kb() - plain_kb, 1024) << "KB more for 4 MiB on one line";
+}
+
 // A recorded GIF decoded frame by frame: each kept frame is the page of its
 // frame (the run's PNG recording) and starts within 1 cs of that frame's
 // time on the run's clock, delays of at least 2 cs add up to the run's time,
