@@ -23,10 +23,17 @@ fs::path resolved(const std::string& path) {
 
 }  // namespace
 
+bool is_null_device(const struct stat& st) {
+  struct stat null {};
+  return S_ISCHR(st.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         st.st_rdev == null.st_rdev;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
-  if (resolved(a) == resolved(b)) return true;
   struct stat sa {
   }, sb{};
+  if (stat(a.c_str(), &sa) == 0 && is_null_device(sa)) return false;
+  if (resolved(a) == resolved(b)) return true;
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }

@@ -706,6 +706,33 @@ TEST_F(Cli, KeyScriptMemoryIsItsSize) {
   EXPECT_LT(with_script - plain, 12 * 1024 * 3 / 2) << "KB more for a 12 MiB script";
 }
 
+// An output that cannot be written is an error, whatever it is: standard
+// output the caller closed, a key log whose folder went during the run. The
+// null device is never "the same file".
+TEST_F(Cli, AnOutputLostOrClosedFailsAndTheNullDeviceIsNoOnesFile) {
+  const std::string closed = "sh -c 'exec \"$0\" \"$@\" >&-'";
+  const std::string removed = "sh -c 'mkdir -p sub; (sleep 0.5; rm -rf sub) & exec \"$0\" \"$@\"'";
+  const struct {
+    const char* args;
+    const std::string& wrapper;
+    int code;
+    const char* err_part;
+  } cases[] = {
+      {"--frames 2 --screenshot /dev/stdout", closed, 74,
+       "cannot write /dev/stdout: its descriptor 1 was closed"},
+      {"--frames 2 --log-keys /dev/fd/1", closed, 74, "its descriptor 1 was closed"},
+      {"--fps 70 --frames 100 --log-keys sub/k.keys", removed, 74,
+       "cannot write sub/k.keys: its folder was removed during the run"},
+      {"--fps 70 --frames 100 --screenshot sub/k.png", removed, 74, "cannot write sub/k.png"},
+      {"--frames 2 --screenshot /dev/null --wav /dev/null --log-keys /dev/null", "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run(std::string("--backend headless ") + c.args, "", c.wrapper);
+    EXPECT_EQ(r.code, c.code) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
 // A piped script that never finishes a token holds up neither the frames
 // nor the break, and is not kept: a frame reads a bounded amount, and a
 // token longer than any key is bad at once.
