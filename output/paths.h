@@ -11,6 +11,8 @@
 namespace output {
 
 bool same_file(const std::string& a, const std::string& b);
+// Whether `path` leads to a terminal (/dev/stdout on one, /dev/tty, a pty).
+bool is_terminal(const std::string& path);
 // Whether `st` is the null device (/dev/null, whatever its name).
 bool is_null_device(const struct stat& st);
 // Whether `path` lies in the folder `dir` (which need not exist yet).

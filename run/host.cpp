@@ -25,15 +25,26 @@ Host::Host(std::unique_ptr<Display> display, HostOptions options)
       script_(std::move(options_.keys)),
       graph_(this, &beam_) {
   // While a piped script's token is waited for, what the user does acts at
-  // once: a close or a lost display ends the run, the break ends the
-  // program at this frame's read, keys typed wait in the buffer.
+  // once: a close or a lost display ends the run, the break or Esc ends the
+  // wait (and the program, at this frame's read), other keys typed wait in
+  // the buffer. A wait that lasts shows the page with a line saying what
+  // it waits for (a FIFO whose writer has not come).
   script_.while_waiting([this] {
     if (!open_) return false;
-    if (!act_on(display_->poll())) {
+    Input input = display_->poll();
+    bool esc = false;
+    for (const Press& p : input.presses) {
+      const auto* key = std::get_if<pc::Keystroke>(&p);
+      esc = esc || (key != nullptr && key->ch == 27);
+    }
+    if (!act_on(std::move(input))) {
       ended_while_waiting_ = true;
       return true;
     }
-    return keyboard_.break_pressed();
+    if (++waited_ % WAIT_NOTICE_EVERY == WAIT_NOTICE_AFTER) {
+      display_->present(Frame{graph_.visual(), "waiting for the key script " + script_.name()});
+    }
+    return esc || keyboard_.break_pressed();
   });
   keyboard_.set_reader([this](const pc::Keystroke* key) {
     if (key == nullptr) end_ = End::BREAK;
@@ -129,6 +140,7 @@ void Host::take_picture(const pc::PageView& page) {
 void Host::type_from_script() {
   // The break ends the program at this frame's read: no token is waited for.
   if (script_.streamed() && keyboard_.break_pressed()) return;
+  waited_ = 0;
   if (std::string error; !script_.type_next(keyboard_, error)) {
     fail(error, EXIT_BAD_SCRIPT, End::SCRIPT_BAD);
   } else if (script_.streamed() && script_.finished() && !script_.can_end_the_program() &&

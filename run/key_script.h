@@ -77,6 +77,8 @@ class KeyScript {
   // script knows only what has arrived.
   bool can_end_the_program() const { return can_end_; }
   bool streamed() const { return streamed_; }
+  // Streamed: the script as a message names it (its path, or standard input).
+  std::string name() const { return name_ == "-" ? "on standard input" : name_; }
   // Streamed: called about every WAITER_MS milliseconds while the next
   // token has not come (the host polls the display there, so that a close
   // or the break acts at once); true ends the wait, and that frame types nothing.

@@ -7,7 +7,7 @@
 // pixels) are events of their own, never keys; other strings (DCS, OSC, APC)
 // are read to their end and dropped. Unknown or broken sequences are consumed
 // without effect; the state is bounded and never waits for more than ten
-// timeouts.
+// timeouts (or ANSWER_PAUSE_MS, where that is longer).
 #pragma once
 
 #include <cstdint>
@@ -45,6 +45,16 @@ class TermDecoder {
   explicit TermDecoder(uint64_t esc_timeout_ms = DEFAULT_ESC_TIMEOUT_MS)
       : esc_timeout_(esc_timeout_ms) {}
 
+  // The shortest pause that gives up an answer or a string, whatever the
+  // Esc timeout: a terminal's answer split over reads (a slow link, a
+  // multiplexer) is never read as keys.
+  static constexpr uint64_t ANSWER_PAUSE_MS = 1000;
+
+  // The terminal was asked and its answers are due until `until_ms` (or
+  // until its device attributes, which come last): an Esc read before then
+  // starts an answer, and waits for the rest as an answer does.
+  void expect_answers(uint64_t until_ms) { answers_until_ = until_ms; }
+
   // Bytes read at time `now_ms`; the keystrokes they complete go to `out`.
   void feed(std::string_view bytes, uint64_t now_ms, std::vector<TermEvent>& out);
   // No bytes came: a lone Esc older than the timeout becomes the Esc key.
@@ -65,7 +75,9 @@ class TermDecoder {
   uint64_t esc_timeout_;
   std::string params_;  // of the CSI sequence or string being read
   bool overlong_ = false;
-  int utf8_left_ = 0;  // continuation bytes of a UTF-8 character still to skip
+  uint64_t answers_until_ = 0;
+  bool answer_ = false;  // the Esc being read came while answers were due
+  int utf8_left_ = 0;    // continuation bytes of a UTF-8 character still to skip
 };
 
 }  // namespace displays

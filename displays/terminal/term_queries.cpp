@@ -58,6 +58,7 @@ Asked ask(bool kitty, bool pixel_size, TermDecoder& decoder, std::vector<TermEve
   if (pixel_size) q += PIXELS_QUERY;
   q += ATTRIBUTES_QUERY;
   write_all(q);
+  decoder.expect_answers(now_ms() + static_cast<uint64_t>(ANSWER_WAIT.count()));
   Asked asked;
   const auto deadline = Clock::now() + ANSWER_WAIT;
   for (bool attributes = false; !attributes;) {
