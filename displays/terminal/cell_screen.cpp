@@ -62,7 +62,7 @@ CellLayout cell_layout(int cols, int rows) {
   if (too_small(cols, rows)) return {};
   // A picture of pc x pr cells is 4:3 when pc = 8 pr / 3.
   CellLayout l;
-  l.rows = std::max(1, std::min(rows, cols * 3 / 8));
+  l.rows = std::max(1, std::min({rows, cols * 3 / 8, MAX_PICTURE_ROWS}));
   l.cols = std::max(1, std::min(cols, (l.rows * 8 + 1) / 3));
   l.left = (cols - l.cols) / 2;
   l.top = (rows - l.rows) / 2;

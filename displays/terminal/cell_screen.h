@@ -42,7 +42,10 @@ constexpr int MIN_ROWS = 12;
 inline bool too_small(int cols, int rows) { return cols < MIN_COLS || rows < MIN_ROWS; }
 
 // The picture's cells on a terminal of `cols` x `rows`: the largest 4:3
-// picture that fits (cells are about twice as high as wide), centred.
+// picture that fits (cells are about twice as high as wide), centred, and
+// at most MAX_PICTURE_ROWS high: past that a larger terminal shows no more
+// of the page, and its cells would only cost memory and time.
+inline constexpr int MAX_PICTURE_ROWS = 300;
 struct CellLayout {
   int cols = 0, rows = 0;  // the picture, in cells
   int left = 0, top = 0;   // its place on the terminal

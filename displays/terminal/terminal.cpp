@@ -20,8 +20,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -191,8 +193,14 @@ class Terminal final : public run::Display {
     }
     if ((size.width == 0 || size.height == 0) && answered_.width > 0) {
       if (answered_.cols == 0) answered_.cols = size.cols, answered_.rows = size.rows;
-      size.width = answered_.width * size.cols / answered_.cols;
-      size.height = answered_.height * size.rows / answered_.rows;
+      // In 64 bits, and no larger than the largest text area a terminal can
+      // say it has (65535 pixels): a size of any answer scales without overflow.
+      const auto scaled = [](int pixels, int cells, int answered_cells) {
+        const int64_t wide = int64_t{pixels} * cells / std::max(answered_cells, 1);
+        return static_cast<int>(std::min<int64_t>(wide, 65535));
+      };
+      size.width = scaled(answered_.width, size.cols, answered_.cols);
+      size.height = scaled(answered_.height, size.rows, answered_.rows);
       if (answered_.cols != size.cols || answered_.rows != size.rows) {
         tty::ask_pixel_size();  // for the exact size
       }
