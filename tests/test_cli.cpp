@@ -733,6 +733,16 @@ TEST_F(Cli, AnOutputLostOrClosedFailsAndTheNullDeviceIsNoOnesFile) {
   }
 }
 
+// A FIFO's writer is waited for with the break armed: opening it does not
+// block, and SIGINT a second in is the break.
+TEST_F(Cli, AFifoWithoutAWriterTakesTheBreak) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const Outcome r = run("--backend headless --keys-file fifo", "",
+                        "timeout --preserve-status -k 5 -s INT 1");
+  EXPECT_EQ(r.code, 255) << r.err;
+  EXPECT_EQ(r.out, "^C\n");
+}
+
 // A piped script that never finishes a token holds up neither the frames
 // nor the break, and is not kept: a frame reads a bounded amount, and a
 // token longer than any key is bad at once.

@@ -3,8 +3,8 @@
 // terminal draws pixels (sixel, kitty graphics); keys from raw input.
 //   implements: open (raw mode, alternate screen, hidden cursor, the
 //     terminal asked what it draws), present (at most 30 pictures a second,
-//     changes only), poll (decoded keystrokes, the break, suspend, resize),
-//     close (everything given back as it was found, an image taken off)
+//     changes only; a notice on the bottom line), poll (decoded keystrokes, the break, suspend,
+//     resize), close (everything given back as it was found, an image taken off)
 //   limitations: needs a terminal with cursor addressing, of at least 40 x 12
 //     (smaller while running: a notice until it is large enough again);
 //     Ctrl-Z suspends instead of typing character 26
@@ -72,12 +72,18 @@ class Terminal final : public run::Display {
       TermSize size;
       if (tty::size(size)) resize(size);
     }
+    if (notice_shown_ && frame.notice.empty()) {  // the line goes with a whole picture
+      screen_.invalidate();
+      pixel_screen_.invalidate();
+      notice_shown_ = false;
+    }
     out_.clear();
     if (pixels_) {
       pixel_screen_.encode(frame.page, out_);
     } else {
       screen_.encode(frame.page, out_);
     }
+    if (!frame.notice.empty()) show_notice(frame.notice);
     tty::write_all(out_);
   }
 
@@ -153,6 +159,7 @@ class Terminal final : public run::Display {
     const TermChoice choice = choose(caps, env, answers, force_symbols ? &symbols : nullptr,
                                      force_colors ? &colors : nullptr);
     pixels_ = is_pixels(choice.symbols);
+    caps_ = caps;
     if (pixels_) {
       pixel_screen_ = PixelScreen(caps, choice.symbols);
       // The image goes with the text when the terminal is given back.
@@ -165,6 +172,18 @@ class Terminal final : public run::Display {
     resize(size);
     if (!note.empty()) std::fprintf(stderr, "ondrivex: %s\n", note.c_str());
     return true;
+  }
+
+  // A notice (what the run waits for) on the bottom line, faint, over the
+  // picture until the next picture without one.
+  void show_notice(std::string_view notice) {
+    const auto cols = static_cast<size_t>(std::max(last_size_.cols, 0));
+    std::string line(notice.substr(0, cols));
+    line.insert(0, (cols - line.size()) / 2, ' ');
+    line.resize(cols, ' ');
+    caps_.move(last_size_.rows - 1, 0, out_);
+    out_ += caps_.reset + caps_.dim + line + caps_.reset;
+    notice_shown_ = true;
   }
 
   // Ctrl-Z or SIGTSTP: give the terminal back, stop, and take it again on resume.
@@ -210,6 +229,8 @@ class Terminal final : public run::Display {
 
   TerminalOptions options_;
   bool pixels_ = false;  // an image, not cells
+  TermCaps caps_;
+  bool notice_shown_ = false;  // a notice is on the screen
   CellScreen screen_;
   PixelScreen pixel_screen_;
   TermSize last_size_, answered_;  // answered_: the text area the terminal said, for its cells
