@@ -737,8 +737,8 @@ TEST_F(Cli, AnOutputLostOrClosedFailsAndTheNullDeviceIsNoOnesFile) {
 // block, and SIGINT a second in is the break.
 TEST_F(Cli, AFifoWithoutAWriterTakesTheBreak) {
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  const Outcome r = run("--backend headless --keys-file fifo", "",
-                        "timeout --preserve-status -k 5 -s INT 1");
+  const Outcome r =
+      run("--backend headless --keys-file fifo", "", "timeout --preserve-status -k 5 -s INT 1");
   EXPECT_EQ(r.code, 255) << r.err;
   EXPECT_EQ(r.out, "^C\n");
 }
