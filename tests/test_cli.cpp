@@ -770,7 +770,7 @@ TEST_F(Cli, AStreamThatNeverEndsATokenHoldsUpNothing) {
   const long plain_kb = peak_kb();
   for (const auto& c : cases) {
     const Outcome r = run("--backend headless --fps 0 --keys-file - --frames 100", "",
-                          "timeout -k 1 20 " + time, c.feed);
+                          time + " timeout -k 1 20", c.feed);
     EXPECT_EQ(r.code, c.code) << c.feed << ": " << r.err;
     EXPECT_NE(r.err.find(c.err_part), std::string::npos) << c.feed << ": " << r.err;
     // 100 frames read 6.4 MB of it: none of it kept.

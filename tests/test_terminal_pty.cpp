@@ -146,7 +146,7 @@ TEST_F(TerminalPty, BinaryOutputIsNotWrittenOntoTheTerminal) {
     if (c.code == 2) {
       EXPECT_NE(run.output().find("is a terminal, and a terminal is not written binary data"),
                 std::string::npos)
-          << c.args << ": " << run.output();
+          << c.args << ": " << run.output().substr(0, 400);
       EXPECT_EQ(run.output().find("RIFF"), std::string::npos) << c.args;
       EXPECT_EQ(run.output().find("PNG"), std::string::npos) << c.args;
     }
