@@ -44,7 +44,8 @@ std::string not_ours(int fd, int& pid) {
   const std::string_view held(text, static_cast<size_t>(n));
   size_t digits = 0;
   while (digits < held.size() && held[digits] >= '0' && held[digits] <= '9') ++digits;
-  if (held.substr(digits) != (held.empty() ? "" : "\n") || (digits == 0 && !held.empty())) {
+  const std::string_view rest = held.substr(digits);
+  if ((rest != "" && rest != "\n") || (digits == 0 && !held.empty())) {
     return "it holds something other than a process id";
   }
   pid = digits > 0 && digits < 10 ? std::stoi(std::string(held.substr(0, digits))) : 0;
