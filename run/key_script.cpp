@@ -50,6 +50,7 @@ std::vector<ScriptStep> KeyScript::steps() const {
 }
 
 bool KeyScript::type_next(pc::Keyboard& keyboard, std::string& error) {
+  read_in_frame_ = 0;
   while (waiting_ == 0) {
     interrupted_ = false;
     if (streamed_ && !fill(error)) {

@@ -8,8 +8,8 @@
 // read as it arrives: each frame takes its token when it is due, waiting for
 // it if it has not come, so that the run is the one the same text in a file
 // would give; what it has played is let go, and a frame reads at most
-// MAX_READ_PER_FRAME bytes while no token is whole (spaces and comments
-// that never end type nothing, and the frames and the break go on).
+// MAX_READ_PER_FRAME bytes (spaces and comments that never end, or endless
+// wait:0, type nothing more in it, and the frames and the break go on).
 // The text is UTF-8 or ASCII; a byte-order mark at its start is skipped.
 // The whole text's parser is run/key_script.cpp, the pipe's reader
 // run/key_stream.cpp; their grammar is run/key_tokens.h.
@@ -84,7 +84,7 @@ class KeyScript {
   // or the break acts at once); true ends the wait, and that frame types nothing.
   using Waiter = std::function<bool()>;
   static constexpr int WAITER_MS = 20;
-  // Streamed: the most one frame reads while no token is whole.
+  // Streamed: the most one frame reads.
   static constexpr size_t MAX_READ_PER_FRAME = 64 * 1024;
   void while_waiting(Waiter waiter);
   // Every step, in order (tests and tools).
@@ -113,6 +113,7 @@ class KeyScript {
   bool interrupted_ = false;  // streamed: this frame types nothing (the wait broken off, or
                               // the frame's bytes read without a whole token)
   bool in_comment_ = false;   // streamed: next_ is inside a comment
+  size_t read_in_frame_ = 0;  // streamed: bytes read in this frame's step
   size_t line_ = 1;           // streamed: the line of next_
   size_t checked_ = 0;        // streamed: text_ up to here is checked UTF-8
   Waiter waiter_;             // streamed: called while a token is waited for

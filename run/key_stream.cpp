@@ -42,10 +42,10 @@ bool KeyScript::wait_for_bytes() {
 }
 
 bool KeyScript::fill(std::string& error) {
-  // What one frame reads is bounded, so that a stream that never finishes
-  // a token (endless spaces, a comment without end) holds up neither the
-  // frames nor the break: that frame types nothing, and the next reads on.
-  size_t read_now = 0;
+  // What one frame reads is bounded (read_in_frame_), so that a stream that
+  // never finishes a token (endless spaces, a comment without end) or one
+  // of steps that take no frame (wait:0) holds up neither the frames nor
+  // the break: that frame types nothing more, and the next reads on.
   for (;;) {
     if (!bom_checked_ && (text_.size() >= BOM.size() || pipe_.get() < 0)) {
       if (std::string_view(text_).starts_with(BOM)) text_.erase(0, BOM.size()), checked_ = 0;
@@ -74,7 +74,7 @@ bool KeyScript::fill(std::string& error) {
       checked_ -= std::min(checked_, next_);
       next_ = 0;
     }
-    if (read_now >= MAX_READ_PER_FRAME) {  // nothing typed in this frame; the next reads on
+    if (read_in_frame_ >= MAX_READ_PER_FRAME) {  // nothing typed in this frame; the next reads on
       interrupted_ = true;
       return true;
     }
@@ -89,7 +89,7 @@ bool KeyScript::fill(std::string& error) {
       error = "line " + std::to_string(line_) + ": cannot read on: " + std::strerror(errno);
       return false;
     }
-    read_now += static_cast<size_t>(n);
+    read_in_frame_ += static_cast<size_t>(n);
     text_.append(buf, static_cast<size_t>(n));
     if (n == 0) {
       pipe_.close();

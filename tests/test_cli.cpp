@@ -753,6 +753,7 @@ TEST_F(Cli, AStreamThatNeverEndsATokenHoldsUpNothing) {
     const char* err_part;
   } cases[] = {
       {"yes '' |", 0, ""},
+      {"yes wait:0 |", 0, ""},
       {"yes ' ' | tr -d '\\n' |", 0, ""},
       {"{ printf '+ #'; yes x | tr -d '\\n'; } |", 0, ""},
       {"yes a | tr -d '\\n' |", 2,
@@ -786,7 +787,7 @@ TEST_F(Cli, AStreamThatNeverEndsATokenHoldsUpNothing) {
   // go, so it takes about what is still to be read, not the line.
   {
     std::ofstream big(dir / "line.keys");
-    for (int i = 0; i < (1 << 21); ++i) big << "+ ";  // 4 MiB
+    for (int i = 0; i < (1 << 19) + (1 << 17); ++i) big << "wait:0 ";  // 4.4 MiB: 70 frames
     big << "esc\n";
   }
   const Outcome line = run("--backend headless --fps 0 --keys-file -", "", time, "cat line.keys |");
