@@ -3,8 +3,9 @@
 // terminal draws pixels (sixel, kitty graphics); keys from raw input.
 //   implements: open (raw mode, alternate screen, hidden cursor, the
 //     terminal asked what it draws), present (at most 30 pictures a second,
-//     changes only; a notice on the bottom line), poll (decoded keystrokes, the break, suspend,
-//     resize), close (everything given back as it was found, an image taken off)
+//     changes only; a notice on the bottom line), poll (decoded keystrokes,
+//     the break, suspend, resize), close (everything given back as it was
+//     found, an image taken off)
 //   limitations: needs a terminal with cursor addressing, of at least 40 x 12
 //     (smaller while running: a notice until it is large enough again);
 //     Ctrl-Z suspends instead of typing character 26
