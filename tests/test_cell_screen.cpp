@@ -184,7 +184,6 @@ TEST(TermCaps, ReadFromTerminfo) {
   EXPECT_EQ(x256.colors, 256);
   EXPECT_NE(x256.enter_screen.find("\x1b[?1049h"), std::string::npos);
   EXPECT_EQ(x256.hide_cursor, "\x1b[?25l");
-  EXPECT_EQ(x256.sync_begin, "\x1b[?2026h");
   std::string move;
   x256.move(0, 0, move);
   x256.move(23, 79, move);
@@ -206,6 +205,22 @@ TEST(TermCaps, ReadFromTerminfo) {
   EXPECT_EQ(linux_console.enter_screen, "");
 
   EXPECT_EQ(caps_of("xterm-mono").colors, 0);
+
+  // Synchronized output: the entry's Sync with 1 and 2 where it has one
+  // (kitty's a DCS, foot's the private mode), else xterm's private mode.
+  const struct {
+    const char *term, *begin, *end;
+  } syncs[] = {
+      {"xterm-kitty", "\x1bP=1s\x1b\\", "\x1bP=2s\x1b\\"},
+      {"foot", "\x1b[?2026h", "\x1b[?2026l"},
+      {"xterm-256color", "\x1b[?2026h", "\x1b[?2026l"},
+  };
+  for (const auto& c : syncs) {
+    const TermCaps caps = caps_of(c.term);
+    EXPECT_EQ(caps.name, c.term) << "the entry is in the database (scripts/deps.sh --test)";
+    EXPECT_EQ(caps.sync_begin, c.begin) << c.term;
+    EXPECT_EQ(caps.sync_end, c.end) << c.term;
+  }
 
   const struct {
     const char* term;
