@@ -19,10 +19,12 @@ using Clock = std::chrono::steady_clock;
 // How long the terminal has to answer what it draws.
 constexpr auto ANSWER_WAIT = std::chrono::milliseconds(300);
 // The kitty graphics query (a 1 x 1 image that is not kept), then the text
-// area's size in pixels, then the device attributes, which every terminal
-// of today answers, last: answers come in order, so theirs ends the wait.
+// area's size in pixels, the largest sixel image (XTSMGRAPHICS), then the
+// device attributes, which every terminal of today answers, last: answers
+// come in order, so theirs ends the wait.
 constexpr std::string_view KITTY_QUERY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr std::string_view PIXELS_QUERY = "\x1b[14t";
+constexpr std::string_view GRAPHICS_QUERY = "\x1b[?2;1;0S";
 constexpr std::string_view ATTRIBUTES_QUERY = "\x1b[c";
 
 }  // namespace
@@ -56,6 +58,7 @@ Asked ask(bool kitty, bool pixel_size, TermDecoder& decoder, std::vector<TermEve
   std::string q;
   if (kitty) q += KITTY_QUERY;
   if (pixel_size) q += PIXELS_QUERY;
+  q += GRAPHICS_QUERY;
   q += ATTRIBUTES_QUERY;
   write_all(q);
   Asked asked;
@@ -78,6 +81,9 @@ Asked ask(bool kitty, bool pixel_size, TermDecoder& decoder, std::vector<TermEve
       } else if (e.kind == TermEvent::WINDOW_PIXELS) {
         asked.width = e.a;
         asked.height = e.b;
+      } else if (e.kind == TermEvent::GRAPHICS_SIZE) {
+        asked.graphics_width = e.a;
+        asked.graphics_height = e.b;
       }
     }
   }
