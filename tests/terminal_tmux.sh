@@ -211,8 +211,8 @@ bytes_check() {  # bytes_check FILE RULE...: each rule holds for the bytes
 import re, sys
 data = open(sys.argv[1], 'rb').read()
 # The questions the program asks every terminal but the Linux console (what
-# it draws, its size in pixels) are not part of the picture.
-for q in (b'\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\', b'\x1b[14t', b'\x1b[c'):
+# it draws, its size in pixels, its largest sixel image) are not part of the picture.
+for q in (b'\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\', b'\x1b[14t', b'\x1b[?2;1;0S', b'\x1b[c'):
     data = data.replace(q, b'')
 def colour_sgr(d):  # an SGR sequence with a colour parameter (30-49, 90-107)
     for m in re.finditer(rb'\x1b\[([0-9;]*)m', d):
@@ -356,7 +356,7 @@ import sys; d = open('$work/mute.typescript', 'rb').read()
 sys.exit(not (b'\xe2\xa0' in d or b'\xe2\xa1' in d) or b'\x1bP' in d or b'\x1b_Ga=T' in d)"
 
 # 20. --symbols sixel and kitty: the image, decoded (sixel by ImageMagick,
-#     kitty's by base64 and zlib), is the page at 4:3, every device pixel the
+#     kitty's strips of PNG by ImageMagick), is the page at 4:3, every device pixel the
 #     colour of the page pixel under it.
 image_check() {  # image_check KIND BYTES PAGE.png
   python3 - "$@" <<'PY'
@@ -374,14 +374,23 @@ if kind == 'sixel':
     subprocess.run(['convert', 'sixel:' + path + '.six', path + '.png'], check=True)
     img = rgb([path + '.png'])  # (straight from sixel to rgb, this ImageMagick loses the colours)
 else:
-    first = re.search(rb'\x1b_Ga=T,f=24,o=z,s=(\d+),v=(\d+),[^;]*;', data)
-    w, h = int(first.group(1)), int(first.group(2))
-    chunks, at = [], first.start()
-    for m in re.finditer(rb'\x1b_G[^;]*m=([01]);([A-Za-z0-9+/=]*)\x1b\\', data[at:]):
-        chunks.append(m.group(2))
-        if m.group(1) == b'0':
-            break
-    img = zlib.decompress(base64.b64decode(b''.join(chunks)))
+    # The first picture: every strip once, top to bottom, each a PNG.
+    strips, chunks, seen = [], [], set()
+    for m in re.finditer(rb'\x1b_G(?:a=T,f=100,i=(\d+),[^;]*,)?m=([01]);([A-Za-z0-9+/=]*)\x1b\\',
+                         data):
+        if m.group(1) is not None:
+            if m.group(1) in seen:
+                break
+            seen.add(m.group(1))
+        chunks.append(m.group(3))
+        if m.group(2) == b'0':
+            open(path + '.png', 'wb').write(base64.b64decode(b''.join(chunks)))
+            sw, sh = map(int, subprocess.run(['identify', '-format', '%w %h', path + '.png'],
+                                             check=True, capture_output=True, text=True).stdout.split())
+            strips.append((sw, sh, rgb([path + '.png'])))
+            chunks = []
+    w, h = strips[0][0], sum(sh for _, sh, _ in strips)
+    img = b''.join(pixels for _, _, pixels in strips)
 src = rgb([page])
 assert abs(w * 3 - h * 4) <= 4 and w >= 640 and h >= 350, (w, h)
 assert len(img) == w * h * 3, (len(img), w, h)
