@@ -3,7 +3,8 @@
 // terminal draws pixels (sixel, kitty graphics); keys from raw input.
 //   implements: open (raw mode, alternate screen, hidden cursor, the
 //     terminal asked what it draws), present (at most 30 pictures a second,
-//     changes only), poll (decoded keystrokes, the break, suspend, resize),
+//     changes only, skipped while the terminal has not taken the last; it
+//     never waits for the terminal), poll (decoded keystrokes, the break, suspend, resize),
 //     close (everything given back as it was found, an image taken off)
 //   limitations: needs a terminal with cursor addressing, of at least 40 x 12
 //     (smaller while running: a notice until it is large enough again);
@@ -62,7 +63,11 @@ class Terminal final : public run::Display {
     return run::Opened::taken();
   }
 
+  // Never waits for the terminal: while it has not taken the last picture
+  // (a slow link, a paused pane), the rest of that goes first and pictures
+  // are skipped; the next one is the change from what the terminal has.
   void present(const run::Frame& frame) override {
+    if (!send_pending()) return;
     const auto now = Clock::now();
     if (!tty::resize_pending() && now - last_picture_ < MIN_PICTURE_INTERVAL) return;
     last_picture_ = now;
@@ -76,7 +81,9 @@ class Terminal final : public run::Display {
     } else {
       screen_.encode(frame.page, out_);
     }
-    tty::write_all(out_);
+    pending_ = 0;
+    std::swap(out_, unsent_);
+    send_pending();
   }
 
   run::Input poll() override {
@@ -142,17 +149,18 @@ class Terminal final : public run::Display {
     const bool force_colors = parse_colors(options_.colors, colors);
     // The Linux console draws no pixels and shows what it does not know.
     const bool console = env.term == "linux" || env.term.starts_with("linux-");
-    TermAnswers answers;
+    tty::Asked asked;
     if (!console && (!force_symbols || is_pixels(symbols))) {
-      const tty::Asked asked = tty::ask(!force_symbols, size.width == 0, decoder_, events_);
-      answers = asked.answers;
+      asked = tty::ask(!force_symbols, size.width == 0, decoder_, events_);
       if (asked.width > 0) answered_ = {0, 0, asked.width, asked.height};
     }
+    const TermAnswers answers = asked.answers;
     const TermChoice choice = choose(caps, env, answers, force_symbols ? &symbols : nullptr,
                                      force_colors ? &colors : nullptr);
     pixels_ = is_pixels(choice.symbols);
     if (pixels_) {
       pixel_screen_ = PixelScreen(caps, choice.symbols);
+      pixel_screen_.limit(asked.graphics_width, asked.graphics_height);
       // The image goes with the text when the terminal is given back.
       tty::set_screen_bytes(caps.enter_screen + caps.hide_cursor + caps.clear,
                             caps.sync_end + caps.reset + pixel_screen_.remove() + caps.show_cursor +
@@ -165,8 +173,20 @@ class Terminal final : public run::Display {
     return true;
   }
 
-  // Ctrl-Z or SIGTSTP: give the terminal back, stop, and take it again on resume.
+  // Sends what the terminal will take now of the last picture; whether it
+  // has taken it all.
+  bool send_pending() {
+    if (pending_ < unsent_.size()) {
+      pending_ += tty::write_some(unsent_.data() + pending_, unsent_.size() - pending_);
+    }
+    return pending_ == unsent_.size();
+  }
+
+  // Ctrl-Z or SIGTSTP: give the terminal back, stop, and take it again on
+  // resume (with the whole picture: the rest of the last is dropped).
   void suspend() {
+    unsent_.clear();
+    pending_ = 0;
     tty::restore();
     tty::stop_now();
     resume();
@@ -208,6 +228,8 @@ class Terminal final : public run::Display {
   TermDecoder decoder_;
   std::vector<TermEvent> events_;
   std::string out_;
+  std::string unsent_;  // the last picture's bytes, of which the terminal has taken pending_
+  size_t pending_ = 0;
   Clock::time_point last_picture_{};
 };
 
