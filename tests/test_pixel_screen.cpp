@@ -38,9 +38,12 @@ struct SixelCanvas {
   std::vector<int> pixels;
   int images = 0;
   int last_width = 0, last_height = 0, last_row = 0, last_col = 0;
-  // As mlterm does: the rest of the cell row below an image's last row
-  // painted with the background (-2).
+  // As mlterm does: an image is its bands of six rows down to the last with
+  // data; its pixels that it does not set, and the rest of the cell row
+  // below it, are painted with the background (-2).
   bool paints_below = false;
+  int last_bands = 0;         // of the last image, down to the last with data
+  std::vector<uint8_t> set_;  // the pixels the last image set
 
   SixelCanvas(int cols, int rows, int cell_w, int cell_h)
       : cw(cell_w),
@@ -68,19 +71,25 @@ struct SixelCanvas {
         image(b.substr(q + 1, end - q - 1), col * cw, row * ch);
         last_row = row, last_col = col;
         if (paints_below) {
-          for (int y = row * ch + last_height; y % ch != 0 && y < height; ++y) {
-            for (int x = col * cw; x < std::min(width, col * cw + last_width); ++x) {
-              pixels[static_cast<size_t>(y) * width + x] = -2;
+          const int x0 = col * cw, x1 = std::min(width, x0 + last_width);
+          const int below = row * ch + 6 * last_bands;
+          for (int y = row * ch; y < height && (y < below || y % ch != 0); ++y) {
+            for (int x = x0; x < x1; ++x) {
+              int& p = pixels[static_cast<size_t>(y) * width + x];
+              if (y >= below || p == -1 || !set_[static_cast<size_t>(y) * width + x]) {
+                p = -2;
+              }
             }
           }
         }
-        i = end + 1;
       }
     }
   }
 
   void image(const std::string& s, int x0, int y0) {
     ++images;
+    last_bands = 0;
+    set_.assign(pixels.size(), 0);
     int x = 0, y = 0, colour = 0;
     size_t i = 0;
     const auto number = [&] {
@@ -106,6 +115,7 @@ struct SixelCanvas {
         int n = 1;
         char six = c;
         if (c == '!') n = number(), six = s[i++];
+        last_bands = y / 6 + 1;
         for (int k = 0; k < n; ++k, ++x) {
           for (int bit = 0; bit < 6; ++bit) {
             if (((six - 63) >> bit) & 1) {
@@ -113,6 +123,7 @@ struct SixelCanvas {
               ASSERT_LT(px, width);
               ASSERT_LT(py, height);
               pixels[static_cast<size_t>(py) * width + px] = colour;
+              set_[static_cast<size_t>(py) * width + px] = 1;
             }
           }
         }
@@ -214,7 +225,7 @@ TEST(PixelScreen, OnePixelLinesNeverVanish) {
 // Page after page, the changes leave the terminal's pixels as the whole
 // picture of the last page would, and send only the bands that changed.
 TEST(PixelScreen, SixelChangesLeaveTheWholePicture) {
-  const int cols = 100, rows = 30, cw = 9, ch = 20;
+  const int cols = 100, rows = 30, cw = 10, ch = 19;  // mlterm's cells of DejaVu Sans Mono
   PixelScreen changes(xterm_caps(), Symbols::SIXEL);
   changes.resize(cols, rows, cols * cw, rows * ch);
   SixelCanvas terminal(cols, rows, cw, ch), mlterm(cols, rows, cw, ch);
@@ -249,18 +260,17 @@ TEST(PixelScreen, SixelChangesLeaveTheWholePicture) {
     changes.encode(page, again);
     EXPECT_EQ(again, "") << "frame " << f << ": the same page again sends nothing";
   }
-  // One pixel changed: one image from its cell row, no longer than the bands down to it.
+  // One pixel changed: one image from its cell row, of the fewest cell rows
+  // that make whole bands (6 of 19 pixels: 19 bands).
   std::vector<uint8_t> last = pages.back();
   last[pc::pixel_offset(320, 200)] ^= pc::WHITE;
   std::string out;
   changes.encode({last.data(), &pc::DEFAULT_PALETTE}, out);
   terminal.feed(out);
   EXPECT_EQ(std::count(out.begin(), out.end(), 'P'), 1);
-  EXPECT_LT(out.size(), first_bytes / 10) << out.size() << " of " << first_bytes;
-  const int w = terminal.last_width;
-  const int bands_drawn =
-      static_cast<int>(std::count(out.begin(), out.end(), '-')) + 1;  // every band, drawn or not
-  EXPECT_LE(bands_drawn, (200 * w / 640 + 6) / 6 + ch / 6 + 2);
+  EXPECT_LT(out.size(), first_bytes / 3) << out.size() << " of " << first_bytes;
+  EXPECT_EQ(terminal.last_height, 6 * ch);
+  EXPECT_EQ(terminal.last_bands, ch);
   // The palette changed: the whole picture, in the new colours.
   pc::Palette other = pc::DEFAULT_PALETTE;
   other[pc::LIGHTGREEN] = 0xFF0000;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "displays/terminal/cell_screen.h"
 
@@ -230,31 +231,36 @@ void PixelScreen::encode(const PageView& page, std::string& out) {
   full_ = false;
 }
 
-// Rows [first, last] hold the changes: the image runs from the top of the
-// cell row of the first to the bottom of the cell row of the last (a
-// terminal may paint its background over the rest of the cell row below an
-// image's last row), and its bands of six rows that hold no change are left
-// as they are (a sixel image with a transparent background draws nothing
-// where it sets no pixel), but for those of its last cell row.
+// Rows [first, last] hold the changes, each row to send marked 2 in
+// redone_. They go as images of every band of six rows they cover, each from
+// the top of a cell row down to the bottom of a cell row in whole bands (or
+// to the picture's bottom): a terminal may paint its background over the
+// rest of the cell row below an image's last band, or over the bands an
+// image leaves out (mlterm does both). Changes more than that apart go as
+// images of their own.
 void PixelScreen::write_sixel(int first, int last, std::string& out) {
-  const int cell_row = first / cell_height_;
-  const int y0 = cell_row * cell_height_;
-  const int y1 = std::min(height_, (last / cell_height_ + 1) * cell_height_);
-  const int last_cell_row = y1 - 1 - (y1 - 1 - y0) % cell_height_;  // its first device row
-  const auto band_sent = [&](int y) {
-    if (y + 6 > last_cell_row) return true;
-    for (int r = y; r < std::min(y + 6, y1); ++r) {
-      if (redone_[r] == 2) return true;
-    }
-    return false;
+  // The fewest cell rows that make whole bands: 6 / gcd(cell height, 6).
+  const int step = cell_height_ * (6 / std::gcd(cell_height_, 6));
+  const auto end_after = [&](int y0, int row) {
+    return std::min(height_, y0 + (row - y0 + step) / step * step);
   };
-  // The colours the bands sent use, defined once at the start.
-  unsigned used = 0;
-  for (int y = y0; y < y1; y += 6) {
-    if (!band_sent(y)) continue;
-    for (int r = y; r < std::min(y + 6, y1); ++r) used |= colours_[r];
+  for (int row = first; row <= last;) {
+    const int y0 = row / cell_height_ * cell_height_;
+    int y1 = end_after(y0, row);
+    for (int next = y1; next <= last && next < y1 + step; ++next) {
+      if (redone_[next] == 2) y1 = end_after(y0, next);
+    }
+    write_sixel_image(y0, y1, out);
+    for (row = y1; row <= last && redone_[row] != 2;) ++row;
   }
-  caps_.move(top_ + cell_row, left_, out);
+}
+
+// Device rows [y0, y1) as one sixel image at the cell row of y0.
+void PixelScreen::write_sixel_image(int y0, int y1, std::string& out) {
+  // The colours, defined once at the start.
+  unsigned used = 0;
+  for (int r = y0; r < y1; ++r) used |= colours_[r];
+  caps_.move(top_ + y0 / cell_height_, left_, out);
   out += "\x1bP0;1;0q\"1;1;" + std::to_string(width_) + ";" + std::to_string(y1 - y0);
   for (int c = 0; c < 16; ++c) {
     if ((used & (1u << c)) == 0) continue;
@@ -266,7 +272,6 @@ void PixelScreen::write_sixel(int first, int last, std::string& out) {
   bits_.resize(16 * w);
   for (int y = y0; y < y1; y += 6) {
     if (y > y0) out += '-';
-    if (!band_sent(y)) continue;
     const int rows = std::min(6, y1 - y);
     unsigned here = 0;
     for (int r = 0; r < rows; ++r) here |= colours_[y + r];

@@ -10,8 +10,8 @@
 // device rows over the page rows that changed, each device column from a
 // table of its page column) and sent: for sixel, the bands of six rows that
 // differ from the last picture (every pixel of them, the page's black too,
-// so the picture is dark on a light terminal), in an image that starts and
-// ends on a cell row's edge; for kitty, the strips of whole cell rows that
+// so the picture is dark on a light terminal), in images that start and
+// end on a cell row's edge; for kitty, the strips of whole cell rows that
 // hold a change, each a small PNG replaced in place. A sixel image stays
 // within the largest the terminal draws. A terminal smaller than 40 x 12
 // cells shows the notice instead.
@@ -74,6 +74,7 @@ class PixelScreen {
 
   void rasterize(const PageView& page);
   void write_sixel(int first, int last, std::string& out);
+  void write_sixel_image(int y0, int y1, std::string& out);
   void write_kitty(int first, int last, std::string& out);
   const std::string& strip_png(int y0, int y1);
 
