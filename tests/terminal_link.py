@@ -52,7 +52,7 @@ class Link:
         self.ended = None
         self.budget = 0.0
         self.last = time.monotonic()
-        self.answered = False
+        self.answered = 0  # device attributes asked and answered
 
     def pump(self, seconds):
         """Reads (within the rate) and answers for `seconds`, or until the program ends."""
@@ -70,9 +70,9 @@ class Link:
                         data = b''
                     self.out += data
                     self.budget -= len(data)
-                    if not self.answered and b'\x1b[c' in self.out:
+                    while self.out.count(b'\x1b[c') > self.answered:
                         os.write(self.fd, b'\x1b[?63;4c')  # a terminal with sixel
-                        self.answered = True
+                        self.answered += 1
             else:
                 time.sleep(0.005)
             self.reap()

@@ -48,6 +48,10 @@ start() {  # start NAME COLS ROWS ARGS...
     "stty -g > $work/$name.before; sh -c 'echo \$\$ > $work/$name.pid; exec \"\$0\" \"\$@\"' $bin --backend terminal $* > $work/$name.out; echo \$? > $work/$name.rc; stty -g > $work/$name.after; sleep 60"
 }
 
+no_picture() {  # the pane shows no braille
+  ! tm capture-pane -p -t "$1" | grep -q $'\xe2\xa0\|\xe2\xa1\|\xe2\xa2\|\xe2\xa3'
+}
+
 same_text() {  # same_text NAME EXPECTED_FILE: the pane shows it within 5 s
   sed 's/ *$//' "$2" > "$work/$1.want"
   for _ in $(seq 50); do
@@ -211,8 +215,8 @@ bytes_check() {  # bytes_check FILE RULE...: each rule holds for the bytes
 import re, sys
 data = open(sys.argv[1], 'rb').read()
 # The questions the program asks every terminal but the Linux console (what
-# it draws, its size in pixels, its largest sixel image) are not part of the picture.
-for q in (b'\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\', b'\x1b[14t', b'\x1b[?2;1;0S', b'\x1b[c'):
+# it draws, its size in pixels) are not part of the picture.
+for q in (b'\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\', b'\x1b[14t', b'\x1b[c'):
     data = data.replace(q, b'')
 def colour_sgr(d):  # an SGR sequence with a colour parameter (30-49, 90-107)
     for m in re.finditer(rb'\x1b\[([0-9;]*)m', d):
@@ -414,5 +418,21 @@ for kind in sixel kitty; do
   check "$kind: exit 0" [ "$(cat "$work/$kind.rc")" = 0 ]
   check "$kind: the image is the page" image_check "$kind" "$work/$kind.bytes" "$work/first.png"
 done
+
+# 21. GNU screen, which keeps the main screen under its default "altscreen
+#     off": the picture is cleared before the terminal is given back, so none
+#     of it stays under the prompt. Its session is named and ended by name,
+#     its sockets in this test's folder.
+if command -v screen > /dev/null; then
+  mkdir -m 700 "$work/screens"
+  gnu="ondrivex-test-$$"
+  tm new-session -d -s gnu -x 100 -y 30 \
+    "SCREENDIR=$work/screens screen -q -c /dev/null -S $gnu sh -c '$bin --backend terminal --frames 70; echo \$? > $work/gnu.rc; sleep 60'"
+  check "GNU screen: the picture appears" wait_for_picture gnu
+  check "GNU screen: ends" wait_for "$work/gnu.rc"
+  sleep 0.3
+  check "GNU screen: the picture cleared away" no_picture gnu
+  SCREENDIR=$work/screens screen -S "$gnu" -X quit > /dev/null 2>&1
+fi
 
 summary terminal

@@ -30,9 +30,12 @@ struct Asked {
 };
 
 // Asks the terminal what it draws (kitty graphics where `kitty`, the text
-// area in pixels where `pixel_size`, and the largest sixel image) and waits a bounded time for the
+// area in pixels where `pixel_size`) and waits a bounded time for the
 // answers; keys typed meanwhile stay in `events` for the frame loop.
 Asked ask(bool kitty, bool pixel_size, TermDecoder& decoder, std::vector<TermEvent>& events);
+// Asks a terminal that draws sixel its largest image, into `asked`, with
+// the same bounded wait.
+void ask_graphics_size(TermDecoder& decoder, std::vector<TermEvent>& events, Asked& asked);
 
 // Asks for the text area in pixels again; the answer comes as an event.
 void ask_pixel_size();

@@ -132,11 +132,11 @@ class Terminal final : public run::Display {
       return false;
     }
     if (!tty::save_mode(why)) return false;
-    // Without an alternate screen the picture is cleared away.
-    tty::set_screen_bytes(caps.enter_screen + caps.hide_cursor + caps.clear,
-                          caps.sync_end + caps.reset +
-                              (caps.leave_screen.empty() ? caps.clear : "") + caps.show_cursor +
-                              caps.leave_screen);
+    // The picture is cleared away before the alternate screen is left: a
+    // terminal may have none, or keep it off (GNU screen's "altscreen off").
+    tty::set_screen_bytes(
+        caps.enter_screen + caps.hide_cursor + caps.clear,
+        caps.sync_end + caps.reset + caps.clear + caps.show_cursor + caps.leave_screen);
     tty::install_signals();
     if (!tty::enter_raw()) {
       why = std::string("cannot put the terminal in raw mode: ") + std::strerror(errno);
@@ -158,6 +158,9 @@ class Terminal final : public run::Display {
     const TermChoice choice = choose(caps, env, answers, force_symbols ? &symbols : nullptr,
                                      force_colors ? &colors : nullptr);
     pixels_ = is_pixels(choice.symbols);
+    if (choice.symbols == Symbols::SIXEL && !console) {
+      tty::ask_graphics_size(decoder_, events_, asked);
+    }
     if (pixels_) {
       pixel_screen_ = PixelScreen(caps, choice.symbols);
       pixel_screen_.limit(asked.graphics_width, asked.graphics_height);
