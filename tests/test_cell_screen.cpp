@@ -62,15 +62,20 @@ std::string glyph(Symbols symbols, uint8_t pattern) {
   return s;
 }
 
+// Cells of 1:2 where the terminal does not say their size; where it does,
+// the picture is 4:3 in its pixels (9 x 19: 84 x 30 cells are 756 x 570).
 TEST(CellScreen, LargestFourByThreePictureThatFits) {
   const struct {
-    int cols, rows, pic_cols, pic_rows;
-  } cases[] = {{80, 24, 64, 24},  {200, 60, 160, 60}, {40, 12, 32, 12},
-               {100, 30, 80, 30}, {64, 60, 64, 24},   {300, 20, 53, 20}};
+    int cols, rows, cw, ch, pic_cols, pic_rows;
+  } cases[] = {{80, 24, 0, 0, 64, 24},    {200, 60, 0, 0, 160, 60}, {40, 12, 0, 0, 32, 12},
+               {100, 30, 0, 0, 80, 30},   {64, 60, 0, 0, 64, 24},   {300, 20, 0, 0, 53, 20},
+               {80, 24, 10, 20, 64, 24},  {100, 30, 9, 19, 84, 30}, {80, 24, 9, 19, 68, 24},
+               {84, 60, 9, 19, 82, 29},   {80, 24, 8, 8, 32, 24},   {80, 24, 20, 10, 64, 24},
+               {80, 24, 1, 65535, 64, 24}};
   for (const auto& c : cases) {
-    const displays::CellLayout l = displays::cell_layout(c.cols, c.rows);
-    EXPECT_EQ(l.cols, c.pic_cols) << c.cols << "x" << c.rows;
-    EXPECT_EQ(l.rows, c.pic_rows) << c.cols << "x" << c.rows;
+    const displays::CellLayout l = displays::cell_layout(c.cols, c.rows, c.cw, c.ch);
+    EXPECT_EQ(l.cols, c.pic_cols) << c.cols << "x" << c.rows << " of " << c.cw << "x" << c.ch;
+    EXPECT_EQ(l.rows, c.pic_rows) << c.cols << "x" << c.rows << " of " << c.cw << "x" << c.ch;
     EXPECT_EQ(l.left, (c.cols - c.pic_cols) / 2);
     EXPECT_EQ(l.top, (c.rows - c.pic_rows) / 2);
     EXPECT_FALSE(displays::too_small(c.cols, c.rows));

@@ -21,8 +21,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +98,7 @@ class Terminal final : public run::Display {
       if (e.kind == TermEvent::KEY) input.presses.emplace_back(e.key);
       if (e.kind == TermEvent::BREAK) input.presses.emplace_back(run::BreakKey{});
       if (e.kind == TermEvent::SUSPEND) suspend();
-      if (e.kind == TermEvent::WINDOW_PIXELS && pixels_ && e.a > 0 && e.b > 0) {
+      if (e.kind == TermEvent::WINDOW_PIXELS && e.a > 0 && e.b > 0) {
         // The answer to the question a resize asked: the new text area.
         answered_ = {last_size_.cols, last_size_.rows, e.a, e.b};
         resize(last_size_);
@@ -204,23 +207,29 @@ class Terminal final : public run::Display {
     last_picture_ = {};
   }
 
-  // The screen to the terminal's size: the pixels from the terminal's
-  // window size, or else from its answer (for the cells it had then).
+  // n * a / b, within an int.
+  static int scaled(int n, int a, int b) {
+    return static_cast<int>(std::min<int64_t>(int64_t{n} * a / b, INT_MAX));
+  }
+
+  // The screen to the terminal's size: its pixels (for an image, and the
+  // shape of its cells) from the terminal's window size, or else from its
+  // answer (for the cells it had then).
   void resize(TermSize size) {
     last_size_ = size;
-    if (!pixels_) {
-      screen_.resize(size.cols, size.rows);
-      return;
-    }
     if ((size.width == 0 || size.height == 0) && answered_.width > 0) {
       if (answered_.cols == 0) answered_.cols = size.cols, answered_.rows = size.rows;
-      size.width = answered_.width * size.cols / answered_.cols;
-      size.height = answered_.height * size.rows / answered_.rows;
+      size.width = scaled(answered_.width, size.cols, answered_.cols);
+      size.height = scaled(answered_.height, size.rows, answered_.rows);
       if (answered_.cols != size.cols || answered_.rows != size.rows) {
         tty::ask_pixel_size();  // for the exact size
       }
     }
-    pixel_screen_.resize(size.cols, size.rows, size.width, size.height);
+    if (pixels_) {
+      pixel_screen_.resize(size.cols, size.rows, size.width, size.height);
+    } else {
+      screen_.resize(size.cols, size.rows, size.width / size.cols, size.height / size.rows);
+    }
   }
 
   TerminalOptions options_;
