@@ -3,9 +3,9 @@
 // terminal draws pixels (sixel, kitty graphics); keys from raw input.
 //   implements: open (raw mode, alternate screen, hidden cursor, the
 //     terminal asked what it draws), present (at most 30 pictures a second,
-//     changes only, skipped while the terminal has not taken the last; it
-//     never waits for the terminal), poll (decoded keystrokes, the break, suspend, resize),
-//     close (everything given back as it was found, an image taken off)
+//     changes only, skipped while the terminal has not taken the last: it
+//     never waits for the terminal), poll (decoded keystrokes, the break,
+//     suspend, resize), close (everything given back as it was found, an image taken off)
 //   limitations: needs a terminal with cursor addressing, of at least 40 x 12
 //     (smaller while running: a notice until it is large enough again);
 //     Ctrl-Z suspends instead of typing character 26
@@ -84,8 +84,8 @@ class Terminal final : public run::Display {
     } else {
       screen_.encode(frame.page, out_);
     }
-    pending_ = 0;
-    std::swap(out_, unsent_);
+    sent_ = 0;
+    std::swap(out_, picture_);
     send_pending();
   }
 
@@ -182,17 +182,17 @@ class Terminal final : public run::Display {
   // Sends what the terminal will take now of the last picture; whether it
   // has taken it all.
   bool send_pending() {
-    if (pending_ < unsent_.size()) {
-      pending_ += tty::write_some(unsent_.data() + pending_, unsent_.size() - pending_);
+    if (sent_ < picture_.size()) {
+      sent_ += tty::write_some(picture_.data() + sent_, picture_.size() - sent_);
     }
-    return pending_ == unsent_.size();
+    return sent_ == picture_.size();
   }
 
   // Ctrl-Z or SIGTSTP: give the terminal back, stop, and take it again on
   // resume (with the whole picture: the rest of the last is dropped).
   void suspend() {
-    unsent_.clear();
-    pending_ = 0;
+    picture_.clear();
+    sent_ = 0;
     tty::restore();
     tty::stop_now();
     resume();
@@ -240,8 +240,8 @@ class Terminal final : public run::Display {
   TermDecoder decoder_;
   std::vector<TermEvent> events_;
   std::string out_;
-  std::string unsent_;  // the last picture's bytes, of which the terminal has taken pending_
-  size_t pending_ = 0;
+  std::string picture_;  // the last picture's bytes, of which the terminal has taken sent_
+  size_t sent_ = 0;
   Clock::time_point last_picture_{};
 };
 
