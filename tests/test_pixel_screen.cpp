@@ -351,8 +351,8 @@ struct KittyTerminal {
       uint8_t* const line = &raw[stride * static_cast<size_t>(y)];
       EXPECT_TRUE(line[0] == 0 || (line[0] == 2 && y > 0)) << "filter " << int(line[0]);
       if (line[0] == 2) {
-        for (size_t i = 1; i < stride; ++i)
-          line[i] = static_cast<uint8_t>(line[i] + line[i - stride]);
+        const uint8_t* const above = line - stride;
+        for (size_t i = 1; i < stride; ++i) line[i] = static_cast<uint8_t>(line[i] + above[i]);
       }
       for (int x = 0; x < im.width; ++x) {
         const int index = (line[1 + x / 2] >> (x % 2 ? 0 : 4)) & 15;

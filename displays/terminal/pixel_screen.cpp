@@ -139,7 +139,7 @@ void PixelScreen::rasterize(const PageView& page) {
     for (int y = y0; y < y1; ++y) {
       pc::copy_row(page.pixels, y, line_.data() + static_cast<size_t>(y - y0) * PAGE_WIDTH);
     }
-    if (y1 - y0 == 1) {  // one page row: each page pixel taken by the ranked table
+    if (y1 - y0 == 1) {  // one page row: its pixels as they are
       for (int x = 0; x < PAGE_WIDTH; ++x) line_[x] &= 15;
     } else {  // several: the brightest of each column into the first
       for (int y = 1; y < y1 - y0; ++y) {
