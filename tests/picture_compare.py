@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Compares a terminal's screenshot with the page it shows: finds the dark
-4:3 picture on the terminal's light background, and counts its pixels that
-differ from the page pixel under them (each device pixel the page's at
-dx * 640 / width, dy * 350 / height, as an image at least the page's size
-shows it). Prints the count; exits 1 where there is no picture or where more
+4:3 picture on the terminal's background, and counts its pixels that
+differ from the page pixels under them (each device pixel the brightest of
+the page's columns [dx * 640 / width, (dx + 1) * 640 / width) and the like
+rows, at least one of each). Prints the count; exits 1 where there is no picture or where more
 than MAX pixels differ.
 
   picture_compare.py SCREENSHOT.png PAGE.png [MAX]
@@ -58,13 +58,25 @@ left, right = longest_run(
     [sum(dark(px(x, y)) for y in range(top, bottom, 2)) > (bottom - top) // 6 for x in range(W)])
 
 
+def page_rgb(x0, x1, y0, y1):
+    """The brightest page pixel of columns [x0, x1) and rows [y0, y1)."""
+    best = None
+    for y in range(y0, max(y1, y0 + 1)):
+        for x in range(x0, max(x1, x0 + 1)):
+            j = 3 * (y * PW + x)
+            c = src[j:j + 3]
+            if best is None or 2 * c[0] + 5 * c[1] + c[2] > 2 * best[0] + 5 * best[1] + best[2]:
+                best = c
+    return best
+
+
 def wrong(left, top, w, h, step=1):
     bad = 0
     for dy in range(0, h, step):
         for dx in range(0, w, step):
             p = px(left + dx, top + dy)
-            j = 3 * ((dy * PH // h) * PW + dx * PW // w)
-            if any(abs(p[k] - src[j + k]) > 8 for k in range(3)):
+            want = page_rgb(dx * PW // w, (dx + 1) * PW // w, dy * PH // h, (dy + 1) * PH // h)
+            if any(abs(p[k] - want[k]) > 8 for k in range(3)):
                 bad += 1
     return bad
 
