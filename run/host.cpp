@@ -1,6 +1,12 @@
 // The frame as a function of the host, and every way out of a run.
 #include "run/host.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -15,6 +21,34 @@ namespace {
 // the run's own that leaves the program's frame by unwinding, since the
 // program's key read must not happen.
 struct EndAtShow {};
+
+// Writes the run's last words to `f`. A terminal that does not read (a
+// stalled link, a paused pane) holds up the end at most 100 ms: it gets
+// what it takes in that time, a byte at a time, which a terminal that says
+// it can take more always takes at once.
+void put_last(const std::string& text, FILE* f) {
+  const int fd = fileno(f);
+  if (fd < 0 || !isatty(fd)) {
+    std::fputs(text.c_str(), f);
+    std::fflush(f);
+    return;
+  }
+  std::fflush(f);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(100);
+  for (size_t i = 0; i < text.size();) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    struct pollfd p = {fd, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & POLLOUT) == 0) return;
+    const ssize_t n = ::write(fd, text.data() + i, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    ++i;
+  }
+}
 
 }  // namespace
 
@@ -251,11 +285,8 @@ int Host::finish() {
   finished_ = true;
   running_ = false;
   if ((!give_back() || left_failed_) && code_ == 0) code_ = EXIT_OUTPUT_FAILED;
-  if (!stderr_text_.empty()) std::fputs(stderr_text_.c_str(), stderr);
-  if (!stdout_text_.empty()) {
-    std::fputs(stdout_text_.c_str(), stdout);
-    std::fflush(stdout);
-  }
+  if (!stderr_text_.empty()) put_last(stderr_text_, stderr);
+  if (!stdout_text_.empty()) put_last(stdout_text_, stdout);
   return code_;
 }
 

@@ -140,9 +140,13 @@ TEST(TermDecoder, AnswersAreNotKeys) {
       {"\x1b_Gi=31;OK\x1b\\", {{TermEvent::KITTY, {}, 1, 0}}},
       {"\x1b_Gi=31;EINVAL:bad\x1b\\", {{TermEvent::KITTY, {}, 0, 0}}},
       {"\x1b[4;700;1100t", {{TermEvent::WINDOW_PIXELS, {}, 1100, 700}}},
-      {"\x1b]11;rgb:ffff/ffff/ffff\x07+", {C('+')}},  // an OSC report
-      {"\x1bP1$r0m\x1b\\-", {C('-')}},                // a DCS report
-      {"\x1b_Gi=31;OK\x1b[A", {K(pc::keys::UP)}},     // a string cut short by a key
+      {"\x1b[?2;0;1000;1000S", {{TermEvent::GRAPHICS_SIZE, {}, 1000, 1000}}},  // xterm
+      {"\x1b[?2;0;2560;1600S", {{TermEvent::GRAPHICS_SIZE, {}, 2560, 1600}}},
+      {"\x1b[?2;3;0;0S", {{TermEvent::GRAPHICS_SIZE, {}, 0, 0}}},   // refused
+      {"\x1b[?2;0;1000S", {{TermEvent::GRAPHICS_SIZE, {}, 0, 0}}},  // short
+      {"\x1b]11;rgb:ffff/ffff/ffff\x07+", {C('+')}},                // an OSC report
+      {"\x1bP1$r0m\x1b\\-", {C('-')}},                              // a DCS report
+      {"\x1b_Gi=31;OK\x1b[A", {K(pc::keys::UP)}},                   // a string cut short by a key
   };
   for (const auto& c : cases) {
     const std::string stream = c.bytes;

@@ -258,14 +258,16 @@ void TermDecoder::finish_csi(uint8_t final_byte, std::vector<TermEvent>& out) {
 }
 
 // The answers the backend asks for: CSI ? Ps ; ... c (the device's
-// attributes) and CSI 4 ; height ; width t (the text area in pixels).
+// attributes), CSI 4 ; height ; width t (the text area in pixels) and
+// CSI ? 2 ; status ; width ; height S (the largest sixel image).
 bool TermDecoder::finish_answer(uint8_t final_byte, std::vector<TermEvent>& out) {
   const bool attributes = final_byte == 'c' && params_.starts_with("?");
   const bool pixels = final_byte == 't' && params_.starts_with("4;");
-  if (!attributes && !pixels) return false;
+  const bool graphics = final_byte == 'S' && params_.starts_with("?2;");
+  if (!attributes && !pixels && !graphics) return false;
   std::vector<int> numbers;
   int n = 0;
-  for (size_t i = attributes ? 1 : 0; i <= params_.size(); ++i) {
+  for (size_t i = attributes || graphics ? 1 : 0; i <= params_.size(); ++i) {
     const char c = i < params_.size() ? params_[i] : ';';
     if (c == ';') {
       numbers.push_back(n);
@@ -280,6 +282,9 @@ bool TermDecoder::finish_answer(uint8_t final_byte, std::vector<TermEvent>& out)
     const bool sixel = std::find(numbers.begin() + 1, numbers.end(), 4) != numbers.end();
     out.push_back({TermEvent::ATTRIBUTES, {}, sixel ? 1 : 0, 0});
     answers_until_ = 0;  // the last answer
+  } else if (graphics) {
+    const bool ok = numbers.size() == 4 && numbers[1] == 0;  // 0: success
+    out.push_back({TermEvent::GRAPHICS_SIZE, {}, ok ? numbers[2] : 0, ok ? numbers[3] : 0});
   } else if (numbers.size() == 3) {
     out.push_back({TermEvent::WINDOW_PIXELS, {}, numbers[2], numbers[1]});
   }
