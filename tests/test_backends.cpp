@@ -1,6 +1,7 @@
 // The table the backends make of themselves, against what is installed
-// beside the program: the manual page and the bash completion offer every
-// backend this build has and every option of every backend, with its values.
+// beside the program: the manual page and the bash completion (made from the
+// table's names at configure time) offer every backend a native build may
+// have and every option of every backend, with its values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +25,7 @@ std::string slurp(const std::string& path) {
 
 // The manual page's text without its markup: \- is -, fonts are dropped.
 std::string manual_page() {
-  std::string page = slurp(ONDRIVEX_SOURCE_DIR "/packaging/ondrivex.1.in");
+  std::string page = slurp(ONDRIVEX_BINARY_DIR "/packaging/ondrivex.1");
   page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
   return std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
 }
@@ -48,14 +49,17 @@ bool has_word(const std::string& text, std::string_view word) {
 
 TEST(Backends, TheManualPageAndTheCompletionOfferWhatTheTableHas) {
   const std::string page = manual_page();
-  const std::string completion = slurp(ONDRIVEX_SOURCE_DIR "/packaging/ondrivex.bash-completion");
+  const std::string completion = slurp(ONDRIVEX_BINARY_DIR "/packaging/ondrivex.bash-completion");
   const std::set<std::string> offered = completion_words(completion, "--backend");
   ASSERT_FALSE(offered.empty()) << "no --backend branch in the completion";
   std::set<std::string> names;
   for (const displays::Backend& b : displays::backends()) {
     const std::string name(b.about->name);
     EXPECT_TRUE(names.insert(name).second) << name << " twice in the table";
-    if (!b.built()) continue;  // another build's (the page's web)
+    if (!b.native) {  // the page's build's alone
+      EXPECT_FALSE(offered.contains(name)) << "the completion offers --backend " << name;
+      continue;
+    }
     EXPECT_TRUE(offered.contains(name)) << "the completion does not offer --backend " << name;
     EXPECT_TRUE(has_word(page, name)) << "the manual page does not name the backend " << name;
   }
