@@ -6,13 +6,19 @@
 #   backend.cmake  whether this build has it: sets ONDRIVEX_BACKEND_BUILT and,
 #                  when ON, adds its sources (one of which defines NAME_maker():
 #                  whether it can open here, and the display) and libraries
-#                  to ondrivex_displays; it may also set
+#                  to ondrivex_displays, and may set
 #                  ONDRIVEX_BACKEND_AUTOMATIC OFF  (the automatic choice never
 #                                                  takes it: it is named)
 #                  ONDRIVEX_BACKEND_NATIVE OFF     (the page's build alone has
 #                                                  it: the native help, manual
 #                                                  page and completion do not
 #                                                  offer it)
+#   manual.roff    (if it has options of its own) their entries in the
+#                  manual page, after --fps;
+#   completion.bash  (likewise) their branches of the bash completion's
+#                  `case $prev`, after a line "# options: --NAME..." naming
+#                  them for its list of options;
+# Its backend.cmake may also set
 #                  ONDRIVEX_BACKEND_TESTS FILE...  (its unit tests, built into
 #                                                  ondrivex_tests where it is
 #                                                  built, and the libraries
@@ -59,22 +65,46 @@ endfunction()
 # The backends a native build offers, as the manual page and the completion
 # name them: ONDRIVEX_BACKEND_WORDS ("window terminal headless"),
 # ONDRIVEX_BACKEND_CHOICES (the manual page's "window, terminal or
-# headless", in its markup) and ONDRIVEX_BACKEND_DEFAULT (the automatic
-# order: "window, then terminal").
+# headless", in its markup), ONDRIVEX_BACKEND_DEFAULT (the automatic
+# order: "window, then terminal"), and their options: ONDRIVEX_BACKEND_MANUAL
+# (the manual page's entries), ONDRIVEX_BACKEND_COMPLETION (the completion's
+# branches) and ONDRIVEX_BACKEND_OPTIONS (its list of them).
 function(ondrivex_backend_words)
   get_property(backends GLOBAL PROPERTY ONDRIVEX_BACKENDS)
   set(words "")
   set(automatic "")
+  set(manual "")
+  set(completion "")
+  set(options "")
   foreach(entry IN LISTS backends)
     string(REPLACE ":" ";" parts "${entry}")
     list(GET parts 0 name)
     list(GET parts 2 auto)
     list(GET parts 3 native)
-    if(native)
-      list(APPEND words ${name})
-      if(auto)
-        list(APPEND automatic ${name})
+    if(NOT native)
+      continue()
+    endif()
+    list(APPEND words ${name})
+    if(auto)
+      list(APPEND automatic ${name})
+    endif()
+    set(folder ${CMAKE_SOURCE_DIR}/displays/${name})
+    if(EXISTS ${folder}/manual.roff)
+      file(READ ${folder}/manual.roff text)
+      string(REGEX REPLACE "(^|\n)\\.\\\\\"[^\n]*" "" text "${text}")  # its .\" comments
+      string(REGEX REPLACE "^\n" "" text "${text}")
+      string(APPEND manual "${text}")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${folder}/manual.roff)
+    endif()
+    if(EXISTS ${folder}/completion.bash)
+      file(READ ${folder}/completion.bash text)
+      if(text MATCHES "# options: ([^\n]*)")
+        string(APPEND options " ${CMAKE_MATCH_1}")
       endif()
+      string(REGEX REPLACE "(^|\n)#[^\n]*" "" text "${text}")
+      string(REGEX REPLACE "^\n" "" text "${text}")
+      string(APPEND completion "${text}")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${folder}/completion.bash)
     endif()
   endforeach()
   set(choices "")
@@ -97,6 +127,10 @@ function(ondrivex_backend_words)
   set(ONDRIVEX_BACKEND_WORDS "${words}" PARENT_SCOPE)
   set(ONDRIVEX_BACKEND_CHOICES "${choices}" PARENT_SCOPE)
   set(ONDRIVEX_BACKEND_DEFAULT "${default}" PARENT_SCOPE)
+  string(STRIP "${options}" options)
+  set(ONDRIVEX_BACKEND_MANUAL "${manual}" PARENT_SCOPE)
+  set(ONDRIVEX_BACKEND_COMPLETION "${completion}" PARENT_SCOPE)
+  set(ONDRIVEX_BACKEND_OPTIONS "${options}" PARENT_SCOPE)
 endfunction()
 
 function(ondrivex_backend_table)

@@ -28,8 +28,8 @@
 
 namespace {
 
-// The backends' names as --backend's error lists them ("a, b or c"): every
-// one of the table, or those a native build may have.
+// The backends' names as --backend's error and the help list them ("a, b or
+// c"): every one of the table, or those a native build may have.
 std::string table_names(bool native_only) {
   std::vector<std::string> names;
   for (const displays::Backend& b : displays::backends()) {
@@ -958,8 +958,15 @@ TEST_F(Cli, HelpAndVersion) {
   const Outcome extra = run("--backend headless --frames 1 -- more");
   EXPECT_EQ(extra.code, 2);
   EXPECT_NE(extra.err.find("unexpected argument 'more'"), std::string::npos) << extra.err;
-  EXPECT_NE(flat.find("; this build has "), std::string::npos) << "the backends built";
-  EXPECT_NE(help.out.find("headless\n"), std::string::npos) << "the backends built";
+  std::vector<std::string> built;
+  for (const displays::Backend& b : displays::backends()) {
+    if (b.built()) built.emplace_back(b.about->name);
+  }
+  std::string has = "; this build has ";
+  for (size_t i = 0; i < built.size(); ++i) {
+    has += (i == 0 ? "" : i + 1 == built.size() ? " and " : ", ") + built[i];
+  }
+  EXPECT_NE(flat.find(has + " --fps N"), std::string::npos) << "the backends built: " << flat;
   const Outcome version = run("--version");
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("ondrivex ", 0), 0u);
