@@ -12,28 +12,11 @@
 #include <optional>
 #include <vector>
 
-#ifndef __EMSCRIPTEN__
-#include "output/atomic_file.h"
-#endif
 #include "output/gif_encoder.h"
 #include "pc/graphics/page_walk.h"
 
 namespace output {
 namespace {
-
-#ifdef __EMSCRIPTEN__
-// A page writes no files: its GIFs go to a sink (its download), so their
-// file is one never open, and the page has no code for files.
-struct AtomicFile {
-  bool open(const std::string&, std::string&) { return false; }
-  std::FILE* file() const { return nullptr; }
-  bool seekable() const { return false; }
-  bool write_at(uint64_t, const void*, size_t) { return false; }
-  bool commit(std::string&) { return false; }
-  void abandon() {}
-  std::string failure(int) const { return {}; }
-};
-#endif
 
 using pc::PAGE_HEIGHT;
 using pc::PAGE_WIDTH;
@@ -71,8 +54,9 @@ uint8_t shade(int a, int b, int w) {
 
 class Gif final : public run::Recorder {
  public:
-  // Into the file at `path`, whole or not at all.
-  Gif(std::string path, Shape shape) : path_(std::move(path)), as_shown_(shape == Shape::shown) {}
+  // Into `file`, whole or not at all.
+  Gif(std::unique_ptr<GifFile> file, Shape shape)
+      : as_shown_(shape == Shape::shown), file_(std::move(file)) {}
   // Into `sink`, chunk by chunk, named `name` in messages.
   Gif(ByteSink sink, std::string name, Shape shape)
       : path_(std::move(name)), sink_(std::move(sink)), as_shown_(shape == Shape::shown) {}
@@ -80,10 +64,10 @@ class Gif final : public run::Recorder {
   bool start(const run::RunInfo& run, std::string& error) override {
     hz_ = run.retrace_hz > 0 ? run.retrace_hz : 70.0;  // unpaced: the 70 Hz it would have had
     if (!sink_) {
-      if (!file_.open(path_, error)) return false;
+      if (!file_->open(error)) return false;
       sink_ = [this](const uint8_t* data, size_t size) {
         file_bytes_ += size;
-        return std::fwrite(data, 1, size, file_.file()) == size;
+        return file_->write(data, size);
       };
     }
     gif_.emplace(sink_);
@@ -129,7 +113,7 @@ class Gif final : public run::Recorder {
     const bool ended = gif_->end();
     gif_.reset();
     if (!ended) return fail(error);
-    return file_.file() == nullptr || file_.commit(error);
+    return !opened() || file_->commit(error);
   }
 
  private:
@@ -218,24 +202,25 @@ class Gif final : public run::Recorder {
   // to where it was. (The finished GIF is the same bytes.)
   bool put_trailer_ahead() {
     static constexpr uint8_t TRAILER = 0x3B;
-    return file_.file() == nullptr || !file_.seekable() || file_.write_at(file_bytes_, &TRAILER, 1);
+    return !opened() || file_->put_ahead(file_bytes_, TRAILER);
   }
 
   bool fail(std::string& error) {
-    error =
-        file_.file() != nullptr ? file_.failure(errno != 0 ? errno : EIO) : "cannot write " + path_;
+    error = opened() ? file_->failure(errno != 0 ? errno : EIO) : "cannot write " + path_;
     gif_.reset();
-    if (file_.file() != nullptr) file_.abandon();
+    if (opened()) file_->abandon();
     return false;
   }
+
+  bool opened() const { return file_ != nullptr && file_->opened(); }
 
   std::string path_;
   double hz_ = 70.0;
   ByteSink sink_;
-  bool as_shown_ = false;      // as shown, 640 x 480
-  std::vector<Tap> down_;      // as shown: each row's two page rows
-  std::vector<uint8_t> rows_;  // as shown: those two rows of a frame
-  AtomicFile file_;
+  bool as_shown_ = false;          // as shown, 640 x 480
+  std::vector<Tap> down_;          // as shown: each row's two page rows
+  std::vector<uint8_t> rows_;      // as shown: those two rows of a frame
+  std::unique_ptr<GifFile> file_;  // null: into sink_ alone
   std::optional<GifEncoder> gif_;
   bool screen_ = false;
   pc::Palette screen_palette_{};  // the GIF's own; a frame in another has its own
@@ -254,11 +239,9 @@ class Gif final : public run::Recorder {
 
 }  // namespace
 
-#ifndef __EMSCRIPTEN__
-std::unique_ptr<run::Recorder> make_gif(std::string path, Shape shape) {
-  return std::make_unique<Gif>(std::move(path), shape);
+std::unique_ptr<run::Recorder> make_gif(std::unique_ptr<GifFile> file, Shape shape) {
+  return std::make_unique<Gif>(std::move(file), shape);
 }
-#endif
 
 std::unique_ptr<run::Recorder> make_gif(ByteSink sink, std::string name, Shape shape) {
   return std::make_unique<Gif>(std::move(sink), std::move(name), shape);

@@ -193,7 +193,7 @@ bool Host::present_and_record() {
     const pc::PageView page = *page_;
     page_.reset();
     presenting_ = true;
-    display_->present(Frame{page, notice_});
+    display_->present(Frame{page, notice_, program_.panel ? program_.panel() : PanelValues{}});
     presenting_ = false;
     notice_.clear();
     recorded_ = shown_;
