@@ -62,10 +62,6 @@ std::string quoted(std::string_view token) {
 }  // namespace
 
 Bad parse_token(std::string_view token, ScriptStep& step) {
-  if (token == "hash") {
-    step = pc::Keystroke{'#', 0};
-    return Bad::NONE;
-  }
   if (const auto key = token.size() == 1 ? pc::keys::of_character(token[0]) : std::nullopt) {
     step = *key;  // (a token holds no space)
     return Bad::NONE;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -99,9 +100,15 @@ TEST(KeyNames, TheManualPageListsTheTable) {
     if (w.empty() || w == ".BR" || w == "to") continue;
     listed.insert(w);
   }
-  std::set<std::string> want = {"f1", "f12"};
-  for (const pc::keys::NamedKey& k : pc::keys::named()) want.insert(std::string(k.name));
+  // The function keys as "f1 to f12"; hash is told with the characters.
+  std::set<std::string> want;
+  for (const pc::keys::NamedKey& k : pc::keys::named()) {
+    const std::string name(k.name);
+    const bool function_key = name.size() > 1 && name[0] == 'f' && std::isdigit(name[1]);
+    if (name != "hash" && (!function_key || name == "f1" || name == "f12")) want.insert(name);
+  }
   EXPECT_EQ(listed, want);
+  EXPECT_NE(page.find("\n.B hash\ntypes\n"), std::string::npos) << "hash types #";
 }
 
 TEST(Backends, SettingsGiveBackWhatWasSet) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -916,8 +917,13 @@ TEST_F(Cli, TheHelpListsTheKeyTablesNames) {
   std::istringstream list(help.substr(at + 12, help.find(')', at) - at - 12));
   std::set<std::string> listed;
   for (std::string w; list >> w;) listed.insert(w);
-  std::set<std::string> want = {"f1..f12"};
-  for (const pc::keys::NamedKey& k : pc::keys::named()) want.insert(std::string(k.name));
+  // The function keys as one range; hash is told with the characters.
+  std::set<std::string> want;
+  for (const pc::keys::NamedKey& k : pc::keys::named()) {
+    const std::string name(k.name);
+    if (name != "hash")
+      want.insert(name.size() > 1 && name[0] == 'f' && std::isdigit(name[1]) ? "f1..f12" : name);
+  }
   EXPECT_EQ(listed, want);
 }
 
