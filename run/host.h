@@ -78,7 +78,7 @@ class Host final : public pc::Monitor {
   // Notes the page shown. Where the run must end in this frame (the frame
   // limit, a streamed script gone bad), it ends it here, before the frame's
   // key read, as the retrace did on the PC.
-  void show(const pc::PageView& page) override;
+  void note_visual_page(const pc::PageView& page) override;
   void leave() override;
 
  private:
