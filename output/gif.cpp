@@ -129,16 +129,15 @@ class Gif final : public run::Recorder {
     } else {
       pending_used_.fill(1);
     }
-    pending_palette_ = *page.palette;
+    palette_ = *page.palette;
     pending_number_ = number;
     has_pending_ = true;
   }
 
-  // The screen, in the palette of the first frame, before it.
+  // The screen, in the pages' palette (the program's, which never changes), before the first frame.
   bool put_screen() {
-    screen_palette_ = pending_palette_;
-    if (as_shown_) return gif_->begin(SHOWN_WIDTH, SHOWN_HEIGHT, shades(screen_palette_));
-    return gif_->begin(PAGE_WIDTH, PAGE_HEIGHT, screen_palette_);
+    if (as_shown_) return gif_->begin(SHOWN_WIDTH, SHOWN_HEIGHT, shades(palette_));
+    return gif_->begin(PAGE_WIDTH, PAGE_HEIGHT, palette_);
   }
 
   // Writes the pending frame, shown until `until_cs`: only the rectangle
@@ -146,12 +145,9 @@ class Gif final : public run::Recorder {
   bool write_pending(long until_cs, std::string& error) {
     if (!screen_ && !(screen_ = put_screen())) return fail(error);
     const long delay = std::max<long>(MIN_DELAY_CS, until_cs - written_cs_);
-    const bool new_palette = pending_palette_ != shown_palette_;
-    if (new_palette) shown_.forget();  // a frame in another palette is written whole
-    shown_palette_ = pending_palette_;
     // The blocks that changed, then the exact columns and rows within them.
     int left = PAGE_WIDTH, top = PAGE_HEIGHT, right = -1, bottom = -1;
-    const PageView page{pending_.data(), &pending_palette_, &pending_used_};
+    const PageView page{pending_.data(), &palette_, &pending_used_};
     shown_.update(page, [&](int block, const uint8_t* now, const uint8_t* before) {
       const pc::BlockPlace at = pc::place_of_block(block);
       for (int row = 0; row < at.rows; ++row) {
@@ -166,7 +162,6 @@ class Gif final : public run::Recorder {
     });
     if (right < 0) left = top = right = bottom = 0;  // the same picture: one pixel, for its time
     const int w = right - left + 1;
-    const bool local = pending_palette_ != screen_palette_;
     bool ok = false;
     if (as_shown_) {
       // The picture's rows that blend a changed page row.
@@ -181,16 +176,15 @@ class Gif final : public run::Recorder {
         uint8_t* out = &rect_[static_cast<size_t>(y - y0) * w];
         for (int x = 0; x < w; ++x) out[x] = shade(a[x] & 15, b[x] & 15, t.weight);
       }
-      const GifEncoder::WidePalette wide = shades(pending_palette_);
       ok = gif_->frame(rect_.data(), static_cast<size_t>(w), left, y0, w, y1 - y0 + 1,
-                       static_cast<int>(delay), local ? &wide : nullptr);
+                       static_cast<int>(delay));
     } else {
       const int h = bottom - top + 1;
       for (int y = top; y <= bottom; ++y) {
         pc::copy_row(pending_.data(), y, &rect_[static_cast<size_t>(y - top) * w], left, right + 1);
       }
       ok = gif_->frame(rect_.data(), static_cast<size_t>(w), left, top, w, h,
-                       static_cast<int>(delay), local ? &pending_palette_ : nullptr);
+                       static_cast<int>(delay));
     }
     if (!ok) return fail(error);
     written_cs_ += delay;
@@ -223,13 +217,11 @@ class Gif final : public run::Recorder {
   std::unique_ptr<GifFile> file_;  // null: into sink_ alone
   std::optional<GifEncoder> gif_;
   bool screen_ = false;
-  pc::Palette screen_palette_{};  // the GIF's own; a frame in another has its own
+  pc::Palette palette_{};         // the pages', the GIF's
   pc::PageShadow shown_;          // what the GIF shows after the frames written so far
-  pc::Palette shown_palette_{};
   std::vector<uint8_t> pending_;  // the kept frame not yet written, as the page stores it
   std::vector<uint8_t> rect_;     // the rectangle of it that changed, as the GIF takes it
   pc::BlockMap pending_used_{};
-  pc::Palette pending_palette_{};
   uint64_t pending_number_ = 0;
   bool has_pending_ = false;
   uint64_t last_ = 0;
