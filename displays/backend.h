@@ -57,6 +57,9 @@ struct About {
   // needs --frames, or a key script that ends the program, and is unpaced
   // unless --fps is given.
   bool reads_keys = true;
+  // Whether it draws on the terminal, which standard output may be: then no
+  // output may be written to standard output while it is a terminal.
+  bool owns_stdout = false;
   std::string_view missing{};  // why a build may lack it
   std::string_view advice{};   // what to try when it cannot open
   std::string_view keys{};     // lines for the help's keys, or empty
