@@ -80,11 +80,11 @@ class Unavailable final : public run::Display {
   std::string why_;
 };
 
-// "a, b or c" (`last` is " or " or " and ").
-std::string names(bool only_built, const char* last) {
+// "a, b or c" of the backends `which` takes (`last` is " or ", " and " or ", then ").
+std::string names(bool (*which)(const displays::Backend&), const char* last) {
   std::vector<std::string_view> list;
   for (const displays::Backend& b : displays::backends()) {
-    if (!only_built || b.built()) list.push_back(b.about->name);
+    if (which(b)) list.push_back(b.about->name);
   }
   std::string out;
   for (size_t i = 0; i < list.size(); ++i) {
@@ -96,9 +96,21 @@ std::string names(bool only_built, const char* last) {
 
 }  // namespace
 
-std::string backend_names() { return names(false, " or "); }
+std::string backend_names() {
+  return names([](const displays::Backend&) { return true; }, " or ");
+}
 
-std::string built_backend_names() { return names(true, " and "); }
+std::string built_backend_names() {
+  return names([](const displays::Backend& b) { return b.built(); }, " and ");
+}
+
+std::string native_backend_names() {
+  return names([](const displays::Backend& b) { return b.native; }, " or ");
+}
+
+std::string automatic_order() {
+  return names([](const displays::Backend& b) { return b.native && b.automatic; }, ", then ");
+}
 
 void tell_ended(int code) {
   for (const displays::Backend& b : displays::backends()) {
@@ -134,7 +146,7 @@ Choice choose_backend(const Options& options) {
             {b.about->name, std::string(o.elsewhere) + ", so " + std::string(o.unused)});
       }
     }
-    if (!b.about->automatic || !b.built()) continue;
+    if (!b.automatic || !b.built()) continue;
     std::string why;
     if (b.maker->available(why)) {
       candidates.push_back({b.about->name, b.maker->make(options.settings)});

@@ -32,5 +32,9 @@ const displays::Backend* find_backend(std::string_view name);
 std::string backend_names();
 // Those this build has ("window, terminal and headless").
 std::string built_backend_names();
+// Those a native build may have, as the help offers them ("window, terminal or headless").
+std::string native_backend_names();
+// The automatic choice's order ("window, then terminal").
+std::string automatic_order();
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // The help text.
 #include "app/help.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +25,7 @@ turning ellipse. The keys are the front panel; Esc ends.
   Ctrl+Break (Ctrl+Pause; Ctrl-\ in a terminal) breaks off with exit 255.
 @BACKEND_KEYS@
 Display:
-  --backend NAME     window, terminal or headless (default: the window where
-                     a display is available, else the terminal); this build
-                     has @BACKENDS@
+@BACKEND@
   --fps N            retrace rate in frames per second, 0 to 1000 (default
                      70; 0 runs unpaced; headless runs unpaced unless given)
 @BACKEND_OPTIONS@Scripted runs (every backend):
@@ -107,6 +106,28 @@ FILE.lock, which the next run takes over.
   std::exit(0);
 }
 
+// `head` and then `text`, its words filled to the help's width in the
+// options' column.
+std::string fill(std::string head, std::string_view text) {
+  constexpr size_t COLUMN = 21, WIDTH = 77;
+  std::string out, line = std::move(head);
+  line.resize(COLUMN, ' ');
+  bool first = true;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    if (!first && line.size() + 1 + word.size() > WIDTH) {
+      out += line + "\n";
+      line.assign(COLUMN, ' ');
+      first = true;
+    }
+    line += (first ? "" : " ") + std::string(word);
+    first = false;
+    at = end + 1;
+  }
+  return out + line;
+}
+
 }  // namespace
 
 void print_help(bool stdout_closed) {
@@ -118,7 +139,11 @@ void print_help(bool stdout_closed) {
   }
   std::string help = HELP;
   for (const auto& [mark, text] :
-       {std::pair<std::string_view, std::string>{"@BACKENDS@", built_backend_names()},
+       {std::pair<std::string_view, std::string>{
+            "@BACKEND@",
+            fill("  --backend NAME", native_backend_names() + " (default: " + automatic_order() +
+                                         ": the first that can open here); this build has " +
+                                         built_backend_names())},
         {"@BACKEND_KEYS@", keys},
         {"@BACKEND_OPTIONS@", options}}) {
     help.replace(help.find(mark), mark.size(), text);

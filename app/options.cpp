@@ -167,15 +167,16 @@ Options parse_options(int argc, char** argv, bool stdout_closed) {
   }
   // (A script from a pipe is checked as it arrives: should it end without
   // such a token, the run stops there.)
-  if (o.backend == "headless" && o.frames == 0 && !o.keys.can_end_the_program() &&
-      !o.keys.streamed()) {
-    usage_error(
-        "a headless run with no --frames and no esc or ctrl-break in its key script would never "
-        "end; add --frames N or end the script with esc");
+  const displays::Backend* named = find_backend(o.backend);
+  const bool reads_keys = named == nullptr || named->about->reads_keys;
+  if (!reads_keys && o.frames == 0 && !o.keys.can_end_the_program() && !o.keys.streamed()) {
+    usage_error("a " + o.backend +
+                " run with no --frames and no esc or ctrl-break in its key script would never "
+                "end; add --frames N or end the script with esc");
   }
   check_backend_options(o);
   check_outputs(o);
-  if (!fps_given && o.backend == "headless") o.fps = 0;
+  if (!fps_given && !reads_keys) o.fps = 0;  // nobody watches it: as fast as it goes
   return o;
 }
 

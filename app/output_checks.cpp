@@ -6,10 +6,29 @@
 
 #include "app/usage.h"
 #ifndef __EMSCRIPTEN__  // a page writes no files
+#include <unistd.h>
+
+#include "app/backends.h"
 #include "output/paths.h"
 #endif
 
 namespace app {
+#ifndef __EMSCRIPTEN__
+namespace {
+
+// The backend the run takes where that can be known before it opens: the one
+// named, or the first of the automatic order that can open here.
+const displays::Backend* taken(const Options& o) {
+  if (!o.backend.empty()) return find_backend(o.backend);
+  for (const displays::Backend& b : displays::backends()) {
+    std::string why;
+    if (b.automatic && b.built() && b.maker->available(why)) return &b;
+  }
+  return nullptr;
+}
+
+}  // namespace
+#endif
 
 void check_outputs(const Options& o) {
 #ifndef __EMSCRIPTEN__
@@ -52,6 +71,20 @@ void check_outputs(const Options& o) {
     if (png_folder && a.path != o.recording && output::inside_folder(a.path, o.recording)) {
       usage_error(std::string(a.option) + " " + quoted(a.path) + " is inside the --record folder " +
                   quoted(o.recording));
+    }
+  }
+  // Standard output is the terminal a backend draws on: nothing else may go there.
+  bool to_stdout = false;
+  for (const auto& a : outputs)
+    to_stdout = to_stdout || (!a.path.empty() && isatty(STDOUT_FILENO) &&
+                              output::same_file(a.path, "/dev/stdout"));
+  if (!to_stdout) return;
+  if (const displays::Backend* b = taken(o); b != nullptr && b->about->owns_stdout) {
+    for (const auto& a : outputs) {
+      if (a.path.empty() || !output::same_file(a.path, "/dev/stdout")) continue;
+      usage_error(std::string(a.option) + " " + quoted(a.path) + " is the terminal the " +
+                  std::string(b->about->name) +
+                  " backend draws on; send standard output elsewhere (> FILE or | PROGRAM)");
     }
   }
 #else

@@ -5,14 +5,6 @@
 # debian/changelog.
 include(GNUInstallDirs)
 
-# Who publishes it, in one place. The desktop entry's id is the window's class
-# (WM_CLASS, and the app id on Wayland), so that docks put the window under its
-# launcher; AppStream wants a reverse-DNS id in lower case for the metainfo.
-# There is no home page yet: no address is made up for one.
-set(ONDRIVEX_APP_ID "ondrivex")  # the desktop entry's id, and the window's class
-set(ONDRIVEX_METAINFO_ID "org.ondrivex.ondrivex")  # the metainfo's AppStream id
-set(ONDRIVEX_LICENSE "MIT")  # the SPDX name of the program's licence (LICENSE)
-
 set(_pkg ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(_out ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 set(_changelog ${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog)
@@ -53,7 +45,9 @@ if(NOT ONDRIVEX_RELEASE_DATE)
   message(FATAL_ERROR "debian/changelog: the top entry has no ' -- NAME <MAIL>  DATE' line")
 endif()
 
+ondrivex_backend_words()  # the backends the manual page and the completion offer
 configure_file(${_pkg}/ondrivex.1.in ${_out}/ondrivex.1 @ONLY)
+configure_file(${_pkg}/ondrivex.bash-completion.in ${_out}/ondrivex.bash-completion @ONLY)
 configure_file(${_pkg}/ondrivex.desktop.in ${_out}/${ONDRIVEX_APP_ID}.desktop @ONLY)
 configure_file(${_pkg}/metainfo.xml.in ${_out}/${ONDRIVEX_METAINFO_ID}.metainfo.xml @ONLY)
 
@@ -61,7 +55,7 @@ install(TARGETS ondrivex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${_out}/ondrivex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_out}/${ONDRIVEX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_out}/${ONDRIVEX_METAINFO_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${_pkg}/ondrivex.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+install(FILES ${_out}/ondrivex.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME ondrivex)
 install(FILES ${_pkg}/README DESTINATION ${CMAKE_INSTALL_DOCDIR})  # the user's README
 install(FILES ${_pkg}/ondrivex.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -93,5 +87,5 @@ endif()
 if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME man_page_and_completion_list_every_option
            COMMAND bash ${_pkg}/check-options.sh $<TARGET_FILE:ondrivex> ${_out}/ondrivex.1
-                   ${_pkg}/ondrivex.bash-completion)
+                   ${_out}/ondrivex.bash-completion)
 endif()

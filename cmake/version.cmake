@@ -25,3 +25,11 @@ set(_write ${CMAKE_COMMAND} -DGIT=${_git} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}
 execute_process(COMMAND ${_write})  # now, for the first build
 add_custom_target(ondrivex_version COMMAND ${_write} BYPRODUCTS ${_header} VERBATIM)
 include_directories(${CMAKE_CURRENT_BINARY_DIR}/generated)
+
+# Who publishes it, in one place (the packaging's files and the window use it). The desktop entry's id is the window's class
+# (WM_CLASS, and the app id on Wayland), so that docks put the window under its
+# launcher; AppStream wants a reverse-DNS id in lower case for the metainfo.
+# There is no home page yet: no address is made up for one.
+set(ONDRIVEX_APP_ID "ondrivex")  # the desktop entry's id, and the window's class
+set(ONDRIVEX_METAINFO_ID "org.ondrivex.ondrivex")  # the metainfo's AppStream id
+set(ONDRIVEX_LICENSE "MIT")  # the SPDX name of the program's licence (LICENSE)

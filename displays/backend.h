@@ -53,7 +53,13 @@ class Settings {
 // What a backend says of itself, from its own folder.
 struct About {
   std::string_view name{};
-  bool automatic = true;       // tried by the automatic choice
+  // Whether a person can type into it: a run on a backend that reads no keys
+  // needs --frames, or a key script that ends the program, and is unpaced
+  // unless --fps is given.
+  bool reads_keys = true;
+  // Whether it draws on the terminal, which standard output may be: then no
+  // output may be written to standard output while it is a terminal.
+  bool owns_stdout = false;
   std::string_view missing{};  // why a build may lack it
   std::string_view advice{};   // what to try when it cannot open
   std::string_view keys{};     // lines for the help's keys, or empty
@@ -70,9 +76,13 @@ struct Maker {
   void (*ended)(int code) = nullptr;
 };
 
+// A backend's entry in the table, made from its ondrivex_backend line and its
+// backend.cmake.
 struct Backend {
   const About* about;
   const Maker* maker;  // null: this build does not have it
+  bool automatic;      // tried by the automatic choice
+  bool native;         // a native build may have it (the page's build alone has the others)
   bool built() const { return maker != nullptr; }
 };
 

@@ -6,7 +6,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "pc/graphics/bytes16.h"
@@ -27,11 +26,9 @@ class PageToRgba {
   // Brings the picture up to the page; returns the rectangle that changed
   // (whole blocks), empty when nothing did.
   Dirty update(const PageView& page) {
-    uint32_t lut[16];
-    for (int i = 0; i < 16; ++i) lut[i] = 0xFF000000u | (*page.palette)[i];
-    if (std::memcmp(lut, lut_, sizeof lut) != 0) {
-      std::memcpy(lut_, lut, sizeof lut);
-      shadow_.forget();  // every pixel converts again
+    if (!lut_ready_) {  // the program's palette, which never changes
+      for (int i = 0; i < 16; ++i) lut_[i] = 0xFF000000u | (*page.palette)[i];
+      lut_ready_ = true;
     }
     return shadow_.update(page, [this](int block, const uint8_t* src, const uint8_t* old) {
       const pc::BlockPlace at = pc::place_of_block(block);
@@ -53,7 +50,8 @@ class PageToRgba {
  private:
   std::vector<uint32_t> rgba_;
   pc::PageShadow shadow_;  // the page converted last
-  uint32_t lut_[16] = {};  // all 0: no palette has alpha 0, so the first update converts all
+  uint32_t lut_[16] = {};  // each colour of the palette, opaque
+  bool lut_ready_ = false;
 };
 
 }  // namespace displays

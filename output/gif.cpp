@@ -12,28 +12,11 @@
 #include <optional>
 #include <vector>
 
-#ifndef __EMSCRIPTEN__
-#include "output/atomic_file.h"
-#endif
 #include "output/gif_encoder.h"
 #include "pc/graphics/page_walk.h"
 
 namespace output {
 namespace {
-
-#ifdef __EMSCRIPTEN__
-// A page writes no files: its GIFs go to a sink (its download), so their
-// file is one never open, and the page has no code for files.
-struct AtomicFile {
-  bool open(const std::string&, std::string&) { return false; }
-  std::FILE* file() const { return nullptr; }
-  bool seekable() const { return false; }
-  bool write_at(uint64_t, const void*, size_t) { return false; }
-  bool commit(std::string&) { return false; }
-  void abandon() {}
-  std::string failure(int) const { return {}; }
-};
-#endif
 
 using pc::PAGE_HEIGHT;
 using pc::PAGE_WIDTH;
@@ -71,8 +54,9 @@ uint8_t shade(int a, int b, int w) {
 
 class Gif final : public run::Recorder {
  public:
-  // Into the file at `path`, whole or not at all.
-  Gif(std::string path, Shape shape) : path_(std::move(path)), as_shown_(shape == Shape::shown) {}
+  // Into `file`, whole or not at all.
+  Gif(std::unique_ptr<GifFile> file, Shape shape)
+      : as_shown_(shape == Shape::shown), file_(std::move(file)) {}
   // Into `sink`, chunk by chunk, named `name` in messages.
   Gif(ByteSink sink, std::string name, Shape shape)
       : path_(std::move(name)), sink_(std::move(sink)), as_shown_(shape == Shape::shown) {}
@@ -80,10 +64,10 @@ class Gif final : public run::Recorder {
   bool start(const run::RunInfo& run, std::string& error) override {
     hz_ = run.retrace_hz > 0 ? run.retrace_hz : 70.0;  // unpaced: the 70 Hz it would have had
     if (!sink_) {
-      if (!file_.open(path_, error)) return false;
+      if (!file_->open(error)) return false;
       sink_ = [this](const uint8_t* data, size_t size) {
         file_bytes_ += size;
-        return std::fwrite(data, 1, size, file_.file()) == size;
+        return file_->write(data, size);
       };
     }
     gif_.emplace(sink_);
@@ -129,7 +113,7 @@ class Gif final : public run::Recorder {
     const bool ended = gif_->end();
     gif_.reset();
     if (!ended) return fail(error);
-    return file_.file() == nullptr || file_.commit(error);
+    return !opened() || file_->commit(error);
   }
 
  private:
@@ -145,16 +129,15 @@ class Gif final : public run::Recorder {
     } else {
       pending_used_.fill(1);
     }
-    pending_palette_ = *page.palette;
+    palette_ = *page.palette;
     pending_number_ = number;
     has_pending_ = true;
   }
 
-  // The screen, in the palette of the first frame, before it.
+  // The screen, in the pages' palette (the program's, which never changes), before the first frame.
   bool put_screen() {
-    screen_palette_ = pending_palette_;
-    if (as_shown_) return gif_->begin(SHOWN_WIDTH, SHOWN_HEIGHT, shades(screen_palette_));
-    return gif_->begin(PAGE_WIDTH, PAGE_HEIGHT, screen_palette_);
+    if (as_shown_) return gif_->begin(SHOWN_WIDTH, SHOWN_HEIGHT, shades(palette_));
+    return gif_->begin(PAGE_WIDTH, PAGE_HEIGHT, palette_);
   }
 
   // Writes the pending frame, shown until `until_cs`: only the rectangle
@@ -162,12 +145,9 @@ class Gif final : public run::Recorder {
   bool write_pending(long until_cs, std::string& error) {
     if (!screen_ && !(screen_ = put_screen())) return fail(error);
     const long delay = std::max<long>(MIN_DELAY_CS, until_cs - written_cs_);
-    const bool new_palette = pending_palette_ != shown_palette_;
-    if (new_palette) shown_.forget();  // a frame in another palette is written whole
-    shown_palette_ = pending_palette_;
     // The blocks that changed, then the exact columns and rows within them.
     int left = PAGE_WIDTH, top = PAGE_HEIGHT, right = -1, bottom = -1;
-    const PageView page{pending_.data(), &pending_palette_, &pending_used_};
+    const PageView page{pending_.data(), &palette_, &pending_used_};
     shown_.update(page, [&](int block, const uint8_t* now, const uint8_t* before) {
       const pc::BlockPlace at = pc::place_of_block(block);
       for (int row = 0; row < at.rows; ++row) {
@@ -182,7 +162,6 @@ class Gif final : public run::Recorder {
     });
     if (right < 0) left = top = right = bottom = 0;  // the same picture: one pixel, for its time
     const int w = right - left + 1;
-    const bool local = pending_palette_ != screen_palette_;
     bool ok = false;
     if (as_shown_) {
       // The picture's rows that blend a changed page row.
@@ -197,16 +176,15 @@ class Gif final : public run::Recorder {
         uint8_t* out = &rect_[static_cast<size_t>(y - y0) * w];
         for (int x = 0; x < w; ++x) out[x] = shade(a[x] & 15, b[x] & 15, t.weight);
       }
-      const GifEncoder::WidePalette wide = shades(pending_palette_);
       ok = gif_->frame(rect_.data(), static_cast<size_t>(w), left, y0, w, y1 - y0 + 1,
-                       static_cast<int>(delay), local ? &wide : nullptr);
+                       static_cast<int>(delay));
     } else {
       const int h = bottom - top + 1;
       for (int y = top; y <= bottom; ++y) {
         pc::copy_row(pending_.data(), y, &rect_[static_cast<size_t>(y - top) * w], left, right + 1);
       }
       ok = gif_->frame(rect_.data(), static_cast<size_t>(w), left, top, w, h,
-                       static_cast<int>(delay), local ? &pending_palette_ : nullptr);
+                       static_cast<int>(delay));
     }
     if (!ok) return fail(error);
     written_cs_ += delay;
@@ -218,33 +196,32 @@ class Gif final : public run::Recorder {
   // to where it was. (The finished GIF is the same bytes.)
   bool put_trailer_ahead() {
     static constexpr uint8_t TRAILER = 0x3B;
-    return file_.file() == nullptr || !file_.seekable() || file_.write_at(file_bytes_, &TRAILER, 1);
+    return !opened() || file_->put_ahead(file_bytes_, TRAILER);
   }
 
   bool fail(std::string& error) {
-    error =
-        file_.file() != nullptr ? file_.failure(errno != 0 ? errno : EIO) : "cannot write " + path_;
+    error = opened() ? file_->failure(errno != 0 ? errno : EIO) : "cannot write " + path_;
     gif_.reset();
-    if (file_.file() != nullptr) file_.abandon();
+    if (opened()) file_->abandon();
     return false;
   }
+
+  bool opened() const { return file_ != nullptr && file_->opened(); }
 
   std::string path_;
   double hz_ = 70.0;
   ByteSink sink_;
-  bool as_shown_ = false;      // as shown, 640 x 480
-  std::vector<Tap> down_;      // as shown: each row's two page rows
-  std::vector<uint8_t> rows_;  // as shown: those two rows of a frame
-  AtomicFile file_;
+  bool as_shown_ = false;          // as shown, 640 x 480
+  std::vector<Tap> down_;          // as shown: each row's two page rows
+  std::vector<uint8_t> rows_;      // as shown: those two rows of a frame
+  std::unique_ptr<GifFile> file_;  // null: into sink_ alone
   std::optional<GifEncoder> gif_;
   bool screen_ = false;
-  pc::Palette screen_palette_{};  // the GIF's own; a frame in another has its own
+  pc::Palette palette_{};         // the pages', the GIF's
   pc::PageShadow shown_;          // what the GIF shows after the frames written so far
-  pc::Palette shown_palette_{};
   std::vector<uint8_t> pending_;  // the kept frame not yet written, as the page stores it
   std::vector<uint8_t> rect_;     // the rectangle of it that changed, as the GIF takes it
   pc::BlockMap pending_used_{};
-  pc::Palette pending_palette_{};
   uint64_t pending_number_ = 0;
   bool has_pending_ = false;
   uint64_t last_ = 0;
@@ -254,11 +231,9 @@ class Gif final : public run::Recorder {
 
 }  // namespace
 
-#ifndef __EMSCRIPTEN__
-std::unique_ptr<run::Recorder> make_gif(std::string path, Shape shape) {
-  return std::make_unique<Gif>(std::move(path), shape);
+std::unique_ptr<run::Recorder> make_gif(std::unique_ptr<GifFile> file, Shape shape) {
+  return std::make_unique<Gif>(std::move(file), shape);
 }
-#endif
 
 std::unique_ptr<run::Recorder> make_gif(ByteSink sink, std::string name, Shape shape) {
   return std::make_unique<Gif>(std::move(sink), std::move(name), shape);

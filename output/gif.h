@@ -12,6 +12,7 @@
 // takes the heavier one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,8 +22,27 @@
 
 namespace output {
 
-// At the run's rate; an unpaced run records at 70 Hz.
+// The file a GIF is written into, whole or not at all (a native build's:
+// output/gif_file.cpp; a page writes no files).
+class GifFile {
+ public:
+  virtual ~GifFile() = default;
+  virtual bool open(std::string& error) = 0;
+  virtual bool opened() const = 0;
+  virtual bool write(const uint8_t* data, size_t size) = 0;
+  // `byte` at `at`, past what is written, where the file can seek (the
+  // trailer, which the next frame overwrites).
+  virtual bool put_ahead(uint64_t at, uint8_t byte) = 0;
+  virtual bool commit(std::string& error) = 0;
+  virtual void abandon() = 0;
+  // The error for a write that failed with `error` (an errno).
+  virtual std::string failure(int error) const = 0;
+};
+
+// At the run's rate; an unpaced run records at 70 Hz. Into the file at
+// `path` (output/gif_file.cpp), or into `file`.
 std::unique_ptr<run::Recorder> make_gif(std::string path, Shape shape = Shape::page);
+std::unique_ptr<run::Recorder> make_gif(std::unique_ptr<GifFile> file, Shape shape);
 // The same GIF into `sink` as it is made (a page's download); `name` is what messages call it.
 std::unique_ptr<run::Recorder> make_gif(ByteSink sink, std::string name, Shape shape = Shape::page);
 

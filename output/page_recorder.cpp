@@ -5,7 +5,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "output/as_shown.h"
 #include "output/gif.h"
 #include "run/key_log.h"
 
@@ -26,6 +28,20 @@ EM_JS(void, page_gif_done, (int ok, const char* error), {
 EM_JS(void, page_key_log, (const char* line), { Module.ondrivex.keyLog(UTF8ToString(line)); });
 // clang-format on
 
+// The page last shown, for the picture as shown (ondrivex_shown_picture):
+// the run's own page while it runs, a copy once it has ended.
+PageView g_last{nullptr, &pc::DEFAULT_PALETTE};
+std::vector<uint8_t> g_kept;
+
+void keep_last(const PageView& page, bool copy) {
+  if (copy) {
+    g_kept.assign(page.pixels, page.pixels + pc::PAGE_BYTES);
+    g_last = {g_kept.data(), page.palette};
+  } else {
+    g_last = {page.pixels, page.palette};
+  }
+}
+
 // What the page keeps of a run: its key log, line by line, for
 // window.ondrivex.keyLog() and the share link; and while Record is on, a
 // GIF made by the recorder of --record FILE.gif, from the frame it was
@@ -39,6 +55,7 @@ class PageRecorder final : public run::Recorder {
     return true;
   }
   bool frame(const PageView& page, uint64_t number, std::string&) override {
+    keep_last(page, false);
     const bool wanted = page_recording() != 0;
     if (wanted && !gif_) {
       gif_ = make_gif(
@@ -61,6 +78,7 @@ class PageRecorder final : public run::Recorder {
     return true;
   }
   bool finish(const PageView& last, uint64_t frames, run::End end, std::string&) override {
+    keep_last(last, true);
     for (const std::string& text : log_.end(frames, end)) line(text);
     if (gif_) stop(last, frames, "");
     return true;
@@ -87,3 +105,29 @@ class PageRecorder final : public run::Recorder {
 std::unique_ptr<run::Recorder> make_page_recorder() { return std::make_unique<PageRecorder>(); }
 
 }  // namespace output
+
+extern "C" {
+
+// The picture as shown of the page last shown (black before the first), as
+// --as-shown writes it (output/as_shown.cpp): 640 x 480 RGBA, for the page's
+// PNG button; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const uint8_t* ondrivex_shown_picture() {
+  static std::vector<uint8_t> zeros, rgba;
+  pc::PageView page = output::g_last;
+  if (page.pixels == nullptr) {
+    zeros.assign(pc::PAGE_BYTES, 0);
+    page.pixels = zeros.data();
+  }
+  const std::vector<uint32_t> rgb =
+      output::as_shown(page, output::SHOWN_WIDTH, output::SHOWN_HEIGHT);
+  rgba.resize(rgb.size() * 4);
+  for (size_t i = 0; i < rgb.size(); ++i) {
+    rgba[i * 4] = static_cast<uint8_t>(rgb[i] >> 16);
+    rgba[i * 4 + 1] = static_cast<uint8_t>(rgb[i] >> 8);
+    rgba[i * 4 + 2] = static_cast<uint8_t>(rgb[i]);
+    rgba[i * 4 + 3] = 255;
+  }
+  return rgba.data();
+}
+
+}  // extern "C"

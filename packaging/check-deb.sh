@@ -89,6 +89,8 @@ if grep -qiE 'libSDL2|libX11' "$work/ldd.txt"; then fail "ldd lists SDL2 or X11:
 depends=$(dpkg-deb -f "$amd64" Depends) recommends=$(dpkg-deb -f "$amd64" Recommends)
 if grep -qiE 'sdl|x11' <<<"$depends"; then fail "the package depends on SDL2 or X11: $depends"; fi
 grep -qE '(^|, )libsdl2-2\.0-0( |,|$)' <<<"$recommends" || fail "the package does not recommend libsdl2-2.0-0: '$recommends'"
+# The tests' hooks are in builds with tests only: the installed program opens no library a variable names.
+if grep -qa ONDRIVEX_TEST_ "$bin"; then fail "the installed program reads a test hook: $(grep -ao 'ONDRIVEX_TEST_[A-Z_]*' "$bin" | sort -u | tr '\n' ' ')"; fi
 
 man=$share/man/man1/ondrivex.1.gz
 MANWIDTH=80 man --warnings -l "$man" >"$work/man.txt" 2>"$work/man.err" || fail "man failed"

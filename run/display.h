@@ -39,12 +39,23 @@ struct Opened {
   static Opened refused(std::string why) { return {false, std::move(why), true}; }
 };
 
+// The program's front panel after a frame, for a display that shows it
+// beside the picture (the page): the gains, the frequency factor, the sweep
+// step in degrees and the phase drift a frame in radians.
+struct PanelValues {
+  float sy = 0, sx = 0, freq = 0;
+  int fs = 0;
+  float speed = 0;
+  friend bool operator==(const PanelValues&, const PanelValues&) = default;
+};
+
 // One frame to show.
 struct Frame {
   pc::PageView page;        // the visual page
   std::string_view notice;  // empty, or a short line to show for a few seconds (the
                             // file a picture went to, or why it could not be written);
                             // a display without a place for it ignores it
+  PanelValues panel{};      // the front panel as the program left it
 };
 
 // What the user did since the last poll.

@@ -17,7 +17,7 @@
 namespace run {
 namespace {
 
-// Thrown by show() where the run ends at this frame's retrace: the one end of
+// Thrown by note_visual_page() where the run ends at this frame's retrace: the one end of
 // the run's own that leaves the program's frame by unwinding, since the
 // program's key read must not happen.
 struct EndAtShow {};
@@ -225,7 +225,7 @@ int16_t Host::enter(std::string& why) {
   return pc::GROK;
 }
 
-void Host::show(const pc::PageView& page) {
+void Host::note_visual_page(const pc::PageView& page) {
   ++shown_;
   page_ = page;
   if (options_.frames != 0 && shown_ >= options_.frames && !end_at_show_) {
@@ -239,7 +239,7 @@ bool Host::present_and_record() {
     const pc::PageView page = *page_;
     page_.reset();
     presenting_ = true;
-    display_->present(Frame{page, notice_});
+    display_->present(Frame{page, notice_, program_.panel ? program_.panel() : PanelValues{}});
     presenting_ = false;
     notice_.clear();
     recorded_ = shown_;

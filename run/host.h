@@ -37,12 +37,14 @@ struct HostOptions {
 
 // A program in the parts its main loop is made of: what comes before the
 // loop, one pass of it (false when the loop has ended), and what comes after;
-// and where, once started, it centres its trace (the sound's zero; none: (0, 0)).
+// and where, once started, it centres its trace (the sound's zero; none: (0, 0))
+// and what its front panel is set to (none: zeros).
 struct Program {
   std::function<void(pc::Graph&)> start;
   std::function<bool(pc::Graph&, pc::Keyboard&)> frame;
   std::function<void(pc::Graph&)> end;
   std::function<pc::Point()> center;
+  std::function<PanelValues()> panel = {};
 };
 
 // Exit codes of the run's own, besides the program's 0, 1 and 255.
@@ -76,7 +78,7 @@ class Host final : public pc::Monitor {
   // Notes the page shown. Where the run must end in this frame (the frame
   // limit, a streamed script gone bad), it ends it here, before the frame's
   // key read, as the retrace did on the PC.
-  void show(const pc::PageView& page) override;
+  void note_visual_page(const pc::PageView& page) override;
   void leave() override;
 
  private:

@@ -26,17 +26,9 @@
 
 #include "pc/keyboard/keyboard.h"
 #include "run/press.h"
+#include "run/script_step.h"
 
 namespace run {
-
-struct Wait {
-  uint32_t frames;
-  friend bool operator==(const Wait&, const Wait&) = default;
-};
-using ScriptStep = std::variant<pc::Keystroke, BreakKey, Wait>;
-
-// The longest wait:N.
-inline constexpr uint32_t MAX_WAIT = 1'000'000'000;
 
 // The reading end of a streamed script's pipe, closed when it ends or the
 // script goes (standard input is left open).

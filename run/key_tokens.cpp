@@ -63,10 +63,6 @@ std::string quoted(std::string_view token) {
 
 Bad parse_token(std::string_view token, ScriptStep& step) {
   if (token.size() > MAX_TOKEN) return Bad::TOO_LONG;
-  if (token == "hash") {
-    step = pc::Keystroke{'#', 0};
-    return Bad::NONE;
-  }
   if (const auto key = token.size() == 1 ? pc::keys::of_character(token[0]) : std::nullopt) {
     step = *key;  // (a token holds no space)
     return Bad::NONE;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/key_script.h"
+#include "run/script_step.h"
 
 namespace run::tokens {
 

@@ -12,6 +12,15 @@
 
 namespace run {
 
+// Readies the process for a run, before anything is read or written. Natively:
+// standard descriptors the caller closed are opened on /dev/null, for
+// reading only, so that no file of the run takes their numbers (error text
+// never lands in a key log) and an output named as one of them fails as
+// unwritable; a write into a closed pipe or past a file-size limit fails (EPIPE,
+// EFBIG) and is reported, instead of killing the run. True when standard
+// output was closed. In a page there is nothing to ready: false.
+bool settle_process();
+
 // Runs `program` on the host to its end and calls `ended` with the exit
 // code. Natively returns that code; in a page returns 0 at once, to give
 // the browser back its turn, and the run goes on in the page's frames.

@@ -8,6 +8,9 @@
 #include "run/loop.h"
 
 namespace run {
+
+bool settle_process() { return false; }
+
 namespace {
 
 constexpr auto UNPACED_SHARE = std::chrono::milliseconds(8);

@@ -1,9 +1,11 @@
 // The table the backends make of themselves, against what is installed
-// beside the program: the manual page and the bash completion offer every
-// backend this build has and every option of every backend, with its values.
+// beside the program: the manual page and the bash completion (made from the
+// table's names at configure time) offer every backend a native build may
+// have and every option of every backend, with its values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -24,7 +26,7 @@ std::string slurp(const std::string& path) {
 
 // The manual page's text without its markup: \- is -, fonts are dropped.
 std::string manual_page() {
-  std::string page = slurp(ONDRIVEX_SOURCE_DIR "/packaging/ondrivex.1.in");
+  std::string page = slurp(ONDRIVEX_BINARY_DIR "/packaging/ondrivex.1");
   page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
   return std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
 }
@@ -48,14 +50,17 @@ bool has_word(const std::string& text, std::string_view word) {
 
 TEST(Backends, TheManualPageAndTheCompletionOfferWhatTheTableHas) {
   const std::string page = manual_page();
-  const std::string completion = slurp(ONDRIVEX_SOURCE_DIR "/packaging/ondrivex.bash-completion");
+  const std::string completion = slurp(ONDRIVEX_BINARY_DIR "/packaging/ondrivex.bash-completion");
   const std::set<std::string> offered = completion_words(completion, "--backend");
   ASSERT_FALSE(offered.empty()) << "no --backend branch in the completion";
   std::set<std::string> names;
   for (const displays::Backend& b : displays::backends()) {
     const std::string name(b.about->name);
     EXPECT_TRUE(names.insert(name).second) << name << " twice in the table";
-    if (!b.built()) continue;  // another build's (the page's web)
+    if (!b.native) {  // the page's build's alone
+      EXPECT_FALSE(offered.contains(name)) << "the completion offers --backend " << name;
+      continue;
+    }
     EXPECT_TRUE(offered.contains(name)) << "the completion does not offer --backend " << name;
     EXPECT_TRUE(has_word(page, name)) << "the manual page does not name the backend " << name;
   }
@@ -95,9 +100,15 @@ TEST(KeyNames, TheManualPageListsTheTable) {
     if (w.empty() || w == ".BR" || w == "to") continue;
     listed.insert(w);
   }
-  std::set<std::string> want = {"f1", "f12"};
-  for (const pc::keys::NamedKey& k : pc::keys::named()) want.insert(std::string(k.name));
+  // The function keys as "f1 to f12"; hash is told with the characters.
+  std::set<std::string> want;
+  for (const pc::keys::NamedKey& k : pc::keys::named()) {
+    const std::string name(k.name);
+    const bool function_key = name.size() > 1 && name[0] == 'f' && std::isdigit(name[1]);
+    if (name != "hash" && (!function_key || name == "f1" || name == "f12")) want.insert(name);
+  }
   EXPECT_EQ(listed, want);
+  EXPECT_NE(page.find("\n.B hash\ntypes\n"), std::string::npos) << "hash types #";
 }
 
 TEST(Backends, SettingsGiveBackWhatWasSet) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -14,17 +15,33 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "displays/backend.h"
 #include "pc/keyboard/pc_keys.h"
 #include "png_read.h"
 #include "scratch_dir.h"
 
 namespace {
+
+// The backends' names as --backend's error and the help list them ("a, b or
+// c"): every one of the table, or those a native build may have.
+std::string table_names(bool native_only) {
+  std::vector<std::string> names;
+  for (const displays::Backend& b : displays::backends()) {
+    if (!native_only || b.native) names.emplace_back(b.about->name);
+  }
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    out += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
+  return out;
+}
 
 namespace fs = std::filesystem;
 
@@ -183,56 +200,49 @@ TEST_F(Cli, ExitCodesAndMessages) {
     const char* out;       // exact standard output
     const char* err_part;  // part of standard error
   } cases[] = {
-    {"--backend headless --keys 'wait:3 ctrl-break' --frames 50", "", 255, "^C\n", ""},
-    {"--backend headless --keys 'ctrl-c esc'", "", 0, "", ""},
-    {"--backend headless --frames 1", "87=N", 255, "Numeric co-processor required\n",
-     "the environment variable 87 is 'N', which says there is no coprocessor; unset it (env -u 87 "
-     "ondrivex) or set it to Y (env 87=Y ondrivex)\n"},
-    {"--backend headless --frames 1", "87=", 255, "Numeric co-processor required\n", ""},
-    {"--backend headless --frames 1", "87=yes", 0, "", ""},
-#if ONDRIVEX_TEST_HAS_WINDOW
-    {"--backend window --frames 1", "", 1,
-     "Graphics error: Graphics not initialized (use INITGRAPH)\n", "try --backend"},
-#else
-    {"--backend window --frames 1", "", 2, "", "this build has no window backend"},
-#endif
-    {"--backend web --frames 1", "", 2, "", "this build has no web backend"},
-    {"--frames 1", "", 1, "Graphics error: Graphics not initialized (use INITGRAPH)\n",
-     "try --backend headless"},
-    {"--frames -3", "", 2, "", "--frames takes a whole number"},
-    {"--frames 0", "", 2, "", "--frames"},
-    {"--fps x", "", 2, "", "--fps takes a whole number"},
-    {"--backend paper", "", 2, "", "--backend takes window, terminal, headless or web"},
-    {"--backend headless --frames 1 --scale 0", "", 2, "", "--scale takes"},
-    {"--backend headless --frames 1 --scale 9", "", 2, "", "--scale takes"},
-    {"--backend headless --frames 1 --scale 1", "", 0, "", ""},
-    {"--backend headless --frames 1 --scale 8", "", 0, "", ""},
-    {"--symbols dots", "", 2, "",
-     "--symbols takes one of braille, blocks, ascii, sixel, kitty, not 'dots'"},
-    {"--colors 9", "", 2, "", "--colors takes one of 24bit, 256, 16, 8, none, not '9'"},
-    {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
-    // A character beyond ASCII is shown as itself, with its code point.
-    {"--keys 'up \xC3\xA9'", "", 2, "", "unknown key '\xC3\xA9' (U+00E9)"},
-    {"--keys '\xE2\x82\xAC'", "", 2, "", "unknown key '\xE2\x82\xAC' (U+20AC)"},
-    {"--keys '\xF0\x9F\x98\x80'", "", 2, "", "unknown key '\xF0\x9F\x98\x80' (U+1F600)"},
-    {"--keys 'up \xEF\xBB\xBF"
-     "esc'",
-     "", 2, "", "(U+FEFF, a byte-order mark)"},
-    {"--keys \"$(printf 'up\\001')\"", "", 2, "", "unknown key 'up\\x01'"},
-    {"--fps \"$(printf '1\\033')\"", "", 2, "",
-     "--fps takes a whole number from 0 to 1000, not '1\\x1B'"},
-    {"--keys up --keys-file /dev/null", "", 2, "",
-     "--keys and --keys-file cannot be used together"},
-    {"--backend headless --frames 1 --screenshot x.jpg", "", 2, "",
-     "--screenshot writes a PNG: name it FILE.png, not 'x.jpg'"},
-    {"--backend headless --frames 1 --screenshot x.PNG", "", 0, "", ""},
-    {"--frames 1 --sound", "", 2, "",
-     "--sound plays in the window only, and no window can open here"},
-    {"--backend terminal --sound", "", 2, "", "--sound plays in the window only"},
-    {"--bogus", "", 2, "", "unknown option '--bogus'"},
-    {"--frames", "", 2, "", "--frames needs a value"},
-    {"--backend headless --frames 1 --screenshot /nonexistent/x.png", "", 74, "",
-     "cannot write /nonexistent/x.png"},
+      {"--backend headless --keys 'wait:3 ctrl-break' --frames 50", "", 255, "^C\n", ""},
+      {"--backend headless --keys 'ctrl-c esc'", "", 0, "", ""},
+      {"--backend headless --frames 1", "87=N", 255, "Numeric co-processor required\n",
+       "the environment variable 87 is 'N', which says there is no coprocessor; unset it (env -u "
+       "87 "
+       "ondrivex) or set it to Y (env 87=Y ondrivex)\n"},
+      {"--backend headless --frames 1", "87=", 255, "Numeric co-processor required\n", ""},
+      {"--backend headless --frames 1", "87=yes", 0, "", ""},
+      {"--frames 1", "", 1, "Graphics error: Graphics not initialized (use INITGRAPH)\n",
+       "try --backend headless"},
+      {"--frames -3", "", 2, "", "--frames takes a whole number"},
+      {"--frames 0", "", 2, "", "--frames"},
+      {"--fps x", "", 2, "", "--fps takes a whole number"},
+      {"--backend headless --frames 1 --scale 0", "", 2, "", "--scale takes"},
+      {"--backend headless --frames 1 --scale 9", "", 2, "", "--scale takes"},
+      {"--backend headless --frames 1 --scale 1", "", 0, "", ""},
+      {"--backend headless --frames 1 --scale 8", "", 0, "", ""},
+      {"--symbols dots", "", 2, "",
+       "--symbols takes one of braille, blocks, ascii, sixel, kitty, not 'dots'"},
+      {"--colors 9", "", 2, "", "--colors takes one of 24bit, 256, 16, 8, none, not '9'"},
+      {"--keys 'up nope'", "", 2, "", "unknown key 'nope'"},
+      // A character beyond ASCII is shown as itself, with its code point.
+      {"--keys 'up \xC3\xA9'", "", 2, "", "unknown key '\xC3\xA9' (U+00E9)"},
+      {"--keys '\xE2\x82\xAC'", "", 2, "", "unknown key '\xE2\x82\xAC' (U+20AC)"},
+      {"--keys '\xF0\x9F\x98\x80'", "", 2, "", "unknown key '\xF0\x9F\x98\x80' (U+1F600)"},
+      {"--keys 'up \xEF\xBB\xBF"
+       "esc'",
+       "", 2, "", "(U+FEFF, a byte-order mark)"},
+      {"--keys \"$(printf 'up\\001')\"", "", 2, "", "unknown key 'up\\x01'"},
+      {"--fps \"$(printf '1\\033')\"", "", 2, "",
+       "--fps takes a whole number from 0 to 1000, not '1\\x1B'"},
+      {"--keys up --keys-file /dev/null", "", 2, "",
+       "--keys and --keys-file cannot be used together"},
+      {"--backend headless --frames 1 --screenshot x.jpg", "", 2, "",
+       "--screenshot writes a PNG: name it FILE.png, not 'x.jpg'"},
+      {"--backend headless --frames 1 --screenshot x.PNG", "", 0, "", ""},
+      {"--frames 1 --sound", "", 2, "",
+       "--sound plays in the window only, and no window can open here"},
+      {"--backend terminal --sound", "", 2, "", "--sound plays in the window only"},
+      {"--bogus", "", 2, "", "unknown option '--bogus'"},
+      {"--frames", "", 2, "", "--frames needs a value"},
+      {"--backend headless --frames 1 --screenshot /nonexistent/x.png", "", 74, "",
+       "cannot write /nonexistent/x.png"},
   };
   for (const auto& c : cases) {
     const Outcome r = run(c.args, c.env);
@@ -240,6 +250,54 @@ TEST_F(Cli, ExitCodesAndMessages) {
     EXPECT_EQ(r.out, c.out) << c.args;
     EXPECT_NE(r.err.find(c.err_part), std::string::npos) << c.args << ": " << r.err;
   }
+  // --backend takes the table's names; one this build lacks is a usage error
+  // saying why, one it has opens or is the graphics error (here no display
+  // and no terminal).
+  const Outcome unknown = run("--backend paper");
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_NE(unknown.err.find("--backend takes " + table_names(false) + ", not 'paper'"),
+            std::string::npos)
+      << unknown.err;
+  for (const displays::Backend& b : displays::backends()) {
+    const std::string name(b.about->name);
+    const Outcome r = run("--backend " + name + " --frames 1");
+    if (!b.built()) {
+      EXPECT_EQ(r.code, 2) << name;
+      EXPECT_NE(r.err.find("this build has no " + name + " backend (" +
+                           std::string(b.about->missing) + ")"),
+                std::string::npos)
+          << r.err;
+    } else if (r.code != 0) {
+      EXPECT_EQ(r.code, 1) << name << ": " << r.err;
+      EXPECT_EQ(r.out, "Graphics error: Graphics not initialized (use INITGRAPH)\n") << name;
+      EXPECT_NE(r.err.find("try --backend"), std::string::npos) << name << ": " << r.err;
+    }
+  }
+}
+
+// A backend that owns standard output (its table entry says so) takes no
+// output there while standard output is a terminal; a backend that does not,
+// or standard output elsewhere, does.
+TEST_F(Cli, NoOutputGoesToTheTerminalABackendDrawsOn) {
+  for (const displays::Backend& b : displays::backends()) {
+    if (!b.built() || !b.about->reads_keys) continue;  // the ones that may draw on a terminal
+    const std::string name(b.about->name);
+    const std::string cmd = "cd '" + dir.string() + "' && TERM=xterm script -qec \"" +
+                            ONDRIVEX_LAUNCHER + " '" + ONDRIVEX_BIN + "' --backend " + name +
+                            " --frames 1 --wav /dev/stdout\" /dev/null >tty.txt 2>&1 </dev/null";
+    const int status = std::system(cmd.c_str());
+    const std::string said = slurp(dir / "tty.txt");
+    if (b.about->owns_stdout) {
+      EXPECT_EQ(WEXITSTATUS(status), 2) << name << ": " << said;
+      EXPECT_NE(said.find("--wav '/dev/stdout' is the terminal the " + name + " backend draws on"),
+                std::string::npos)
+          << said;
+    } else {
+      EXPECT_EQ(said.find("backend draws on"), std::string::npos) << name << ": " << said;
+    }
+  }
+  const Outcome piped = run("--backend headless --frames 1 --wav /dev/stdout");
+  EXPECT_EQ(piped.code, 0) << piped.err;
 }
 
 // The signals that ask a program to stop are the break on every backend, and
@@ -973,8 +1031,13 @@ TEST_F(Cli, TheHelpListsTheKeyTablesNames) {
   std::istringstream list(help.substr(at + 12, help.find(')', at) - at - 12));
   std::set<std::string> listed;
   for (std::string w; list >> w;) listed.insert(w);
-  std::set<std::string> want = {"f1..f12"};
-  for (const pc::keys::NamedKey& k : pc::keys::named()) want.insert(std::string(k.name));
+  // The function keys as one range; hash is told with the characters.
+  std::set<std::string> want;
+  for (const pc::keys::NamedKey& k : pc::keys::named()) {
+    const std::string name(k.name);
+    if (name != "hash")
+      want.insert(name.size() > 1 && name[0] == 'f' && std::isdigit(name[1]) ? "f1..f12" : name);
+  }
   EXPECT_EQ(listed, want);
 }
 
@@ -1003,16 +1066,27 @@ TEST_F(Cli, HelpAndVersion) {
     if ((c == ' ' || c == '\n') && (flat.empty() || flat.back() == ' ')) continue;
     flat += c == '\n' ? ' ' : c;
   }
-  // The help offers the backends a native build can have (the page's is not one of them).
-  EXPECT_EQ(names, "window, terminal, headless or web");
-  EXPECT_NE(flat.find("--backend NAME window, terminal or headless "), std::string::npos) << flat;
-  EXPECT_EQ(flat.find("web"), std::string::npos) << "the help offers no web backend: " << flat;
+  // The help offers the backends a native build can have (not the page's).
+  EXPECT_EQ(names, table_names(false));
+  EXPECT_NE(flat.find("--backend NAME " + table_names(true) + " "), std::string::npos) << flat;
+  for (const displays::Backend& b : displays::backends()) {
+    if (b.native) continue;
+    EXPECT_FALSE(std::regex_search(flat, std::regex("\\b" + std::string(b.about->name) + "\\b")))
+        << "the help offers the " << b.about->name << " backend: " << flat;
+  }
   EXPECT_EQ(run("--backend headless --frames 1 --").code, 0);
   const Outcome extra = run("--backend headless --frames 1 -- more");
   EXPECT_EQ(extra.code, 2);
   EXPECT_NE(extra.err.find("unexpected argument 'more'"), std::string::npos) << extra.err;
-  EXPECT_NE(flat.find("; this build has "), std::string::npos) << "the backends built";
-  EXPECT_NE(help.out.find("headless\n"), std::string::npos) << "the backends built";
+  std::vector<std::string> built;
+  for (const displays::Backend& b : displays::backends()) {
+    if (b.built()) built.emplace_back(b.about->name);
+  }
+  std::string has = "; this build has ";
+  for (size_t i = 0; i < built.size(); ++i) {
+    has += (i == 0 ? "" : i + 1 == built.size() ? " and " : ", ") + built[i];
+  }
+  EXPECT_NE(flat.find(has + " --fps N"), std::string::npos) << "the backends built: " << flat;
   const Outcome version = run("--version");
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out.rfind("ondrivex ", 0), 0u);

@@ -107,7 +107,7 @@ struct WholeRun final : pc::Monitor {
   pc::Graph* graph = nullptr;
   int left = 0;
   int16_t enter(std::string&) override { return pc::GROK; }
-  void show(const pc::PageView& page) override {
+  void note_visual_page(const pc::PageView& page) override {
     trace.pages.push_back(hash_of(page));
     std::string error;
     keys.type_next(*keyboard, error);

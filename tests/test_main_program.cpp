@@ -27,7 +27,7 @@ struct RecordingMonitor final : pc::Monitor {
     why = "test";
     return enter_result;
   }
-  void show(const pc::PageView& page) override {
+  void note_visual_page(const pc::PageView& page) override {
     shown.push_back(page.pixels == graph->page(0).pixels ? 0 : 1);
     const size_t frame = shown.size() - 1;
     if (frame < keys_per_frame.size()) {

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "beamed_graph.h"
+#include "displays/backend.h"
 #include "output/wav.h"
 #include "png_read.h"
 #include "scope/main_program.h"
 #include "scratch_dir.h"
 #include "sound/signal.h"
-#include "beamed_graph.h"
 #include "test_support.h"
 
 namespace {
@@ -239,13 +240,18 @@ TEST_F(SoundRun, AWavEndsAtItsSizeWithItsSoundKept) {
   EXPECT_EQ(wav(path).size(), 1371u) << "the two frames before the limit";
 }
 
-#if ONDRIVEX_HAS_WINDOW
 // The window's sound through SDL's disk audio driver (a file, at the device's
 // pace): after the silence before the first page, whole walks of the
 // pages' paths, one after another, each the walk the WAV holds for some
 // frame, in the order they were shown; never silence between. At 50 Hz every walk is 960 samples,
 // so they compare as they are.
 TEST_F(SoundRun, TheWindowPlaysTheSameSignalLive) {
+  const auto table = displays::backends();
+  if (std::none_of(table.begin(), table.end(), [](const displays::Backend& b) {
+        return b.about->name == "window" && b.built();
+      })) {
+    GTEST_SKIP() << "this build has no window";
+  }
   const int code = run("--backend window --sound --fps 50 --frames 50 --wav run.wav",
                        "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=live.raw");
   ASSERT_EQ(code, 0) << err();
@@ -315,6 +321,5 @@ TEST_F(SoundRun, WithoutAnAudioDeviceThePictureGoesOn) {
     EXPECT_TRUE(test::read_png((dir / "shot.png").string(), shot, error)) << c.what << error;
   }
 }
-#endif
 
 }  // namespace

@@ -57,7 +57,9 @@ TEST(WebKeys, EachEventTypesWhatItsTokenTypes) {
       {"~", "Backquote", SHIFT, "~", false},
       {"c", "KeyC", CTRL, "ctrl-c", false},
       {"C", "KeyC", CTRL | SHIFT, "ctrl-c", false},
-      {"x", "KeyX", CTRL, nullptr, true},  // the browser's cut
+      {"x", "KeyX", CTRL, "key:24:45", true},  // as in the window; the browser's cut too
+      {"\xD1\x87", "KeyX", CTRL, "key:24:45", true},  // by its place on a Cyrillic layout
+      {"1", "Digit1", CTRL, nullptr, true},
       {"r", "KeyR", META, nullptr, true},
       {"ArrowLeft", "ArrowLeft", ALT, nullptr, true},  // back
       {"F13", "F13", 0, nullptr, true},

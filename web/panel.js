@@ -77,8 +77,12 @@ for (const b of document.querySelectorAll("button[data-key]")) {
 window.addEventListener("blur", release);
 
 
-// PNG: the picture as shown (640 x 480, as --as-shown and F12 write it).
-api.shownPng = () => pngOf(picture.shown(image, 640, 480));
+// PNG: the picture as shown (640 x 480, as --as-shown and F12 write it),
+// made by the program (output/as_shown.cpp, through output/page_recorder.cpp).
+api.shownPng = () => {
+  const ptr = Module.ccall("ondrivex_shown_picture", "number", [], []);
+  return pngOf(new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, ptr, 640 * 480 * 4).slice(), 640, 480));
+};
 $("png").addEventListener("click", () => {
   const a = document.createElement("a");
   a.href = api.shownPng(); a.download = api.pngName = dated(".png"); a.click();

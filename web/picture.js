@@ -4,7 +4,6 @@
 // page pixel keeps one weight at any size and only its edges blend. One
 // WebGL pass does both; where WebGL is missing (or software), a 2D canvas
 // holds the prescaled page and the browser makes the smooth step.
-// Also the picture as shown for the PNG button: 640 x 480, the same way.
 function pictureOn(canvas, W, H) {
   const MAX_PRESCALE = 4;  // as the window's
   // Along one axis, a page of n pixels shown on m: the whole-number prescale.
@@ -151,34 +150,6 @@ function pictureOn(canvas, W, H) {
   };
   const screen = (choice === "2d" || (choice !== "webgl" && software()) ? null : webgl()) || plain();
 
-  // The page as shown, w x h, in ImageData, on the processor: the same
-  // pixels as --as-shown (output/as_shown.cpp), weights in 256ths.
-  function shown(image, w, h) {
-    const taps = (n, m) => {  // each output pixel: two page pixels and the second's weight
-      const kk = prescale(n, m), scaled = n * kk, out = [];
-      for (let i = 0; i < m; i++) {
-        const p = (i + 0.5) * scaled / m - 0.5, p0 = Math.floor(p);
-        const clamp = (v) => Math.min(scaled - 1, Math.max(0, v));
-        out.push([Math.floor(clamp(p0) / kk), Math.floor(clamp(p0 + 1) / kk), Math.round((p - p0) * 256)]);
-      }
-      return out;
-    };
-    const mix = (a, b, t) => (a * (256 - t) + b * t + 128) >> 8;
-    const across = taps(W, w), down = taps(H, h), d = image.data;
-    const out = new ImageData(w, h), o = out.data;
-    for (let y = 0; y < h; y++) {
-      const [r0, r1, wy] = down[y];
-      for (let x = 0; x < w; x++) {
-        const [c0, c1, wx] = across[x], at = (y * w + x) * 4;
-        for (let c = 0; c < 3; c++) {
-          o[at + c] = mix(mix(d[(r0 * W + c0) * 4 + c], d[(r0 * W + c1) * 4 + c], wx),
-                          mix(d[(r1 * W + c0) * 4 + c], d[(r1 * W + c1) * 4 + c], wx), wy);
-        }
-        o[at + 3] = 255;
-      }
-    }
-    return out;
-  }
   return {
     kind: screen.kind,
     size: (w, h) => screen.size(w, h),
@@ -186,6 +157,5 @@ function pictureOn(canvas, W, H) {
     all: (image) => screen.rows(image, 0, H),
     redraw: () => screen.redraw(),
     lose: (ms) => screen.lose && screen.lose(ms),
-    shown,
   };
 }

@@ -14,7 +14,7 @@ target_link_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS} -sALLOW_MEM
 # Of the outputs, the GIF and the page's recorder: the page's recordings go
 # to a download, not a file.
 ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp
-               output/page_recorder.cpp output/as_shown.cpp)
+               output/page_recorder.cpp output/as_shown.cpp output/page_outputs.cpp)
 target_link_libraries(ondrivex_output PUBLIC ondrivex_run)
 
 add_executable(ondrivex app/main.cpp app/options.cpp app/help.cpp app/usage.cpp

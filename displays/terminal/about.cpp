@@ -27,6 +27,7 @@ constexpr BackendOption OPTIONS[] = {
 const About& terminal_about() {
   static const About about{
       .name = "terminal",
+      .owns_stdout = true,
       .missing = "a browser page has no terminal",
       .advice = "try --backend headless with --screenshot or --record",
       .options = OPTIONS,

@@ -306,20 +306,24 @@ void TermDecoder::finish_ss3(uint8_t b, std::vector<TermEvent>& out) {
     out.push_back(key(letter));
     return;
   }
-  // The keypad in application mode.
+  // The keypad in application mode: Enter, and the characters its keys are
+  // labelled with, typed as the window's keypad types them.
   static constexpr struct {
     uint8_t final;
-    Keystroke key;
-  } KEYPAD[] = {{'M', ENTER},     {'j', {'*', 55}}, {'k', {'+', 78}},
-                {'m', {'-', 74}}, {'n', {'.', 83}}, {'o', {'/', 53}}};
+    char typed;
+  } KEYPAD[] = {{'j', '*'}, {'k', '+'}, {'m', '-'}, {'n', '.'}, {'o', '/'}};
+  if (b == 'M') {
+    out.push_back(key(ENTER));
+    return;
+  }
   for (const auto& k : KEYPAD) {
     if (k.final == b) {
-      out.push_back(key(k.key));
+      out.push_back(key(*of_character(k.typed)));
       return;
     }
   }
   if (b >= 'p' && b <= 'y') {
-    out.push_back(key({static_cast<uint8_t>('0' + (b - 'p')), 0}));
+    out.push_back(key(*of_character(static_cast<char>('0' + (b - 'p')))));
   } else if (b < 0x20 || b >= 0x7F) {
     ground(b, out);  // not a sequence after all
   }

@@ -22,7 +22,6 @@
 #include "displays/page_rgba.h"
 #include "displays/phosphor.h"
 #include "displays/web/web_keys.h"
-#include "displays/web/web_settings.h"
 #include "run/key_script.h"
 #include "run/pacer.h"
 #include "sound/signal.h"
@@ -69,6 +68,11 @@ class Web final : public run::Display {
     const PageView& page = frame.page;
     const Dirty changed = rgba_.update(page);
     page_present(rgba_.pixels(), changed.y0, changed.y1);
+    if (!panel_shown_ || frame.panel != panel_) {  // only changes reach the page
+      panel_ = frame.panel;
+      panel_shown_ = true;
+      page_settings(panel_.sy, panel_.sx, panel_.freq, panel_.fs, panel_.speed);
+    }
     glow();
     if (page_sound_on() && beam_ != nullptr) {  // the same walk as --wav writes
       walk_.clear();
@@ -118,6 +122,8 @@ class Web final : public run::Display {
   std::vector<sound::Sample> walk_;
   std::unique_ptr<Phosphor> phosphor_;
   int phosphor_ms_ = 0;
+  run::PanelValues panel_;  // the front panel the page shows
+  bool panel_shown_ = false;
 };
 
 bool here(std::string&) { return true; }
@@ -130,18 +136,6 @@ const Maker& web_maker() {
       [](const Settings&) -> std::unique_ptr<run::Display> { return std::make_unique<Web>(); },
       page_ended};
   return maker;
-}
-
-void web_settings(const WebSettings& now) {
-  static WebSettings shown{};
-  static bool any = false;
-  if (any && now.sy == shown.sy && now.sx == shown.sx && now.freq == shown.freq &&
-      now.fs == shown.fs && now.speed == shown.speed) {
-    return;
-  }
-  shown = now;
-  any = true;
-  page_settings(now.sy, now.sx, now.freq, now.fs, now.speed);
 }
 
 }  // namespace displays

@@ -2,6 +2,8 @@
 #include "displays/web/web_keys.h"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "pc/keyboard/pc_keys.h"
@@ -35,15 +37,21 @@ Translation typed(Keystroke key, bool browser_too = false) {
   return {Action::KEY, key, browser_too};
 }
 
-// "F1" to "F12": the number, else 0.
-int function_number(std::string_view key) {
-  if (key.size() < 2 || key.size() > 3 || key[0] != 'F' || key[1] == '0') return 0;
-  int n = 0;
-  for (const char c : key.substr(1)) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + (c - '0');
+// "F1" to "F12": the key table's "f1" to "f12".
+std::optional<Keystroke> function_key(std::string_view key) {
+  if (key.size() < 2 || key.size() > 3 || key[0] != 'F') return std::nullopt;
+  return keys::by_name("f" + std::string(key.substr(1)));
+}
+
+// The letter a Ctrl+letter names (0 for a), by its character, else by the
+// key's place (KeyA to KeyZ, on a layout without Latin letters); -1 for none.
+int ctrl_letter_index(std::string_view key, std::string_view code) {
+  if (key.size() == 1 && (key[0] | 0x20) >= 'a' && (key[0] | 0x20) <= 'z')
+    return (key[0] | 0x20) - 'a';
+  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
+    return code[3] - 'A';
   }
-  return n <= 12 ? n : 0;
+  return -1;
 }
 
 }  // namespace
@@ -54,14 +62,18 @@ Translation key_down(std::string_view key, std::string_view code, unsigned modif
   }
   if ((modifiers & (ALT | META)) != 0) return NOTHING;  // the browser's and the desktop's
   if ((modifiers & CTRL) != 0) {
-    return key == "c" || key == "C" ? typed(keys::CTRL_C) : NOTHING;
+    // Ctrl + a letter: its control character, as in the window and the
+    // terminal. The browser keeps its shortcuts, all but Ctrl+C's copy.
+    const int n = ctrl_letter_index(key, code);
+    if (n < 0) return NOTHING;
+    return typed(keys::ctrl_letter(n), keys::ctrl_letter(n) != keys::CTRL_C);
   }
   for (const auto& [name, stroke] : NAMED) {
     if (key == name) return typed(stroke);
   }
-  if (const int n = function_number(key); n != 0) {
+  if (const auto f = function_key(key)) {
     // The function keys stay the browser's too (help, reload, full screen, its tools).
-    return typed(keys::function_key(n), true);
+    return typed(*f, true);
   }
   // A printable ASCII character types itself, on any layout and from the keypad.
   if (key.size() == 1) {

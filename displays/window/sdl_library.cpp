@@ -11,11 +11,14 @@ namespace {
 // The oldest SDL2 with every function of the table (SDL_SetTextureScaleMode).
 constexpr SDL_version OLDEST = {2, 0, 12};
 
-// The library's file name; tests point it at one that does not exist, to
-// see the run without SDL2 on a machine that has it.
+// The library's file name. A build with tests lets them point it at one
+// that does not exist, to see the run without SDL2 on a machine that has it.
 const char* library_name() {
+#if ONDRIVEX_TEST_HOOKS
   const char* name = std::getenv("ONDRIVEX_TEST_SDL_LIBRARY");
-  return name != nullptr && *name != '\0' ? name : "libSDL2-2.0.so.0";
+  if (name != nullptr && *name != '\0') return name;
+#endif
+  return "libSDL2-2.0.so.0";
 }
 
 struct Loaded {

@@ -99,7 +99,7 @@ void Graph::SETVISUALPAGE(uint16_t page) {
   if (page >= PAGE_COUNT) return;
   visual_ = page;
   if (observer_ != nullptr) observer_->shown(page);
-  if (monitor_ != nullptr) monitor_->show(visual());
+  if (monitor_ != nullptr) monitor_->note_visual_page(visual());
 }
 
 // Calls f(block) for every block marked in `marks`, sixteen marks at a time:

@@ -34,7 +34,7 @@ class Monitor {
   virtual int16_t enter(std::string& why) = 0;
   // The page the program shows (SETVISUALPAGE): the monitor shows it at the
   // retrace, once the program's frame is done.
-  virtual void show(const PageView& page) = 0;
+  virtual void note_visual_page(const PageView& page) = 0;
   // Leaves graphics mode; the display is given back.
   virtual void leave() = 0;
 };

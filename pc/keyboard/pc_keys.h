@@ -27,6 +27,7 @@ inline constexpr Keystroke PGDN{0, 81};
 inline constexpr Keystroke INS{0, 82};
 inline constexpr Keystroke DEL{0, 83};
 inline constexpr Keystroke CTRL_C{3, 46};
+inline constexpr Keystroke HASH{'#', 0};  // "#" starts a key script's comment: "hash" types it
 
 // F1..F10 are scan codes 59..68, F11 and F12 133 and 134.
 constexpr Keystroke function_key(int n) {
@@ -53,8 +54,9 @@ constexpr std::optional<Keystroke> of_character(char c) {
   return std::nullopt;
 }
 
-// The keys with a name of their own, as the key script, the key log and the
-// documentation spell them (besides these, "f1" to "f12").
+// The keys with a name of their own, as the key script, the key log, the
+// page's keys and the documentation spell them: "esc" to "ctrl-c", "f1" to
+// "f12" and "hash".
 struct NamedKey {
   std::string_view name;
   Keystroke key;

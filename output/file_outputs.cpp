@@ -1,0 +1,27 @@
+// A native run's outputs: files.
+#include "output/gif.h"
+#include "output/key_log_file.h"
+#include "output/outputs.h"
+#include "output/paths.h"
+#include "output/png_recorders.h"
+#include "output/snapshot.h"
+#include "output/wav.h"
+
+namespace output {
+
+std::vector<std::unique_ptr<run::Recorder>> make_outputs(const Asked& asked) {
+  std::vector<std::unique_ptr<run::Recorder>> out;
+  const Shape shape = asked.as_shown ? Shape::shown : Shape::page;
+  if (!asked.screenshot.empty()) out.push_back(make_screenshot(asked.screenshot, shape));
+  if (is_gif_name(asked.recording)) {
+    out.push_back(make_gif(asked.recording, shape));
+  } else if (!asked.recording.empty()) {
+    out.push_back(make_png_frames(asked.recording, shape));
+  }
+  if (!asked.key_log.empty()) out.push_back(make_key_log(asked.key_log));
+  out.push_back(make_snapshots("."));
+  if (!asked.wav.empty()) out.push_back(make_wav(asked.wav));
+  return out;
+}
+
+}  // namespace output

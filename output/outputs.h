@@ -1,0 +1,26 @@
+// The run's outputs, from what the command line asked. Natively, its files
+// (output/file_outputs.cpp): the screenshot, the recording (a GIF, or PNG
+// frames), the key log, the WAV and the pictures asked for with F12. A page
+// writes no files: it keeps its key log and its rec button's GIF, whatever
+// was asked (output/page_outputs.cpp).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "run/recorder.h"
+
+namespace output {
+
+struct Asked {
+  std::string screenshot;  // each empty: not asked for
+  std::string recording;   // a FILE.gif, or a folder of PNG frames
+  std::string key_log;
+  std::string wav;
+  bool as_shown = false;  // the pictures as shown, not the exact page
+};
+
+std::vector<std::unique_ptr<run::Recorder>> make_outputs(const Asked& asked);
+
+}  // namespace output
