@@ -276,21 +276,24 @@ TEST_F(Cli, ExitCodesAndMessages) {
 }
 
 // A backend that owns standard output (its table entry says so) takes no
-// output there while standard output is a terminal; a backend that does not,
-// or standard output elsewhere, does.
+// output there while standard output is a terminal, not even the key log's
+// text (binary outputs no terminal takes); a backend that does not, or
+// standard output elsewhere, does.
 TEST_F(Cli, NoOutputGoesToTheTerminalABackendDrawsOn) {
   for (const displays::Backend& b : displays::backends()) {
     if (!b.built() || !b.about->reads_keys) continue;  // the ones that may draw on a terminal
     const std::string name(b.about->name);
-    const std::string cmd = "cd '" + dir.string() + "' && TERM=xterm script -qec \"" +
-                            ONDRIVEX_LAUNCHER + " '" + ONDRIVEX_BIN + "' --backend " + name +
-                            " --frames 1 --wav /dev/stdout\" /dev/null >tty.txt 2>&1 </dev/null";
+    const std::string cmd =
+        "cd '" + dir.string() + "' && TERM=xterm script -qec \"" + ONDRIVEX_LAUNCHER + " '" +
+        ONDRIVEX_BIN + "' --backend " + name +
+        " --frames 1 --log-keys /dev/stdout\" /dev/null >tty.txt 2>&1 </dev/null";
     const int status = std::system(cmd.c_str());
     const std::string said = slurp(dir / "tty.txt");
     if (b.about->owns_stdout) {
       EXPECT_EQ(WEXITSTATUS(status), 2) << name << ": " << said;
-      EXPECT_NE(said.find("--wav '/dev/stdout' is the terminal the " + name + " backend draws on"),
-                std::string::npos)
+      EXPECT_NE(
+          said.find("--log-keys '/dev/stdout' is the terminal the " + name + " backend draws on"),
+          std::string::npos)
           << said;
     } else {
       EXPECT_EQ(said.find("backend draws on"), std::string::npos) << name << ": " << said;

@@ -129,23 +129,25 @@ TEST_F(TerminalPty, AnswersInPiecesAreNeverKeys) {
   }
 }
 
-// Pictures and sound are not poured over the terminal: a usage error.
+// Pictures and sound are not poured over the terminal, and nothing goes onto
+// the one the picture is drawn on: a usage error.
 TEST_F(TerminalPty, BinaryOutputIsNotWrittenOntoTheTerminal) {
   const struct {
     const char* args;
-    int code;
+    const char* said;
   } cases[] = {
-      {"--frames 5 --wav /dev/stdout", 2},
-      {"--frames 5 --screenshot /dev/tty", 2},
-      {"--frames 5 --record /dev/stderr.gif --screenshot /proc/self/fd/1", 2},
-      {"--frames 5 --log-keys /dev/stdout", 0},  // text
+      {"--frames 5 --wav /dev/stdout", "is a terminal, and a terminal is not written binary data"},
+      {"--frames 5 --screenshot /dev/tty",
+       "is a terminal, and a terminal is not written binary data"},
+      {"--frames 5 --record /dev/stderr.gif --screenshot /proc/self/fd/1",
+       "is a terminal, and a terminal is not written binary data"},
+      {"--frames 5 --log-keys /dev/stdout", "is the terminal the terminal backend draws on"},
   };
   for (const auto& c : cases) {
     PtyRun run(command(c.args), {CELLS});
-    EXPECT_EQ(exit_code(run.wait_exit()), c.code) << c.args;
-    if (c.code == 2) {
-      EXPECT_NE(run.output().find("is a terminal, and a terminal is not written binary data"),
-                std::string::npos)
+    EXPECT_EQ(exit_code(run.wait_exit()), 2) << c.args;
+    {
+      EXPECT_NE(run.output().find(c.said), std::string::npos)
           << c.args << ": " << run.output().substr(0, 400);
       EXPECT_EQ(run.output().find("RIFF"), std::string::npos) << c.args;
       EXPECT_EQ(run.output().find("PNG"), std::string::npos) << c.args;
