@@ -62,7 +62,9 @@ int main(int argc, char** argv) {
   m.keys = std::move(o.keys);
   m.frames = o.frames;
 #ifndef __EMSCRIPTEN__  // a page saves its picture itself, and writes no files
-  const output::Shape shape = o.as_shown ? output::Shape::shown : output::Shape::page;
+  const output::Look shape{
+      o.as_shown ? (o.beam ? output::Shape::beam : output::Shape::shown) : output::Shape::page,
+      o.beam_afterglow_ms};
   if (!o.screenshot.empty()) m.recorders.push_back(output::make_screenshot(o.screenshot, shape));
   if (output::is_gif_name(o.recording)) {
     m.recorders.push_back(output::make_gif(o.recording, shape));
