@@ -9,6 +9,7 @@
 #include "displays/page_rgba.h"
 #include "displays/terminal/cell_screen.h"
 #include "displays/terminal/term_caps.h"
+#include "light/beam_picture.h"
 #include "pc/graphics/graph.h"
 #include "pc/keyboard/keyboard.h"
 #include "run/beam.h"
@@ -131,6 +132,35 @@ void BM_FrameSinesBySinl(benchmark::State& state) {
 BENCHMARK(BM_FrameSinesBySinl);
 
 }  // namespace
+
+// The beam's picture of the turning figure (w x h, arg 2: the sweep step),
+// frame after frame with its afterglow at 70 Hz: the frame drawn, then its
+// page and path made into the picture. The program's frame is in the time;
+// BM_Frame is what it costs alone.
+void BM_BeamFrame(benchmark::State& state) {
+  static run::Beam beam;
+  static pc::Graph G(nullptr, &beam);
+  pc::Keyboard K;
+  int16_t gd = pc::VGA, gm = pc::VGAMED;
+  G.INITGRAPH(gd, gm, "");
+  scope::ScopeState S;
+  scope::STARTUP(S, G);
+  S.FS = static_cast<int16_t>(state.range(2));
+  light::BeamPicture picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                             light::DEFAULT_AFTERGLOW_MS);
+  for (auto _ : state) {
+    scope::FRAME(S, G, K);
+    picture.show(G.visual(), beam.shown(), 1000.0 / 70);
+    benchmark::DoNotOptimize(picture.pixels());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BeamFrame)
+    ->Args({1280, 960, scope::INITIAL_FS})
+    ->Args({640, 480, scope::INITIAL_FS})
+    ->Args({1280, 960, 1})
+    ->Args({640, 480, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
 

@@ -72,37 +72,37 @@ uint8_t shade(int a, int b, int w) {
 
 // With the beam: 16 greys (the page's white over its black, for the
 // graticule's blended edges), then the phosphor's colours from dark to its
-// white core, each pixel taking the nearest by the sum of its channels.
+// white core; each pixel takes the colour nearest it, looked up by the top 5
+// bits of each channel.
 constexpr int BEAM_GREYS = 16;
 constexpr int BEAM_SHADES = 256 - BEAM_GREYS;
 constexpr double BEAM_TOP = 24.0;  // the brightest light the shades reach
 
 struct BeamPalette {
   GifEncoder::WidePalette colours{};
-  std::array<uint8_t, 766> by_sum{};  // the shade nearest each sum of channels
+  std::vector<uint8_t> nearest = std::vector<uint8_t>(32 * 32 * 32);
 };
 
+// The page's palette is the same in every frame: the first one makes it.
 const BeamPalette& beam_palette(const pc::Palette& p) {
   static const BeamPalette palette = [&p] {
     BeamPalette b;
     for (int level = 0; level < BEAM_GREYS; ++level) b.colours[level] = shades(p)[15 * 16 + level];
-    std::array<int, BEAM_SHADES> sums{};
     for (int i = 0; i < BEAM_SHADES; ++i) {
       const double f = static_cast<double>(i + 1) / BEAM_SHADES;
-      const uint32_t c = light::beam_colour(BEAM_TOP * f * f);
-      b.colours[static_cast<size_t>(BEAM_GREYS + i)] = c;
-      sums[static_cast<size_t>(i)] =
-          static_cast<int>((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF));
+      b.colours[static_cast<size_t>(BEAM_GREYS + i)] = light::beam_colour(BEAM_TOP * f * f);
     }
-    for (int sum = 0; sum < 766; ++sum) {
-      int best = 0;
-      for (int i = 1; i < BEAM_SHADES; ++i) {
-        if (std::abs(sums[static_cast<size_t>(i)] - sum) <
-            std::abs(sums[static_cast<size_t>(best)] - sum)) {
-          best = i;
-        }
+    for (int key = 0; key < 32 * 32 * 32; ++key) {
+      const int r = (key >> 10) * 8 + 4, g = (key >> 5 & 31) * 8 + 4, bl = (key & 31) * 8 + 4;
+      int best = 0, best_d = 1 << 30;
+      for (int i = 0; i < 256; ++i) {
+        const uint32_t c = b.colours[static_cast<size_t>(i)];
+        const int dr = static_cast<int>(c >> 16 & 0xFF) - r,
+                  dg = static_cast<int>(c >> 8 & 0xFF) - g, db = static_cast<int>(c & 0xFF) - bl;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < best_d) best = i, best_d = d;
       }
-      b.by_sum[static_cast<size_t>(sum)] = static_cast<uint8_t>(BEAM_GREYS + best);
+      b.nearest[static_cast<size_t>(key)] = static_cast<uint8_t>(best);
     }
     return b;
   }();
@@ -110,10 +110,11 @@ const BeamPalette& beam_palette(const pc::Palette& p) {
 }
 
 uint8_t beam_index(const BeamPalette& b, uint32_t c) {
-  const int r = static_cast<int>(c >> 16 & 0xFF), g = static_cast<int>(c >> 8 & 0xFF),
-            bl = static_cast<int>(c & 0xFF);
-  if (r == g && g == bl) return static_cast<uint8_t>((r * (BEAM_GREYS - 1) + 127) / 255);
-  return b.by_sum[static_cast<size_t>(r + g + bl)];
+  const uint32_t r = c >> 16 & 0xFF;
+  if (r == (c >> 8 & 0xFF) && r == (c & 0xFF)) {  // the graticule alone
+    return static_cast<uint8_t>((r * (BEAM_GREYS - 1) + 127) / 255);
+  }
+  return b.nearest[(c >> 9 & 0x7C00) | (c >> 6 & 0x3E0) | (c >> 3 & 0x1F)];
 }
 
 class Gif final : public run::Recorder {
