@@ -50,6 +50,50 @@ void base64(const uint8_t* data, size_t size, std::string& out) {
 
 }  // namespace
 
+void PixelScreen::use_beam(int afterglow_ms) {
+  beam_afterglow_ms_ = afterglow_ms;
+  beam_ =
+      std::make_unique<light::BeamPicture>(std::max(width_, 1), std::max(height_, 1), afterglow_ms);
+  // Black, white, two greys for the graticule's blended edges (a grey takes
+  // the nearest of these four), and the phosphor from dim to its white core.
+  beam_palette_[0] = 0x000000;
+  beam_palette_[1] = 0xFFFFFF;
+  beam_palette_[2] = 0x555555;
+  beam_palette_[3] = 0xAAAAAA;
+  for (int i = 4; i < 16; ++i) {
+    const double f = (i - 3) / 12.0;
+    beam_palette_[static_cast<size_t>(i)] = light::beam_colour(8.0 * f * f);
+  }
+  beam_nearest_.resize(32 * 32 * 32);
+  for (int key = 0; key < 32 * 32 * 32; ++key) {
+    const int r = (key >> 10) * 8 + 4, g = (key >> 5 & 31) * 8 + 4, b = (key & 31) * 8 + 4;
+    int best = 0, best_d = 1 << 30;
+    for (int i = 0; i < (r == g && g == b ? 4 : 16); ++i) {
+      const uint32_t c = beam_palette_[static_cast<size_t>(i)];
+      const int dr = static_cast<int>(c >> 16 & 0xFF) - r, dg = static_cast<int>(c >> 8 & 0xFF) - g,
+                db = static_cast<int>(c & 0xFF) - b;
+      const int d = dr * dr + dg * dg + db * db;
+      if (d < best_d) best = i, best_d = d;
+    }
+    beam_nearest_[static_cast<size_t>(key)] = static_cast<uint8_t>(best);
+  }
+}
+
+void PixelScreen::rasterize_beam(const PageView& page, pc::Path path, double dt_ms) {
+  if (width_ == 0) return;
+  beam_->show(page, path, dt_ms);
+  const pc::Rect c = beam_->changed();
+  for (int y = c.y0; y < c.y1; ++y) {
+    const uint32_t* const from = beam_->pixels() + static_cast<size_t>(y) * width_;
+    uint8_t* const row = &pixels_[static_cast<size_t>(y) * width_];
+    for (int x = c.x0; x < c.x1; ++x) {
+      const uint32_t p = from[x];
+      row[x] = beam_nearest_[(p >> 9 & 0x7C00) | (p >> 6 & 0x3E0) | (p >> 3 & 0x1F)];
+    }
+    redone_[y] = 1;
+  }
+}
+
 void PixelScreen::resize(int cols, int rows, int width, int height) {
   term_cols_ = cols;
   term_rows_ = rows;
@@ -80,6 +124,7 @@ void PixelScreen::resize(int cols, int rows, int width, int height) {
   for (int d = 0; d < height_; ++d)
     rows_per_line = std::max(rows_per_line, y_from_[d + 1] - y_from_[d]);
   line_.resize(static_cast<size_t>(rows_per_line) * PAGE_WIDTH);
+  if (beam_) beam_->resize(std::max(width_, 1), std::max(height_, 1));
 }
 
 void PixelScreen::rasterize(const PageView& page) {
@@ -123,9 +168,10 @@ std::string PixelScreen::remove() const {
   return out;
 }
 
-void PixelScreen::encode(const PageView& page, std::string& out) {
-  if (shown_palette_ != *page.palette) {
-    shown_palette_ = *page.palette;
+void PixelScreen::encode(const PageView& page, std::string& out, pc::Path path, double dt_ms) {
+  const Palette& palette = beam_ ? beam_palette_ : *page.palette;
+  if (shown_palette_ != palette) {
+    shown_palette_ = palette;
     full_ = true;
   }
   if (too_small_) {
@@ -136,7 +182,11 @@ void PixelScreen::encode(const PageView& page, std::string& out) {
     full_ = false;
     return;
   }
-  rasterize(page);
+  if (beam_) {
+    rasterize_beam(page, path, dt_ms);
+  } else {
+    rasterize(page);
+  }
   const size_t start = begin_picture(caps_, out);
   if (full_) {
     write_start(caps_, term_cols_, term_rows_, true, out);
@@ -158,7 +208,7 @@ void PixelScreen::encode(const PageView& page, std::string& out) {
     if (protocol_ == Symbols::SIXEL) {
       write_sixel(first, last, out);
     } else {
-      write_kitty(*page.palette, out);
+      write_kitty(shown_palette_, out);
     }
     for (int dy = first; dy <= last; ++dy) {
       const size_t at = static_cast<size_t>(dy) * width_;
@@ -240,7 +290,7 @@ void PixelScreen::write_sixel(int first, int last, std::string& out) const {
 void PixelScreen::write_kitty(const Palette& palette, std::string& out) const {
   std::vector<uint8_t> rgb(pixels_.size() * 3);
   for (size_t i = 0; i < pixels_.size(); ++i) {
-    const uint32_t c = palette[pixels_[i]];
+    const uint32_t c = beam_ ? beam_->pixels()[i] : palette[pixels_[i]];
     rgb[3 * i] = static_cast<uint8_t>(c >> 16);
     rgb[3 * i + 1] = static_cast<uint8_t>(c >> 8);
     rgb[3 * i + 2] = static_cast<uint8_t>(c);

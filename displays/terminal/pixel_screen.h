@@ -10,16 +10,20 @@
 // bands of six rows that differ from the last picture (every pixel of them,
 // the page's black too, so the picture is dark on a light terminal); for
 // kitty, the image replaced in place. A terminal smaller than 40 x 12 cells
-// shows the notice instead.
+// shows the notice instead. With the beam (light/beam_picture.h) the image
+// is the beam's picture at the image's own size: for sixel in 16 colours
+// (black, a grey, 13 shades of the phosphor and white), for kitty as it is.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "displays/terminal/term_caps.h"
 #include "displays/terminal/term_glyphs.h"
+#include "light/beam_picture.h"
 #include "pc/graphics/page.h"
 #include "pc/graphics/page_walk.h"
 
@@ -38,6 +42,8 @@ class PixelScreen {
   PixelScreen() = default;
   // `protocol` is Symbols::SIXEL or Symbols::KITTY.
   PixelScreen(TermCaps caps, Symbols protocol) : caps_(std::move(caps)), protocol_(protocol) {}
+  // The trace as the scope's beam, its afterglow `afterglow_ms`.
+  void use_beam(int afterglow_ms);
 
   // The terminal's size in cells and its text area in pixels (0 where it
   // is not known); the next picture is drawn whole.
@@ -48,8 +54,9 @@ class PixelScreen {
     shadow_.forget();
   }
 
-  // Appends to `out` the bytes that turn the previous picture into this page's.
-  void encode(const PageView& page, std::string& out);
+  // Appends to `out` the bytes that turn the previous picture into this page's;
+  // with the beam, `path` is the page's path, shown `dt_ms` after the last.
+  void encode(const PageView& page, std::string& out, pc::Path path = {}, double dt_ms = 0);
 
   // The bytes that take the image off the screen, for when the terminal is
   // given back.
@@ -57,6 +64,7 @@ class PixelScreen {
 
  private:
   void rasterize(const PageView& page);
+  void rasterize_beam(const PageView& page, pc::Path path, double dt_ms);
   void write_sixel(int first, int last, std::string& out) const;
   void write_kitty(const Palette& palette, std::string& out) const;
 
@@ -77,6 +85,10 @@ class PixelScreen {
   Palette ranked_palette_{}, shown_palette_{};
   bool ranked_ = false;
   bool full_ = true;
+  std::unique_ptr<light::BeamPicture> beam_;  // with the beam, at the image's size
+  int beam_afterglow_ms_ = 0;
+  Palette beam_palette_{};             // with the beam: its 16 colours
+  std::vector<uint8_t> beam_nearest_;  // and the nearest of them, by 5 bits a channel
 };
 
 }  // namespace displays

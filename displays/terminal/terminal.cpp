@@ -219,6 +219,8 @@ uint64_t now_ms() {
 struct TerminalOptions {
   std::string symbols;  // braille, blocks, ascii, sixel or kitty
   std::string colors;   // 24bit, 256, 16, 8 or none
+  bool beam = false;    // the trace as a scope's beam, in an image
+  int beam_afterglow_ms = light::DEFAULT_AFTERGLOW_MS;
 };
 
 class Terminal final : public run::Display {
@@ -226,7 +228,8 @@ class Terminal final : public run::Display {
   explicit Terminal(TerminalOptions options) : options_(std::move(options)) {}
   ~Terminal() override { close(); }
 
-  run::Opened open(const run::Setup&) override {
+  run::Opened open(const run::Setup& setup) override {
+    beam_ = setup.beam;
     std::string why;
     if (!take(why)) {
       close();
@@ -238,6 +241,10 @@ class Terminal final : public run::Display {
   void present(const run::Frame& frame) override {
     const auto now = Clock::now();
     if (!g_resized && now - last_picture_ < MIN_PICTURE_INTERVAL) return;
+    const double dt_ms =
+        last_picture_ == Clock::time_point{}
+            ? 0.0
+            : std::chrono::duration<double, std::milli>(now - last_picture_).count();
     last_picture_ = now;
     if (g_resized) {
       g_resized = 0;
@@ -246,7 +253,7 @@ class Terminal final : public run::Display {
     }
     out_.clear();
     if (pixels_) {
-      pixel_screen_.encode(frame.page, out_);
+      pixel_screen_.encode(frame.page, out_, beam_ != nullptr ? beam_->shown() : pc::Path{}, dt_ms);
     } else {
       screen_.encode(frame.page, out_);
     }
@@ -346,11 +353,17 @@ class Terminal final : public run::Display {
     pixels_ = is_pixels(choice.symbols);
     if (pixels_) {
       pixel_screen_ = PixelScreen(caps, choice.symbols);
+      if (options_.beam) pixel_screen_.use_beam(options_.beam_afterglow_ms);
       // The image goes with the text when the terminal is given back.
       g_leave = caps.sync_end + caps.reset + pixel_screen_.remove() + caps.show_cursor +
                 caps.leave_screen;
     } else {
       screen_ = CellScreen(std::move(caps), choice);
+      if (options_.beam) {
+        note += std::string(note.empty() ? "" : "; ") +
+                "--beam draws in images, and this terminal is drawn in characters (try "
+                "--symbols sixel or kitty in one that draws them)";
+      }
     }
     resize(size);
     if (!note.empty()) std::fprintf(stderr, "ondrivex: %s\n", note.c_str());
@@ -454,6 +467,7 @@ class Terminal final : public run::Display {
   std::vector<TermEvent> events_;
   std::string out_;
   Clock::time_point last_picture_{};
+  const run::Beam* beam_ = nullptr;  // the run's: each shown page's path
   struct sigaction old_[std::size(HANDLED)]{};
   bool installed_ = false;
 };
@@ -479,7 +493,9 @@ bool terminal_available(std::string& why) {
 const Maker& terminal_maker() {
   static const Maker maker{
       terminal_available, [](const Settings& s) -> std::unique_ptr<run::Display> {
-        return std::make_unique<Terminal>(TerminalOptions{s.text("--symbols"), s.text("--colors")});
+        return std::make_unique<Terminal>(
+            TerminalOptions{s.text("--symbols"), s.text("--colors"), s.has("--beam"),
+                            static_cast<int>(s.number("--phosphor", light::DEFAULT_AFTERGLOW_MS))});
       }};
   return maker;
 }
