@@ -131,10 +131,12 @@ double exp_exact(double x) {
   return sum;
 }
 
-BeamPicture::BeamPicture(int w, int h, int afterglow_ms, uint8_t trace_colour)
-    : keep_tau_ms_(static_cast<float>(afterglow_ms)), trace_colour_(trace_colour) {
+BeamPicture::BeamPicture(int w, int h, int afterglow_ms, bool bytes_rgba, uint8_t trace_colour)
+    : keep_tau_ms_(static_cast<float>(afterglow_ms)),
+      bytes_rgba_(bytes_rgba),
+      trace_colour_(trace_colour) {
   for (int i = 0; i < static_cast<int>(tone_.size()); ++i) {
-    tone_[static_cast<size_t>(i)] = beam_colour(static_cast<double>(i) / TONE_STEPS);
+    tone_[static_cast<size_t>(i)] = in_order(beam_colour(static_cast<double>(i) / TONE_STEPS));
   }
   resize(w, h);
 }
@@ -162,6 +164,11 @@ void BeamPicture::resize(int w, int h) {
   has_background_ = false;
   lit_ = composed_ = {};
   changed_ = {0, 0, w_, h_};
+}
+
+uint32_t BeamPicture::in_order(uint32_t argb) const {
+  if (!bytes_rgba_) return argb;
+  return (argb & 0xFF00FF00u) | (argb >> 16 & 0xFF) | (argb & 0xFF) << 16;
 }
 
 Rect BeamPicture::inflate(const Rect& r, int by) const {
@@ -235,7 +242,7 @@ void BeamPicture::redraw_background(const pc::PageView& page) {
   masked_ = std::move(masked);
   const pc::PageView view{masked_.data(), page.palette, nullptr};
   const std::vector<uint32_t> scaled = scaled_page(view, w_, h_);
-  for (size_t i = 0; i < scaled.size(); ++i) background_[i] = 0xFF000000u | scaled[i];
+  for (size_t i = 0; i < scaled.size(); ++i) background_[i] = in_order(0xFF000000u | scaled[i]);
   has_background_ = true;
   composed_ = {0, 0, w_, h_};  // every pixel drawn again
 }

@@ -38,9 +38,11 @@ class BeamPicture {
  public:
   // A picture of w x h device pixels (the page stretched to it); the
   // afterglow fades with a time constant of `afterglow_ms` (0: none, each
-  // picture is its page's beam alone). `trace_colour`: the page's colour of
-  // the trace, whose pixels the beam replaces.
-  BeamPicture(int w, int h, int afterglow_ms, uint8_t trace_colour = 10);
+  // picture is its page's beam alone). `bytes_rgba`: the pixels as the bytes
+  // R, G, B, A (a browser canvas's order), not 0xAARRGGBB words.
+  // `trace_colour`: the page's colour of the trace, whose pixels the beam
+  // replaces.
+  BeamPicture(int w, int h, int afterglow_ms, bool bytes_rgba = false, uint8_t trace_colour = 10);
 
   // Another size: the picture starts again, dark.
   void resize(int w, int h);
@@ -50,7 +52,7 @@ class BeamPicture {
   // The page shown with its path, `dt_ms` after the page shown before it.
   void show(const pc::PageView& page, pc::Path path, double dt_ms);
 
-  // The picture: 0xFFRRGGBB, row by row.
+  // The picture: 0xFFRRGGBB (or the bytes R, G, B, 255), row by row.
   const uint32_t* pixels() const { return out_.data(); }
   // What the last show changed (device pixels).
   pc::Rect changed() const { return changed_; }
@@ -69,9 +71,11 @@ class BeamPicture {
   void bloom(const pc::Rect& lit);
   void redraw_background(const pc::PageView& page);
   pc::Rect inflate(const pc::Rect& r, int by) const;
+  uint32_t in_order(uint32_t argb) const;  // a colour in the pixels' order
 
   int w_ = 0, h_ = 0;
   float keep_tau_ms_;  // the afterglow's time constant
+  bool bytes_rgba_;
   uint8_t trace_colour_;
   float px_ = 1, py_ = 1;               // a page pixel, in device pixels
   float sigma_ = 1;                     // the spot, in device pixels
