@@ -24,13 +24,16 @@ EM_JS(void, page_gif_done, (int ok, const char* error), {
   Module.ondrivex.gifDone(ok !== 0, UTF8ToString(error));
 });
 EM_JS(void, page_key_log, (const char* line), { Module.ondrivex.keyLog(UTF8ToString(line)); });
+// With the page's beam on, the glow's time constant (0 while it is off); -1: the beam is off.
+EM_JS(int, page_beam_glow, (), { return Module.ondrivex.beam() ? Module.ondrivex.phosphor() : -1; });
 // clang-format on
 
 // What the page keeps of a run: its key log, line by line, for
 // window.ondrivex.keyLog() and the share link; and while Record is on, a
 // GIF made by the recorder of --record FILE.gif, from the frame it was
 // turned on in to the one it was turned off in (or the end), its bytes
-// handed to the page as they come.
+// handed to the page as they come. With the page's beam on when it starts,
+// the GIF is the beam's, as --beam --as-shown --record FILE.gif makes it.
 class PageRecorder final : public run::Recorder {
  public:
   bool start(const run::RunInfo& run, std::string&) override {
@@ -41,12 +44,15 @@ class PageRecorder final : public run::Recorder {
   bool frame(const PageView& page, uint64_t number, std::string&) override {
     const bool wanted = page_recording() != 0;
     if (wanted && !gif_) {
+      const int glow = page_beam_glow();
+      const Look look = glow < 0 ? Look(Shape::shown)
+                                 : Look(Shape::beam, glow > 0 ? glow : light::DEFAULT_AFTERGLOW_MS);
       gif_ = make_gif(
           [](const uint8_t* data, size_t size) {
             page_gif_bytes(data, size);
             return true;
           },
-          "the recording", Shape::shown);
+          "the recording", look);
       first_ = number;
       std::string error;
       if (!gif_->start(run_, error)) return stop(page, number, error);

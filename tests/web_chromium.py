@@ -1041,6 +1041,16 @@ try:
     page.click("#power")
     page.until("ondrivex.exitCode === 0")
     check("after the end, rec is off", page.eval("document.getElementById('record').disabled") is True)
+    # With the beam on, rec's GIF is the beam's, as --beam --as-shown --record FILE.gif makes it.
+    page.open(page_url({"beam": 1}))
+    page.click("#record")
+    page.until("ondrivex.frame > 40")
+    page.click("#record")
+    recorded = page.until("ondrivex.recorded()")
+    with open(f"{work}/beam.gif", "wb") as f:
+        f.write(base64.b64decode(recorded.split(",", 1)[1]))
+    n_beam = colours(f"{work}/beam.gif[5]")
+    check("rec with the beam: a GIF of the beam", n_beam > 20, f"({n_beam} colours)")
 
     # 14. What the page says as it goes: the settings as keys act, a tooltip on
     # every button, help for every button, names that start with what is shown,
