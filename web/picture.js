@@ -187,7 +187,7 @@ function pictureOn(canvas, W, H) {
   const screen = (choice === "2d" || (choice !== "webgl" && software()) ? null : webgl()) || plain();
 
   // The page as shown, w x h, in ImageData, on the processor: the same
-  // pixels as --as-shown (output/as_shown.cpp), weights in 256ths.
+  // pixels as --as-shown (light/scaled_page.cpp), weights in 256ths.
   function shown(image, w, h) {
     const taps = (n, m) => {  // each output pixel: two page pixels and the second's weight
       const kk = prescale(n, m), scaled = n * kk, out = [];
