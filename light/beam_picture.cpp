@@ -234,12 +234,12 @@ void BeamPicture::splat(float x0, float y0, float x1, float y1, const Rect& clip
 }
 
 void BeamPicture::redraw_background(const pc::PageView& page) {
-  std::vector<uint8_t> masked(page.pixels, page.pixels + pc::PAGE_BYTES);
-  for (uint8_t& p : masked) {
+  masking_.assign(page.pixels, page.pixels + pc::PAGE_BYTES);
+  for (uint8_t& p : masking_) {
     if ((p & 15) == trace_colour_) p = 0;
   }
-  if (has_background_ && masked == masked_) return;
-  masked_ = std::move(masked);
+  if (has_background_ && masking_ == masked_) return;
+  masked_.swap(masking_);
   const pc::PageView view{masked_.data(), page.palette, nullptr};
   const std::vector<uint32_t> scaled = scaled_page(view, w_, h_);
   for (size_t i = 0; i < scaled.size(); ++i) background_[i] = in_order(0xFF000000u | scaled[i]);

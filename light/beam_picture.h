@@ -27,6 +27,9 @@ namespace light {
 // figure reads as a moving beam, not a smear.
 inline constexpr int DEFAULT_AFTERGLOW_MS = 10;
 
+// The colour the program draws its trace in (LIGHTGREEN), by its index.
+inline constexpr uint8_t TRACE_COLOUR = 10;
+
 // e^x, from + - * / alone (the same bits on every target).
 double exp_exact(double x);
 
@@ -42,7 +45,8 @@ class BeamPicture {
   // R, G, B, A (a browser canvas's order), not 0xAARRGGBB words.
   // `trace_colour`: the page's colour of the trace, whose pixels the beam
   // replaces.
-  BeamPicture(int w, int h, int afterglow_ms, bool bytes_rgba = false, uint8_t trace_colour = 10);
+  BeamPicture(int w, int h, int afterglow_ms, bool bytes_rgba = false,
+              uint8_t trace_colour = TRACE_COLOUR);
 
   // Another size: the picture starts again, dark.
   void resize(int w, int h);
@@ -88,7 +92,8 @@ class BeamPicture {
   std::vector<float> grid_, grid_tmp_;  // the halo
   std::vector<uint32_t> background_;    // the page without its trace, scaled
   std::vector<uint32_t> out_;
-  std::vector<uint8_t> masked_;  // the page's pixels without the trace, as last drawn
+  std::vector<uint8_t> masked_;   // the page's pixels without the trace, as last drawn
+  std::vector<uint8_t> masking_;  // the same of the page shown now
   bool has_background_ = false;
   pc::Rect lit_{};       // where the light may be other than 0
   pc::Rect composed_{};  // where the last picture holds light
