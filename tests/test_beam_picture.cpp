@@ -16,6 +16,8 @@
 namespace {
 
 using light::BeamPicture;
+
+static_assert(light::TRACE_COLOUR == pc::LIGHTGREEN, "the beam replaces the trace's own pixels");
 using pc::PAGE_HEIGHT;
 using pc::PAGE_WIDTH;
 
