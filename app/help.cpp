@@ -28,6 +28,11 @@ Display:
 @BACKEND@
   --fps N            retrace rate in frames per second, 0 to 1000 (default
                      70; 0 runs unpaced; headless runs unpaced unless given)
+  --beam             draw the trace as a scope's beam: a spot of light swept
+                     along each line (brighter where it moves slowly), on a
+                     green phosphor with a halo and a short afterglow (see
+                     --phosphor), in the window, the terminal's images
+                     (--symbols sixel or kitty) and the pictures --as-shown
 @BACKEND_OPTIONS@Scripted runs (every backend):
   --keys "TOKENS"    type one token per frame: a character (+ - * / 0 . a),
                      a key name (up down left right esc enter tab backspace

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   m.fps = o.fps;
   m.keys = std::move(o.keys);
   m.frames = o.frames;
-  m.recorders = output::make_outputs({o.screenshot, o.recording, o.key_log, o.wav, o.as_shown});
+  m.recorders = output::make_outputs(
+      {o.screenshot, o.recording, o.key_log, o.wav, o.as_shown, o.beam, o.beam_afterglow_ms});
   app::Choice choice = app::choose_backend(o);
   m.advice = std::move(choice.advice);
   auto host = std::make_unique<run::Host>(std::move(choice.display), std::move(m));

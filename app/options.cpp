@@ -10,6 +10,7 @@
 #include "app/output_checks.h"
 #include "app/script_files.h"
 #include "app/usage.h"
+#include "light/beam_picture.h"
 
 namespace app {
 namespace {
@@ -70,6 +71,24 @@ void check_backend_options(const Options& o) {
                     " can open here" + (why.empty() ? std::string() : " (" + why + ")") + instead);
       }
     }
+  }
+}
+
+// The beam draws pictures: on an image, in the window, or in the pictures as shown.
+void check_beam(Options& o, bool reads_keys) {
+  if (!o.beam) return;
+  o.beam_afterglow_ms =
+      static_cast<int>(o.settings.number("--phosphor", light::DEFAULT_AFTERGLOW_MS));
+  o.settings.set("--beam", "");  // for the displays that draw it
+  const std::string symbols = o.settings.text("--symbols");
+  if (!symbols.empty() && symbols != "sixel" && symbols != "kitty") {
+    usage_error("--beam draws an image: with --symbols it takes sixel or kitty, not " + symbols);
+  }
+  // A backend that reads no keys shows no picture: the beam is its outputs'.
+  if (!reads_keys && !(o.as_shown && (!o.screenshot.empty() || !o.recording.empty()))) {
+    usage_error("--beam on the " + o.backend +
+                " backend draws only the pictures as shown; add --as-shown with --screenshot or "
+                "--record");
   }
 }
 
@@ -145,6 +164,9 @@ Options parse_options(int argc, char** argv, bool stdout_closed) {
     } else if (arg == "--as-shown") {
       no_value();
       o.as_shown = true;
+    } else if (arg == "--beam") {
+      no_value();
+      o.beam = true;
     } else if (arg == "--log-keys") {
       o.key_log = take();
       if (o.key_log.empty()) usage_error("--log-keys needs a file name");
@@ -176,6 +198,7 @@ Options parse_options(int argc, char** argv, bool stdout_closed) {
   }
   check_backend_options(o);
   check_outputs(o);
+  check_beam(o, reads_keys);
   if (!fps_given && !reads_keys) o.fps = 0;  // nobody watches it: as fast as it goes
   return o;
 }

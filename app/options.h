@@ -20,8 +20,10 @@ struct Options {
   std::string keys_file;  // where --keys-file read them: no output may write there
   uint64_t frames = 0;
   std::string screenshot;
-  std::string recording;  // --record: a folder of PNGs, or FILE.gif
-  bool as_shown = false;  // the screenshot and recording at 4:3, not the exact page
+  std::string recording;      // --record: a folder of PNGs, or FILE.gif
+  bool as_shown = false;      // the screenshot and recording at 4:3, not the exact page
+  bool beam = false;          // the trace as a scope's beam, in the pictures as shown too
+  int beam_afterglow_ms = 0;  // the beam's afterglow: --phosphor MS, or its own default
   std::string key_log;
   std::string wav;  // the run's sound as a WAV file
 };

@@ -10,6 +10,7 @@
 #include "displays/terminal/cell_screen.h"
 #include "displays/terminal/pixel_screen.h"
 #include "displays/terminal/term_caps.h"
+#include "light/beam_picture.h"
 #include "pc/graphics/graph.h"
 #include "pc/keyboard/keyboard.h"
 #include "run/beam.h"
@@ -166,6 +167,66 @@ void BM_FrameSinesBySinl(benchmark::State& state) {
 BENCHMARK(BM_FrameSinesBySinl);
 
 }  // namespace
+
+// The beam's picture of the turning figure (w x h, arg 2: the sweep step),
+// frame after frame with its afterglow at 70 Hz: the frame drawn, then its
+// page and path made into the picture. The program's frame is in the time;
+// BM_Frame is what it costs alone.
+void BM_BeamFrame(benchmark::State& state) {
+  static run::Beam beam;
+  static pc::Graph G(nullptr, &beam);
+  pc::Keyboard K;
+  int16_t gd = pc::VGA, gm = pc::VGAMED;
+  G.INITGRAPH(gd, gm, "");
+  scope::ScopeState S;
+  scope::STARTUP(S, G);
+  S.FS = static_cast<int16_t>(state.range(2));
+  light::BeamPicture picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                             light::DEFAULT_AFTERGLOW_MS);
+  for (auto _ : state) {
+    scope::FRAME(S, G, K);
+    picture.show(G.visual(), beam.shown(), 1000.0 / 70);
+    benchmark::DoNotOptimize(picture.pixels());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BeamFrame)
+    ->Args({1280, 960, scope::INITIAL_FS})
+    ->Args({640, 480, scope::INITIAL_FS})
+    ->Args({1280, 960, 1})
+    ->Args({640, 480, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The terminal's image with the beam, 1280 x 960 pixels (a terminal of 128 x
+// 49 cells of 10 x 20): the frame drawn, its beam picture and the image's
+// changes encoded (arg: 0 sixel, 1 kitty); bytes per picture as a counter.
+void BM_TerminalBeam(benchmark::State& state) {
+  static run::Beam beam;
+  static pc::Graph G(nullptr, &beam);
+  pc::Keyboard K;
+  int16_t gd = pc::VGA, gm = pc::VGAMED;
+  G.INITGRAPH(gd, gm, "");
+  scope::ScopeState S;
+  scope::STARTUP(S, G);
+  displays::TermCaps caps;
+  std::string note, why;
+  displays::read_term_caps("xterm-256color", caps, note, why);
+  displays::PixelScreen screen(
+      caps, state.range(0) == 0 ? displays::Symbols::SIXEL : displays::Symbols::KITTY);
+  screen.use_beam(light::DEFAULT_AFTERGLOW_MS);
+  screen.resize(128, 49, 1280, 980);
+  std::string out;
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    scope::FRAME(S, G, K);
+    out.clear();
+    screen.encode(G.visual(), out, beam.shown(), 1000.0 / 30);
+    bytes += out.size();
+  }
+  state.counters["bytes_per_picture"] =
+      benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_TerminalBeam)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
 

@@ -11,7 +11,8 @@ namespace output {
 
 std::vector<std::unique_ptr<run::Recorder>> make_outputs(const Asked& asked) {
   std::vector<std::unique_ptr<run::Recorder>> out;
-  const Shape shape = asked.as_shown ? Shape::shown : Shape::page;
+  const Look shape{asked.as_shown ? (asked.beam ? Shape::beam : Shape::shown) : Shape::page,
+                   asked.beam_afterglow_ms};
   if (!asked.screenshot.empty()) out.push_back(make_screenshot(asked.screenshot, shape));
   if (is_gif_name(asked.recording)) {
     out.push_back(make_gif(asked.recording, shape));

@@ -9,7 +9,8 @@
 // each row of the picture a blend of two page rows, in a palette of 256: each
 // of the page's 16 colours at 16 levels over colour 0 (the background). A
 // blend of two colours other than the background, where a trace meets a line,
-// takes the heavier one.
+// takes the heavier one. With the beam (output/beam_frames.h), the picture
+// of every kept frame in 16 greys and 240 shades of the phosphor.
 #pragma once
 
 #include <cstdint>
@@ -41,9 +42,9 @@ class GifFile {
 
 // At the run's rate; an unpaced run records at 70 Hz. Into the file at
 // `path` (output/gif_file.cpp), or into `file`.
-std::unique_ptr<run::Recorder> make_gif(std::string path, Shape shape = Shape::page);
-std::unique_ptr<run::Recorder> make_gif(std::unique_ptr<GifFile> file, Shape shape);
+std::unique_ptr<run::Recorder> make_gif(std::string path, Look look = Shape::page);
+std::unique_ptr<run::Recorder> make_gif(std::unique_ptr<GifFile> file, Look look);
 // The same GIF into `sink` as it is made (a page's download); `name` is what messages call it.
-std::unique_ptr<run::Recorder> make_gif(ByteSink sink, std::string name, Shape shape = Shape::page);
+std::unique_ptr<run::Recorder> make_gif(ByteSink sink, std::string name, Look look = Shape::page);
 
 }  // namespace output

@@ -30,8 +30,8 @@ class AtomicGifFile final : public GifFile {
 
 }  // namespace
 
-std::unique_ptr<run::Recorder> make_gif(std::string path, Shape shape) {
-  return make_gif(std::make_unique<AtomicGifFile>(std::move(path)), shape);
+std::unique_ptr<run::Recorder> make_gif(std::string path, Look look) {
+  return make_gif(std::make_unique<AtomicGifFile>(std::move(path)), look);
 }
 
 }  // namespace output

@@ -19,6 +19,8 @@ struct Asked {
   std::string key_log;
   std::string wav;
   bool as_shown = false;  // the pictures as shown, not the exact page
+  bool beam = false;      // as shown, with the trace as the scope's beam
+  int beam_afterglow_ms = 0;
 };
 
 std::vector<std::unique_ptr<run::Recorder>> make_outputs(const Asked& asked);

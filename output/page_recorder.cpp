@@ -26,6 +26,8 @@ EM_JS(void, page_gif_done, (int ok, const char* error), {
   Module.ondrivex.gifDone(ok !== 0, UTF8ToString(error));
 });
 EM_JS(void, page_key_log, (const char* line), { Module.ondrivex.keyLog(UTF8ToString(line)); });
+// With the page's beam on, the glow's time constant (0 while it is off); -1: the beam is off.
+EM_JS(int, page_beam_glow, (), { return Module.ondrivex.beam() ? Module.ondrivex.phosphor() : -1; });
 // clang-format on
 
 // The page last shown, for the picture as shown (ondrivex_shown_picture):
@@ -46,7 +48,8 @@ void keep_last(const PageView& page, bool copy) {
 // window.ondrivex.keyLog() and the share link; and while Record is on, a
 // GIF made by the recorder of --record FILE.gif, from the frame it was
 // turned on in to the one it was turned off in (or the end), its bytes
-// handed to the page as they come.
+// handed to the page as they come. With the page's beam on when it starts,
+// the GIF is the beam's, as --beam --as-shown --record FILE.gif makes it.
 class PageRecorder final : public run::Recorder {
  public:
   bool start(const run::RunInfo& run, std::string&) override {
@@ -58,12 +61,15 @@ class PageRecorder final : public run::Recorder {
     keep_last(page, false);
     const bool wanted = page_recording() != 0;
     if (wanted && !gif_) {
+      const int glow = page_beam_glow();
+      const Look look = glow < 0 ? Look(Shape::shown)
+                                 : Look(Shape::beam, glow > 0 ? glow : light::DEFAULT_AFTERGLOW_MS);
       gif_ = make_gif(
           [](const uint8_t* data, size_t size) {
             page_gif_bytes(data, size);
             return true;
           },
-          "the recording", Shape::shown);
+          "the recording", look);
       first_ = number;
       std::string error;
       if (!gif_->start(run_, error)) return stop(page, number, error);

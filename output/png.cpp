@@ -296,13 +296,12 @@ bool encode(const Picture& p, bool square, std::vector<uint8_t>& png) {
 
 }  // namespace
 
-bool write_png(AtomicFile& file, const PageView& page, std::string& error, Shape shape) {
-  const bool shown = shape == Shape::shown;
-  const Picture picture =
-      shown ? from_rgb(as_shown(page, SHOWN_WIDTH, SHOWN_HEIGHT), SHOWN_WIDTH, SHOWN_HEIGHT)
-            : exact_page(page);
+namespace {
+
+// The picture encoded into the file, which is then put in place.
+bool put(AtomicFile& file, const Picture& picture, bool square, std::string& error) {
   std::vector<uint8_t> png;
-  if (!encode(picture, shown, png)) {
+  if (!encode(picture, square, png)) {
     file.abandon();
     error = file.failure(ENOMEM);
     return false;
@@ -314,6 +313,22 @@ bool write_png(AtomicFile& file, const PageView& page, std::string& error, Shape
     return false;
   }
   return file.commit(error);
+}
+
+}  // namespace
+
+bool write_png(AtomicFile& file, const PageView& page, std::string& error, Shape shape) {
+  const bool shown = shape != Shape::page;
+  const Picture picture =
+      shown ? from_rgb(as_shown(page, SHOWN_WIDTH, SHOWN_HEIGHT), SHOWN_WIDTH, SHOWN_HEIGHT)
+            : exact_page(page);
+  return put(file, picture, shown, error);
+}
+
+bool write_png(AtomicFile& file, const uint32_t* picture, std::string& error) {
+  std::vector<uint32_t> rgb(picture, picture + static_cast<size_t>(SHOWN_WIDTH) * SHOWN_HEIGHT);
+  for (uint32_t& c : rgb) c &= 0xFFFFFF;
+  return put(file, from_rgb(std::move(rgb), SHOWN_WIDTH, SHOWN_HEIGHT), true, error);
 }
 
 bool write_png(const std::string& path, const PageView& page, std::string& error, Shape shape) {

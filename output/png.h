@@ -21,5 +21,8 @@ bool write_png(const std::string& path, const PageView& page, std::string& error
 // Writes the page into a file made (and checked) beforehand, and puts it in place.
 bool write_png(AtomicFile& file, const PageView& page, std::string& error,
                Shape shape = Shape::page);
+// Writes a picture as shown, SHOWN_WIDTH x SHOWN_HEIGHT pixels of 0xRRGGBB
+// (the high byte ignored), into a file made beforehand.
+bool write_png(AtomicFile& file, const uint32_t* picture, std::string& error);
 
 }  // namespace output

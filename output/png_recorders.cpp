@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "output/atomic_file.h"
+#include "output/beam_frames.h"
 #include "output/output_lock.h"
 #include "output/png.h"
 
@@ -18,17 +19,32 @@ namespace {
 
 class Screenshot final : public run::Recorder {
  public:
-  Screenshot(std::string path, Shape shape) : path_(std::move(path)), shape_(shape) {}
+  Screenshot(std::string path, Look look)
+      : path_(std::move(path)),
+        shape_(look.shape),
+        beam_(look.shape == Shape::beam ? std::make_unique<BeamFrames>(look.afterglow_ms)
+                                        : nullptr) {}
   // Made at the start under a name of its own, not after a session's worth
   // of frames; an earlier file of that name stays until the new one is whole.
-  bool start(const run::RunInfo&, std::string& error) override { return file_.open(path_, error); }
+  bool start(const run::RunInfo& run, std::string& error) override {
+    if (beam_) beam_->start(run);
+    return file_.open(path_, error);
+  }
+  // The beam's afterglow is every page's.
+  bool frame(const PageView& page, uint64_t, std::string&) override {
+    if (beam_) beam_->step(page);
+    return true;
+  }
   bool finish(const PageView& last, uint64_t, run::End, std::string& error) override {
-    return write_png(file_, last, error, shape_);
+    if (!beam_) return write_png(file_, last, error, shape_);
+    if (!beam_->stepped()) beam_->step(last);
+    return write_png(file_, beam_->picture().pixels(), error);
   }
 
  private:
   std::string path_;
   Shape shape_;
+  std::unique_ptr<BeamFrames> beam_;  // with the beam
   AtomicFile file_;
 };
 
@@ -50,11 +66,16 @@ std::string earlier_frame(const std::string& dir) {
 
 class PngFrames final : public run::Recorder {
  public:
-  PngFrames(std::string dir, Shape shape) : dir_(std::move(dir)), shape_(shape) {}
+  PngFrames(std::string dir, Look look)
+      : dir_(std::move(dir)),
+        shape_(look.shape),
+        beam_(look.shape == Shape::beam ? std::make_unique<BeamFrames>(look.afterglow_ms)
+                                        : nullptr) {}
   ~PngFrames() override {
     if (made_ && written_ == 0) rmdir(dir_.c_str());  // a run that never began leaves no folder
   }
-  bool start(const run::RunInfo&, std::string& error) override {
+  bool start(const run::RunInfo& run, std::string& error) override {
+    if (beam_) beam_->start(run);
     struct stat st {};
     if (mkdir(dir_.c_str(), 0777) == 0) {
       made_ = true;
@@ -83,7 +104,14 @@ class PngFrames final : public run::Recorder {
   bool frame(const PageView& page, uint64_t number, std::string& error) override {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(number));
-    if (!write_png(dir_ + name, page, error, shape_)) return false;
+    if (beam_) {
+      AtomicFile file;
+      if (!file.open(dir_ + name, error) || !write_png(file, beam_->step(page).pixels(), error)) {
+        return false;
+      }
+    } else if (!write_png(dir_ + name, page, error, shape_)) {
+      return false;
+    }
     ++written_;
     return true;
   }
@@ -95,19 +123,20 @@ class PngFrames final : public run::Recorder {
  private:
   std::string dir_;
   Shape shape_;
-  OutputLock lock_;  // DIR.lock, beside the folder
+  std::unique_ptr<BeamFrames> beam_;  // with the beam
+  OutputLock lock_;                   // DIR.lock, beside the folder
   bool made_ = false;
   uint64_t written_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<run::Recorder> make_screenshot(std::string path, Shape shape) {
-  return std::make_unique<Screenshot>(std::move(path), shape);
+std::unique_ptr<run::Recorder> make_screenshot(std::string path, Look look) {
+  return std::make_unique<Screenshot>(std::move(path), look);
 }
 
-std::unique_ptr<run::Recorder> make_png_frames(std::string dir, Shape shape) {
-  return std::make_unique<PngFrames>(std::move(dir), shape);
+std::unique_ptr<run::Recorder> make_png_frames(std::string dir, Look look) {
+  return std::make_unique<PngFrames>(std::move(dir), look);
 }
 
 }  // namespace output

@@ -11,9 +11,9 @@
 namespace output {
 
 // The visual page at the end of the run, as a PNG of the exact page (640 x
-// 350) or as shown (640 x 480).
-std::unique_ptr<run::Recorder> make_screenshot(std::string path, Shape shape = Shape::page);
+// 350) or as shown (640 x 480), with the beam or not.
+std::unique_ptr<run::Recorder> make_screenshot(std::string path, Look look = Shape::page);
 // Every shown page as DIR/frame-NNNNNN.png; the folder is made if missing.
-std::unique_ptr<run::Recorder> make_png_frames(std::string dir, Shape shape = Shape::page);
+std::unique_ptr<run::Recorder> make_png_frames(std::string dir, Look look = Shape::page);
 
 }  // namespace output

@@ -61,7 +61,7 @@ rm -f "$out"/ondrivex.js  # an older build's, no longer read
 # only window.ondrivex, its API (docs/web.md). The program's script goes
 # inside the page too (one request fewer); the page preloads the
 # WebAssembly, which the browser compiles as it arrives.
-parts=(picture core glow png panel messages record share start offline)
+parts=(picture core glow png panel messages record share start beam offline)
 python3 - "$wasm"/ondrivex.html "$wasm"/ondrivex.js "$out"/index.html "${parts[@]/#/web/}" <<'PY'
 import sys
 import re

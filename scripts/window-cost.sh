@@ -5,7 +5,8 @@
 # window's pixels, as the window draws where GL would be the processor's),
 # 10 s each, one after the other, on a virtual X server of its own (Xvfb
 # 1600x1200x24 on a free display, no window manager): the default window
-# (1280 x 960 there) and full screen, each with and without --phosphor 300.
+# (1280 x 960 there) and full screen, each with and without --phosphor 300,
+# and the default window with --beam against it.
 # Prints user + system seconds, the peak resident memory and the ratios.
 #   scripts/window-cost.sh [ROUNDS]     (default 3; needs build/ with bench/)
 set -euo pipefail
@@ -31,9 +32,10 @@ for r in $(seq "$rounds"); do
   bare=$(cpu "${bare_present[@]}" 10)
   pho=$(cpu build/ondrivex --backend window --frames 700 --phosphor 300)
   full=$(cpu build/ondrivex --backend window --frames 700 --fullscreen)
+  beam=$(cpu build/ondrivex --backend window --frames 700 --beam)
   bare_full=$(cpu "${bare_present[@]}" 10 1600 1200)
   full_pho=$(cpu build/ondrivex --backend window --frames 700 --fullscreen --phosphor 300)
   echo "round $r (s/MB): window $win, bare $bare: $(ratio "$win" "$bare")x; --phosphor 300 $pho:" \
     "$(ratio "$pho" "$bare")x | full screen $full, bare $bare_full: $(ratio "$full" "$bare_full")x;" \
-    "--phosphor 300 $full_pho: $(ratio "$full_pho" "$bare_full")x"
+    "--phosphor 300 $full_pho: $(ratio "$full_pho" "$bare_full")x | --beam $beam: $(ratio "$beam" "$win")x the window"
 done

@@ -239,6 +239,16 @@ TEST_F(Cli, ExitCodesAndMessages) {
       {"--frames 1 --sound", "", 2, "",
        "--sound plays in the window only, and no window can open here"},
       {"--backend terminal --sound", "", 2, "", "--sound plays in the window only"},
+      {"--backend headless --frames 1 --beam", "", 2, "",
+       "--beam on the headless backend draws only the pictures as shown; add --as-shown with "
+       "--screenshot or --record"},
+      {"--backend headless --frames 1 --beam --screenshot x.png", "", 2, "",
+       "--beam on the headless backend draws only the pictures as shown"},
+      {"--beam --symbols braille", "", 2, "",
+       "--beam draws an image: with --symbols it takes sixel or kitty, not braille"},
+      {"--backend terminal --symbols ascii --beam", "", 2, "", "not ascii"},
+      {"--beam=1", "", 2, "", "--beam takes no value"},
+      {"--backend headless --frames 1 --beam --as-shown --screenshot x.png", "", 0, "", ""},
       {"--bogus", "", 2, "", "unknown option '--bogus'"},
       {"--frames", "", 2, "", "--frames needs a value"},
       {"--backend headless --frames 1 --screenshot /nonexistent/x.png", "", 74, "",
@@ -871,18 +881,20 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
     std::string keys;
     int hz;
     bool shown = false;
+    bool beam = false;
   } cases[] = {
-      {23, keys, 70},          // the last frame kept as it comes
-      {24, keys, 70},          // the last frame 1.43 cs after the last kept one: 2 cs after it
-      {280, every_frame, 70},  // the same, far into a run
-      {8, keys, 90},           // the last one 0.78 cs after the last kept one: in its place
-      {24, keys, 70, true},    // as shown
+      {23, keys, 70},              // the last frame kept as it comes
+      {24, keys, 70},              // the last frame 1.43 cs after the last kept one: 2 cs after it
+      {280, every_frame, 70},      // the same, far into a run
+      {8, keys, 90},               // the last one 0.78 cs after the last kept one: in its place
+      {24, keys, 70, true},        // as shown
+      {24, keys, 70, true, true},  // with the beam, its afterglow by the GIF's clock
   };
   for (const auto& c : cases) {
     const std::string args =
         "--backend headless --keys '" + c.keys + "' --frames " + std::to_string(c.frames) +
         (c.hz != 70 ? " --fps " + std::to_string(c.hz) : "") +  // else unpaced: as at 70
-        (c.shown ? " --as-shown" : "");
+        (c.shown ? " --as-shown" : "") + (c.beam ? " --beam" : "");
     const int height = c.shown ? 480 : 350;
     fs::remove_all(dir / "pngs");
     ASSERT_EQ(run(args + " --record run.gif --screenshot last.png").code, 0);
@@ -920,14 +932,18 @@ TEST_F(Cli, GifRecordingKeepsExactPagesOnTime) {
         const GifColorType color = gif->SColorMap->Colors[canvas[p]];
         const uint32_t got = (uint32_t{color.Red} << 16) | (color.Green << 8) | color.Blue;
         bool off = got != want.pixels[p];
-        for (int shift = 0; c.shown && shift < 24; shift += 8) {  // within half a level of 16
+        // As shown within half a level of 16; the beam's 240 shades as close but
+        // where it crosses the graticule (a blend of both that no shade holds).
+        for (int shift = 0; c.shown && shift < 24; shift += 8) {
           off = std::abs(static_cast<int>(got >> shift & 0xFF) -
                          static_cast<int>(want.pixels[p] >> shift & 0xFF)) > 9;
           if (off) break;
         }
         differing += off;
       }
-      EXPECT_LE(differing, c.shown ? 40 : 0)
+      EXPECT_LE(differing, c.beam    ? 200
+                           : c.shown ? 40
+                                     : 0)
           << "GIF frame " << i << " against shown frame " << shown;
       if (i + 1 == gif->ImageCount) {
         const auto last = image(dir / "last.png");

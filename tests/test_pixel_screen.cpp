@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "beamed_graph.h"
 #include "displays/terminal/pixel_screen.h"
 #include "pc/keyboard/keyboard.h"
 #include "pc/keyboard/pc_keys.h"
@@ -525,3 +526,43 @@ TEST(PixelScreen, ATerminalTooSmallShowsTheNoticeAndNoImage) {
 }
 
 }  // namespace
+
+// With the beam: the beam's picture at the image's size in its 16 colours
+// (the graticule white, the trace in the phosphor's shades), sent as its
+// changes, which leave the whole picture.
+TEST(PixelScreen, TheBeamIsDrawnInThePhosphorsColours) {
+  const int cols = 100, rows = 30, cw = 9, ch = 20;
+  test::BeamedGraph G;
+  pc::Keyboard K;
+  scope::ScopeState S;
+  scope::STARTUP(S, G.G);
+  PixelScreen changes(xterm_caps(), Symbols::SIXEL);
+  changes.use_beam(0);
+  changes.resize(cols, rows, cols * cw, rows * ch);
+  SixelCanvas terminal(cols, rows, cw, ch);
+  for (int frame = 0; frame < 4; ++frame) {
+    scope::FRAME(S, G.G, K);
+    std::string out;
+    changes.encode(G->visual(), out, G.beam.shown(), 1000.0 / 70);
+    terminal.feed(out);
+    PixelScreen whole(xterm_caps(), Symbols::SIXEL);
+    whole.use_beam(0);
+    whole.resize(cols, rows, cols * cw, rows * ch);
+    std::string all;
+    whole.encode(G->visual(), all, G.beam.shown(), 0);
+    SixelCanvas expected(cols, rows, cw, ch);
+    expected.feed(all);
+    ASSERT_EQ(terminal.pixels, expected.pixels) << "frame " << frame;
+    if (frame == 0) {
+      EXPECT_NE(all.find("#1;2;100;100;100"), std::string::npos) << "white";
+    }
+  }
+  std::vector<int> count(16, 0);
+  for (const int p : terminal.pixels) {
+    if (p >= 0) ++count[static_cast<size_t>(p)];
+  }
+  EXPECT_GT(count[1], 1000) << "the graticule";
+  int shades = 0;
+  for (int i = 4; i < 16; ++i) shades += count[static_cast<size_t>(i)] > 0;
+  EXPECT_GE(shades, 8) << "the beam, its halo and its core";
+}

@@ -695,6 +695,18 @@ try:
     check("PNG says its pixels are square", pixel_shape(page.eval("ondrivex.shownPng()")) == [(1, 1, 0, True)],
           pixel_shape(page.eval("ondrivex.shownPng()")))
 
+    # The beam at 1920 x 1080: its frame rate, a figure as above.
+    page.view(1920, 1080, 1, False)
+    page.open(page_url({"beam": 1}))
+    rate = page.rate(seconds)
+    page.send("Emulation.setCPUThrottlingRate", rate=4)
+    slow = page.rate(seconds)
+    page.send("Emulation.setCPUThrottlingRate", rate=1)
+    print(f"web: 1920x1080@1 with the beam: {rate:.1f} frames/s, {slow:.1f} with the processor 4 times slower,"
+          f" over {seconds:g} s ({page.eval('ondrivex.renderer')})")
+    check("1920x1080@1 with the beam: the picture keeps drawing", rate > 0 and slow > 0, f"({rate:.1f}, {slow:.1f})")
+    check("1920x1080@1 with the beam: no error", page.faults() == [], page.faults())
+
     # 9. The sound button plays, after the press, the walks the native WAV holds: at 50 Hz
     # every walk is 960 samples, each one some frame's, in order, with no silence between.
     page.open("?fps=50")
@@ -909,6 +921,38 @@ try:
     check("a bad phosphor: exit 2, in the page's words", page.eval("ondrivex.exitCode") == 2 and
           "phosphor must be a whole number" in page.eval("document.getElementById('ended-text').textContent"))
 
+    # 11b. The beam: the canvas draws the trace as a scope's beam at its own
+    # size; screenshot() stays the exact page; the address keeps it, and so
+    # does a share link.
+    page.open(page_url({"beam": 1}))
+    page.until("ondrivex.frame > 30")
+    canvas_shot(f"{work}/beam-canvas.png")
+    page.screenshot(f"{work}/beam-page.png")
+    n_canvas, n_page = colours(f"{work}/beam-canvas.png"), colours(f"{work}/beam-page.png")
+    check("beam=1: the canvas shows the beam", n_canvas > 20, f"({n_canvas} colours)")
+    check("beam=1: screenshot() is the page's 3 colours", n_page == 3, f"({n_page} colours)")
+    shot_size = subprocess.run(["identify", "-format", "%w %h", f"{work}/beam-canvas.png"], capture_output=True,
+                               text=True).stdout
+    canvas_size = page.eval("(c => c.width + ' ' + c.height)(document.getElementById('scope'))")
+    check("beam=1: drawn at the canvas's size", shot_size == canvas_size, f"({shot_size}, {canvas_size})")
+    check("beam=1: the beam button is pressed and the share link keeps it",
+          page.eval("document.getElementById('beam').getAttribute('aria-pressed')") == "true"
+          and "beam=1" in page.eval("ondrivex.shareLink()", wait=True))
+    page.click("#beam")
+    frame = page.eval("ondrivex.frame")
+    page.until(f"ondrivex.frame > {frame + 3}")
+    canvas_shot(f"{work}/unbeamed.png")
+    check("the beam button turns it off, and the address with it", colours(f"{work}/unbeamed.png") == 3
+          and "beam" not in page.eval("location.search"))
+    page.click("#beam")
+    frame = page.eval("ondrivex.frame")
+    page.until(f"ondrivex.frame > {frame + 3}")
+    canvas_shot(f"{work}/rebeamed.png")
+    check("and on again", colours(f"{work}/rebeamed.png") > 20 and "beam=1" in page.eval("location.search"))
+    page.open(page_url({"beam": "yes"}))
+    check("a bad beam: exit 2, in the page's words", page.eval("ondrivex.exitCode") == 2 and
+          "beam must be 1 (on) or 0 (off)" in page.eval("document.getElementById('ended-text').textContent"))
+
     # 12. Record: a GIF of the run by the recorder of --as-shown --record
     # FILE.gif, each frame the picture as shown of its frame (but for the 16
     # levels of its palette, and where a trace meets a line), at the run's speed.
@@ -997,6 +1041,16 @@ try:
     page.click("#power")
     page.until("ondrivex.exitCode === 0")
     check("after the end, rec is off", page.eval("document.getElementById('record').disabled") is True)
+    # With the beam on, rec's GIF is the beam's, as --beam --as-shown --record FILE.gif makes it.
+    page.open(page_url({"beam": 1}))
+    page.click("#record")
+    page.until("ondrivex.frame > 40")
+    page.click("#record")
+    recorded = page.until("ondrivex.recorded()")
+    with open(f"{work}/beam.gif", "wb") as f:
+        f.write(base64.b64decode(recorded.split(",", 1)[1]))
+    n_beam = colours(f"{work}/beam.gif[5]")
+    check("rec with the beam: a GIF of the beam", n_beam > 20, f"({n_beam} colours)")
 
     # 14. What the page says as it goes: the settings as keys act, a tooltip on
     # every button, help for every button, names that start with what is shown,

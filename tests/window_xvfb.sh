@@ -284,6 +284,21 @@ done
 check "no afterglow: the window shows 3 colours" [ "$(colours "$work/glow0-window.png")" = 3 ]
 check "--phosphor 500: shades of green in the window" [ "$(colours "$work/glow500-window.png")" -gt 10 ]
 check "--phosphor 500: the screenshot is the exact page" [ "$(colours "$work/glow500.png")" = 3 ]
+# With --beam the window shows the beam (many shades of the phosphor, the
+# graticule still white), and a resize draws it again at the new size.
+start beam --beam --scale 1 --screenshot beam.png
+sleep 1
+import -window "$win" "$work/beam-window.png"
+xdotool windowsize "$win" 900 675
+sleep 0.8
+import -window "$win" "$work/beam-resized.png"
+xdotool key Escape
+ended beam
+check "--beam: the beam's shades in the window" [ "$(colours "$work/beam-window.png")" -gt 30 ]
+check "--beam: the graticule stays white" \
+  [ "$(convert "$work/beam-window.png" -fill black +opaque white -format '%[fx:mean>0.002]' info:)" = 1 ]
+check "--beam: resized, the beam again" [ "$(colours "$work/beam-resized.png")" -gt 30 ]
+check "--beam: the screenshot is the exact page" [ "$(colours "$work/beam.png")" = 3 ]
 
 step 6
 # 6. A resized window letterboxes the 4:3 picture.

@@ -16,8 +16,8 @@ const api = window.ondrivex = {
   screenshot: () => Promise.resolve(pngOf(image)),
   renderer: picture.kind,  // how the screen is drawn: "webgl", or "2d" where WebGL is missing
   loseContext: (ms) => picture.lose(ms),  // WebGL: the context lost, and back after ms (for tests)
-  // What the screen draws from: the page, or its afterglow (640 x 350).
-  pictureSource: () => Promise.resolve(pngOf(glow.on() ? glow.picture : image)),
+  // What the screen draws from: the page, or its afterglow (640 x 350), or the beam's picture.
+  pictureSource: () => Promise.resolve(pngOf((beam.on() && beam.picture()) || (glow.on() ? glow.picture : image))),
   // A key script token, as a panel button types it; none while a shared run replays.
   type: (token) => {
     if (running && !share.replaying(api.frame + 1)) Module.ccall("ondrivex_type", "number", ["string"], [token]);

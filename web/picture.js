@@ -37,6 +37,7 @@ function pictureOn(canvas, W, H) {
       return gl.getShaderParameter(s, gl.COMPILE_STATUS) ? s : null;
     };
     let k = null, spread = null, lost = false, due = true, kept = null;  // kept: the page last drawn
+    let sizeAt = null, pageTexture = null, beamTexture = null;  // beamTexture: device()'s, its own size
     // The program, the quad and the page's texture: at the start, and again
     // when the context comes back after a loss (a driver reset).
     function setup() {
@@ -53,14 +54,17 @@ function pictureOn(canvas, W, H) {
       const corner = gl.getAttribLocation(program, "corner");
       gl.enableVertexAttribArray(corner);
       gl.vertexAttribPointer(corner, 2, gl.FLOAT, false, 0, 0);
-      gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+      pageTexture = gl.createTexture();
+      beamTexture = null;
+      gl.bindTexture(gl.TEXTURE_2D, pageTexture);
       for (const [p, v] of [[gl.TEXTURE_MIN_FILTER, gl.LINEAR], [gl.TEXTURE_MAG_FILTER, gl.LINEAR],
                             [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]]) {
         gl.texParameteri(gl.TEXTURE_2D, p, v);
       }
       gl.pixelStorei(gl.UNPACK_ALIGNMENT, 4);
       gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, W, H, 0, gl.RGBA, gl.UNSIGNED_BYTE, kept && kept.data);
-      gl.uniform2f(gl.getUniformLocation(program, "size"), W, H);
+      sizeAt = gl.getUniformLocation(program, "size");
+      gl.uniform2f(sizeAt, W, H);
       k = gl.getUniformLocation(program, "k");
       spread = gl.getUniformLocation(program, "spread");
       scales();
@@ -96,6 +100,31 @@ function pictureOn(canvas, W, H) {
                          image.data.subarray(first * W * 4, last * W * 4));
         draw();
       },
+      // A w x h picture of its own (the beam's: R, G, B, A bytes), drawn by
+      // one smooth step to the canvas; rows first to last changed.
+      device(bytes, w, h, first, last) {
+        if (lost) return;
+        if (!beamTexture || beamTexture.w !== w || beamTexture.h !== h) {
+          beamTexture = Object.assign(gl.createTexture(), { w, h });
+          gl.bindTexture(gl.TEXTURE_2D, beamTexture);
+          for (const [p, v] of [[gl.TEXTURE_MIN_FILTER, gl.LINEAR], [gl.TEXTURE_MAG_FILTER, gl.LINEAR],
+                                [gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE], [gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE]]) {
+            gl.texParameteri(gl.TEXTURE_2D, p, v);
+          }
+          gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, w, h, 0, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+        } else if (first < last) {
+          gl.bindTexture(gl.TEXTURE_2D, beamTexture);
+          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, first, w, last - first, gl.RGBA, gl.UNSIGNED_BYTE,
+                           bytes.subarray(first * w * 4, last * w * 4));
+        }
+        gl.uniform2f(sizeAt, w, h);
+        gl.uniform2f(k, 1, 1);
+        gl.uniform2f(spread, 0, 0);
+        draw();
+        gl.bindTexture(gl.TEXTURE_2D, pageTexture);
+        gl.uniform2f(sizeAt, W, H);
+        scales();
+      },
       // After a resize, the picture again (a new size clears the canvas).
       redraw() { if (due && !lost) draw(); },
       // For tests: loses the context and, after `ms`, gives it back.
@@ -129,6 +158,12 @@ function pictureOn(canvas, W, H) {
         copy(0, H);
       },
       rows(image, first, last) { pctx.putImageData(image, 0, 0, 0, first, W, last - first); copy(first, last); },
+      // A picture of the canvas's size (the beam's: R, G, B, A bytes), as it is.
+      device(bytes, w, h, first, last) {
+        if (w !== canvas.width || h !== canvas.height || first >= last) return;
+        ctx.putImageData(new ImageData(new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, w * h * 4), w, h),
+                         0, 0, 0, first, w, last - first);
+      },
       redraw() {},
     };
   }
@@ -155,6 +190,7 @@ function pictureOn(canvas, W, H) {
     size: (w, h) => screen.size(w, h),
     rows: (image, first, last) => screen.rows(image, first, last),
     all: (image) => screen.rows(image, 0, H),
+    device: (bytes, w, h, first, last) => screen.device(bytes, w, h, first, last),
     redraw: () => screen.redraw(),
     lose: (ms) => screen.lose && screen.lose(ms),
   };

@@ -63,7 +63,7 @@ window.Module = {
         // The page's 0xAARRGGBB words are B, G, R, A bytes: swap to R, G, B, A.
         const d = image.data;
         for (let i = first * W * 4; i < last * W * 4; i += 4) { const b = d[i]; d[i] = d[i + 2]; d[i + 2] = b; }
-        if (!glow.on()) picture.rows(image, first, last);  // only the rows that changed
+        if (!glow.on() && !beam.on()) picture.rows(image, first, last);  // only the rows that changed
       }
       gif.tick();
       if (api.frame === 0) {
@@ -80,6 +80,8 @@ window.Module = {
     gifBytes(bytes) { gif.bytes(bytes); },
     gifDone(ok, error) { gif.done(ok, error); },
     glow(ptr) { glow.show(ptr); },
+    beam: () => beam.size(),
+    beamShow(ptr, w, h, first, last) { beam.show(ptr, w, h, first, last); },
     close() { running = false; },
     ended(code) {
       if (api.exitCode !== null) return;

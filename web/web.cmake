@@ -14,8 +14,8 @@ target_link_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS} -sALLOW_MEM
 # Of the outputs, the GIF and the page's recorder: the page's recordings go
 # to a download, not a file.
 ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp
-               output/page_recorder.cpp output/as_shown.cpp output/page_outputs.cpp)
-target_link_libraries(ondrivex_output PUBLIC ondrivex_run)
+               output/page_recorder.cpp output/page_outputs.cpp)
+target_link_libraries(ondrivex_output PUBLIC ondrivex_run ondrivex_light)
 
 add_executable(ondrivex app/main.cpp app/options.cpp app/help.cpp app/usage.cpp
                app/script_files.cpp app/output_checks.cpp app/backends.cpp)
@@ -64,8 +64,9 @@ if(BUILD_TESTING AND EXISTS /usr/src/googletest/CMakeLists.txt)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   add_executable(ondrivex_wasm_tests tests/test_ext.cpp tests/test_line.cpp tests/test_runtime.cpp
                                      tests/test_trace.cpp tests/test_panel_keys.cpp
-                                     tests/test_signal.cpp)
-  target_link_libraries(ondrivex_wasm_tests PRIVATE ondrivex_scope ondrivex_run ondrivex_sound gtest_main)
+                                     tests/test_signal.cpp tests/test_beam_picture.cpp)
+  target_link_libraries(ondrivex_wasm_tests PRIVATE ondrivex_scope ondrivex_run ondrivex_sound
+                                                    ondrivex_light gtest_main)
   target_compile_definitions(ondrivex_wasm_tests PRIVATE
     ONDRIVEX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   target_link_options(ondrivex_wasm_tests PRIVATE ${ONDRIVEX_NODE_FLAGS})

@@ -68,6 +68,53 @@ bool deflate_rows(const std::vector<uint8_t>& raw, std::vector<uint8_t>& packed,
 
 }  // namespace
 
+void PixelScreen::use_beam(int afterglow_ms) {
+  beam_afterglow_ms_ = afterglow_ms;
+  beam_ =
+      std::make_unique<light::BeamPicture>(std::max(width_, 1), std::max(height_, 1), afterglow_ms);
+  // Black, white, two greys for the graticule's blended edges (a grey takes
+  // the nearest of these four), and the phosphor from dim to its white core.
+  beam_palette_[0] = 0x000000;
+  beam_palette_[1] = 0xFFFFFF;
+  beam_palette_[2] = 0x555555;
+  beam_palette_[3] = 0xAAAAAA;
+  for (int i = 4; i < 16; ++i) {
+    const double f = (i - 3) / 12.0;
+    beam_palette_[static_cast<size_t>(i)] = light::beam_colour(8.0 * f * f);
+  }
+  beam_nearest_.resize(32 * 32 * 32);
+  for (int key = 0; key < 32 * 32 * 32; ++key) {
+    const int r = (key >> 10) * 8 + 4, g = (key >> 5 & 31) * 8 + 4, b = (key & 31) * 8 + 4;
+    int best = 0, best_d = 1 << 30;
+    for (int i = 0; i < (r == g && g == b ? 4 : 16); ++i) {
+      const uint32_t c = beam_palette_[static_cast<size_t>(i)];
+      const int dr = static_cast<int>(c >> 16 & 0xFF) - r, dg = static_cast<int>(c >> 8 & 0xFF) - g,
+                db = static_cast<int>(c & 0xFF) - b;
+      const int d = dr * dr + dg * dg + db * db;
+      if (d < best_d) best = i, best_d = d;
+    }
+    beam_nearest_[static_cast<size_t>(key)] = static_cast<uint8_t>(best);
+  }
+}
+
+void PixelScreen::rasterize_beam(const PageView& page, pc::Path path, double dt_ms) {
+  if (width_ == 0) return;
+  beam_->show(page, path, dt_ms);
+  const pc::Rect c = beam_->changed();
+  for (int y = c.y0; y < c.y1; ++y) {
+    const uint32_t* const from = beam_->pixels() + static_cast<size_t>(y) * width_;
+    uint8_t* const row = &pixels_[static_cast<size_t>(y) * width_];
+    for (int x = c.x0; x < c.x1; ++x) {
+      const uint32_t p = from[x];
+      row[x] = beam_nearest_[(p >> 9 & 0x7C00) | (p >> 6 & 0x3E0) | (p >> 3 & 0x1F)];
+    }
+    unsigned colours = 0;
+    for (int x = 0; x < width_; ++x) colours |= 1u << row[x];
+    colours_[static_cast<size_t>(y)] = static_cast<uint16_t>(colours);
+    redone_[y] = 1;
+  }
+}
+
 void PixelScreen::resize(int cols, int rows, int width, int height) {
   term_cols_ = cols;
   term_rows_ = rows;
@@ -103,6 +150,7 @@ void PixelScreen::resize(int cols, int rows, int width, int height) {
   for (int d = 0; d < height_; ++d)
     rows_per_line = std::max(rows_per_line, y_from_[d + 1] - y_from_[d]);
   line_.resize(static_cast<size_t>(rows_per_line) * PAGE_WIDTH);
+  if (beam_) beam_->resize(std::max(width_, 1), std::max(height_, 1));
 }
 
 void PixelScreen::rasterize(const PageView& page) {
@@ -184,9 +232,10 @@ std::string PixelScreen::remove() const {
   return out;
 }
 
-void PixelScreen::encode(const PageView& page, std::string& out) {
-  if (shown_palette_ != *page.palette) {
-    shown_palette_ = *page.palette;
+void PixelScreen::encode(const PageView& page, std::string& out, pc::Path path, double dt_ms) {
+  const Palette& palette = beam_ ? beam_palette_ : *page.palette;
+  if (shown_palette_ != palette) {
+    shown_palette_ = palette;
     full_ = true;
   }
   if (too_small_) {
@@ -197,7 +246,11 @@ void PixelScreen::encode(const PageView& page, std::string& out) {
     full_ = false;
     return;
   }
-  rasterize(page);
+  if (beam_) {
+    rasterize_beam(page, path, dt_ms);
+  } else {
+    rasterize(page);
+  }
   const size_t start = begin_picture(caps_, out);
   if (full_) {
     write_start(caps_, term_cols_, term_rows_, true, out);
@@ -219,7 +272,11 @@ void PixelScreen::encode(const PageView& page, std::string& out) {
     if (protocol_ == Symbols::SIXEL) {
       write_sixel(first, last, out);
     } else {
-      write_kitty(first, last, out);
+      if (beam_) {
+        write_kitty_rgb(out);
+      } else {
+        write_kitty(first, last, out);
+      }
     }
     for (int dy = first; dy <= last; ++dy) {
       const size_t at = static_cast<size_t>(dy) * width_;
@@ -328,6 +385,37 @@ void PixelScreen::write_kitty(int first, int last, std::string& out) {
       out.append(base64_, at, KITTY_CHUNK);
       out += "\x1b\\";
     }
+  }
+}
+
+// With the beam: the whole image in full colour, compressed, under the first
+// strip's number (its colours are more than a strip's palette holds).
+void PixelScreen::write_kitty_rgb(std::string& out) const {
+  std::vector<uint8_t> rgb(pixels_.size() * 3);
+  for (size_t i = 0; i < pixels_.size(); ++i) {
+    const uint32_t c = beam_->pixels()[i];
+    rgb[3 * i] = static_cast<uint8_t>(c >> 16);
+    rgb[3 * i + 1] = static_cast<uint8_t>(c >> 8);
+    rgb[3 * i + 2] = static_cast<uint8_t>(c);
+  }
+  uLongf size = compressBound(static_cast<uLong>(rgb.size()));
+  std::vector<uint8_t> packed(size);
+  if (compress2(packed.data(), &size, rgb.data(), static_cast<uLong>(rgb.size()), 1) != Z_OK) {
+    return;
+  }
+  std::string data;
+  base64(packed.data(), size, data);
+  caps_.move(top_, left_, out);
+  for (size_t at = 0; at < data.size(); at += KITTY_CHUNK) {
+    const bool more = at + KITTY_CHUNK < data.size();
+    out += "\x1b_G";
+    if (at == 0) {
+      out += "a=T,f=24,o=z,s=" + std::to_string(width_) + ",v=" + std::to_string(height_) +
+             ",i=" + std::to_string(KITTY_IMAGE) + ",p=1,q=2,C=1,";
+    }
+    out += more ? "m=1;" : "m=0;";
+    out.append(data, at, KITTY_CHUNK);
+    out += "\x1b\\";
   }
 }
 

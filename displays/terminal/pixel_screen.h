@@ -14,16 +14,21 @@
 // end on a cell row's edge; for kitty, the strips of whole cell rows that
 // hold a change, each a small PNG replaced in place. A sixel image stays
 // within the largest the terminal draws. A terminal smaller than 40 x 12
-// cells shows the notice instead.
+// cells shows the notice instead. With the beam (light/beam_picture.h) the
+// image is the beam's picture at the image's own size: for sixel in 16
+// colours (black, white, two greys and 12 shades of the phosphor), for kitty
+// as it is, the whole image.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "displays/terminal/term_caps.h"
 #include "displays/terminal/term_glyphs.h"
+#include "light/beam_picture.h"
 #include "pc/graphics/page.h"
 #include "pc/graphics/page_walk.h"
 
@@ -44,6 +49,8 @@ class PixelScreen {
   PixelScreen() = default;
   // `protocol` is Symbols::SIXEL or Symbols::KITTY.
   PixelScreen(TermCaps caps, Symbols protocol) : caps_(std::move(caps)), protocol_(protocol) {}
+  // The trace as the scope's beam, its afterglow `afterglow_ms`.
+  void use_beam(int afterglow_ms);
 
   // The largest sixel image the terminal draws, as it answered (0 where it
   // did not: DEFAULT_SIXEL_LIMIT each way); kitty graphics have no limit.
@@ -61,8 +68,9 @@ class PixelScreen {
     shadow_.forget();
   }
 
-  // Appends to `out` the bytes that turn the previous picture into this page's.
-  void encode(const PageView& page, std::string& out);
+  // Appends to `out` the bytes that turn the previous picture into this page's;
+  // with the beam, `path` is the page's path, shown `dt_ms` after the last.
+  void encode(const PageView& page, std::string& out, pc::Path path = {}, double dt_ms = 0);
 
   // The bytes that take the image off the screen, for when the terminal is
   // given back.
@@ -73,9 +81,11 @@ class PixelScreen {
   static constexpr int MAX_STRIPS = 16;
 
   void rasterize(const PageView& page);
+  void rasterize_beam(const PageView& page, pc::Path path, double dt_ms);
   void write_sixel(int first, int last, std::string& out);
   void write_sixel_image(int y0, int y1, std::string& out);
   void write_kitty(int first, int last, std::string& out);
+  void write_kitty_rgb(std::string& out) const;
   const std::string& strip_png(int y0, int y1);
 
   TermCaps caps_;
@@ -102,6 +112,10 @@ class PixelScreen {
   Palette ranked_palette_{}, shown_palette_{};
   bool ranked_ = false;
   bool full_ = true;
+  std::unique_ptr<light::BeamPicture> beam_;  // with the beam, at the image's size
+  int beam_afterglow_ms_ = 0;
+  Palette beam_palette_{};             // with the beam: its 16 colours
+  std::vector<uint8_t> beam_nearest_;  // and the nearest of them, by 5 bits a channel
 };
 
 }  // namespace displays

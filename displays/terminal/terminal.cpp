@@ -50,6 +50,8 @@ constexpr auto MIN_PICTURE_INTERVAL = std::chrono::microseconds(1'000'000 / 30);
 struct TerminalOptions {
   std::string symbols;  // braille, blocks, ascii, sixel or kitty
   std::string colors;   // 24bit, 256, 16, 8 or none
+  bool beam = false;    // the trace as a scope's beam, in an image
+  int beam_afterglow_ms = light::DEFAULT_AFTERGLOW_MS;
 };
 
 class Terminal final : public run::Display {
@@ -57,7 +59,8 @@ class Terminal final : public run::Display {
   explicit Terminal(TerminalOptions options) : options_(std::move(options)) {}
   ~Terminal() override { close(); }
 
-  run::Opened open(const run::Setup&) override {
+  run::Opened open(const run::Setup& setup) override {
+    beam_ = setup.beam;
     std::string why;
     if (!take(why)) {
       close();
@@ -73,6 +76,10 @@ class Terminal final : public run::Display {
     if (!send_pending()) return;
     const auto now = Clock::now();
     if (!tty::resize_pending() && now - last_picture_ < MIN_PICTURE_INTERVAL) return;
+    const double dt_ms =
+        last_picture_ == Clock::time_point{}
+            ? 0.0
+            : std::chrono::duration<double, std::milli>(now - last_picture_).count();
     last_picture_ = now;
     if (tty::take_resized()) {
       TermSize size;
@@ -85,7 +92,7 @@ class Terminal final : public run::Display {
     }
     out_.clear();
     if (pixels_) {
-      pixel_screen_.encode(frame.page, out_);
+      pixel_screen_.encode(frame.page, out_, beam_ != nullptr ? beam_->shown() : pc::Path{}, dt_ms);
     } else {
       screen_.encode(frame.page, out_);
     }
@@ -174,12 +181,18 @@ class Terminal final : public run::Display {
     if (pixels_) {
       pixel_screen_ = PixelScreen(caps, choice.symbols);
       pixel_screen_.limit(asked.graphics_width, asked.graphics_height);
+      if (options_.beam) pixel_screen_.use_beam(options_.beam_afterglow_ms);
       // The image goes with the text when the terminal is given back.
       tty::set_screen_bytes(caps.enter_screen + caps.hide_cursor + caps.clear,
                             caps.sync_end + caps.reset + pixel_screen_.remove() + caps.show_cursor +
                                 caps.leave_screen);
     } else {
       screen_ = CellScreen(std::move(caps), choice);
+      if (options_.beam) {
+        note += std::string(note.empty() ? "" : "; ") +
+                "--beam draws in images, and this terminal is drawn in characters (try "
+                "--symbols sixel or kitty in one that draws them)";
+      }
     }
     resize(size);
     if (!note.empty()) std::fprintf(stderr, "ondrivex: %s\n", note.c_str());
@@ -267,6 +280,7 @@ class Terminal final : public run::Display {
   std::string picture_;  // the last picture's bytes, of which the terminal has taken sent_
   size_t sent_ = 0;
   Clock::time_point last_picture_{};
+  const run::Beam* beam_ = nullptr;  // the run's: each shown page's path
 };
 
 // The same test as open's, short of taking the terminal: a terminal to draw
@@ -290,7 +304,9 @@ bool terminal_available(std::string& why) {
 const Maker& terminal_maker() {
   static const Maker maker{
       terminal_available, [](const Settings& s) -> std::unique_ptr<run::Display> {
-        return std::make_unique<Terminal>(TerminalOptions{s.text("--symbols"), s.text("--colors")});
+        return std::make_unique<Terminal>(
+            TerminalOptions{s.text("--symbols"), s.text("--colors"), s.has("--beam"),
+                            static_cast<int>(s.number("--phosphor", light::DEFAULT_AFTERGLOW_MS))});
       }};
   return maker;
 }

@@ -2,7 +2,8 @@
 // page's key events and its front panel.
 //   implements: open, present (the page's RGBA to the page's script, changed
 //     rows only; with the page's glow on, also the window's phosphor
-//     afterglow, the whole picture each frame; and the beam's walk to
+//     afterglow, the whole picture each frame; with its beam on, the beam's
+//     picture (light/beam_picture.h) at the canvas's size; and the beam's walk to
 //     web/sound.js while Sound is on), poll
 //     (the keystrokes queued since the last poll: key events
 //     translated by web_keys, panel buttons as key script tokens), close;
@@ -22,6 +23,7 @@
 #include "displays/page_rgba.h"
 #include "displays/phosphor.h"
 #include "displays/web/web_keys.h"
+#include "light/beam_picture.h"
 #include "run/key_script.h"
 #include "run/pacer.h"
 #include "sound/signal.h"
@@ -46,6 +48,18 @@ EM_JS(void, page_ended, (int code), { Module.ondrivex.ended(code); });
 // The afterglow's time constant the page asks for (ms; 0: none), and the picture with it.
 EM_JS(int, page_phosphor_ms, (), { return Module.ondrivex.phosphor(); });
 EM_JS(void, page_glow, (const uint32_t* rgba), { Module.ondrivex.glow(rgba); });
+// The beam: the size of the picture the page asks for (0: the beam is off), and the picture.
+EM_JS(int, page_beam_size, (int* w, int* h), {
+  const size = Module.ondrivex.beam();
+  if (!size) return 0;
+  HEAP32[w >> 2] = size[0];
+  HEAP32[h >> 2] = size[1];
+  return 1;
+});
+// Rows first to last of the w x h picture (R, G, B, A bytes) changed.
+EM_JS(void, page_beam_show, (const uint32_t* rgba, int w, int h, int first, int last), {
+  Module.ondrivex.beamShow(rgba, w, h, first, last);
+});
 // The front panel's settings, shown by the page beside their names.
 EM_JS(void, page_settings, (float sy, float sx, float freq, int fs, float speed), {
   Module.ondrivex.settings(sy, sx, freq, fs, speed);
@@ -73,7 +87,7 @@ class Web final : public run::Display {
       panel_shown_ = true;
       page_settings(panel_.sy, panel_.sx, panel_.freq, panel_.fs, panel_.speed);
     }
-    glow();
+    if (!beam(page)) glow();
     if (page_sound_on() && beam_ != nullptr) {  // the same walk as --wav writes
       walk_.clear();
       signal_.frame(beam_->shown(), beam_->center(), walk_);
@@ -100,6 +114,32 @@ class Web final : public run::Display {
   }
 
  private:
+  // The trace as the scope's beam, at the size the page asks for, its
+  // afterglow the glow's time constant while that is on; false: it is off.
+  bool beam(const PageView& page) {
+    int w = 0, h = 0;
+    if (page_beam_size(&w, &h) == 0 || w <= 0 || h <= 0) {
+      beam_picture_.reset();
+      return false;
+    }
+    const int ms = page_phosphor_ms();
+    const int afterglow = ms > 0 ? ms : light::DEFAULT_AFTERGLOW_MS;
+    const auto now = run::Pacer::now();
+    if (!beam_picture_ || afterglow != beam_afterglow_ms_) {
+      beam_afterglow_ms_ = afterglow;
+      beam_picture_ = std::make_unique<light::BeamPicture>(w, h, afterglow, true);
+      beam_last_ = now;
+    } else if (beam_picture_->width() != w || beam_picture_->height() != h) {
+      beam_picture_->resize(w, h);
+    }
+    const double dt_ms = std::chrono::duration<double, std::milli>(now - beam_last_).count();
+    beam_last_ = now;
+    beam_picture_->show(page, beam_ != nullptr ? beam_->shown() : pc::Path{}, dt_ms);
+    const pc::Rect changed = beam_picture_->changed();
+    page_beam_show(beam_picture_->pixels(), w, h, changed.y0, changed.y1);
+    return true;
+  }
+
   // The afterglow by the real time between shown pages, as in the window.
   void glow() {
     const int ms = page_phosphor_ms();
@@ -124,6 +164,9 @@ class Web final : public run::Display {
   int phosphor_ms_ = 0;
   run::PanelValues panel_;  // the front panel the page shows
   bool panel_shown_ = false;
+  std::unique_ptr<light::BeamPicture> beam_picture_;  // while the page's beam is on
+  int beam_afterglow_ms_ = 0;
+  run::Pacer::Clock::time_point beam_last_{};
 };
 
 bool here(std::string&) { return true; }

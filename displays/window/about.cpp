@@ -22,7 +22,9 @@ constexpr BackendOption OPTIONS[] = {
      .hi = 2000,
      .help = "  --phosphor MS      window: an afterglow fading with a time constant of MS\n"
              "                     milliseconds, 0 to 2000 (0, the default, is the page\n"
-             "                     alone); screenshots and recordings stay the exact page\n"},
+             "                     alone); screenshots and recordings stay the exact page;\n"
+             "                     with --beam, the beam's afterglow in every picture it\n"
+             "                     draws (default 10)\n"},
     {.name = "--sound",
      .help = "  --sound            window: play the trace as stereo sound (left X, right Y)\n",
      .elsewhere = "--sound plays in the window only",

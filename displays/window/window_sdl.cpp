@@ -36,6 +36,7 @@
 #include "displays/window/window_icon.h"
 #include "displays/window/window_keys.h"
 #include "displays/window/window_manager.h"
+#include "light/beam_picture.h"
 
 namespace displays {
 namespace {
@@ -51,6 +52,9 @@ constexpr int MAX_PRESCALE = 4;  // the largest whole-number prescale of the pag
 constexpr const char* TITLE = "Ondrivex - Esc ends, Ctrl+Break breaks off";
 constexpr auto NOTICE_TIME = std::chrono::seconds(4);  // a notice in the title
 constexpr int ICON_SIZE = 64;
+// The beam is drawn at the picture's size up to this width; a larger
+// picture scales it (linearly) the rest of the way.
+constexpr int MAX_BEAM_WIDTH = 1920;
 
 struct WindowOptions {
   int scale = 0;               // page scale; 0 picks the largest that fits the desktop
@@ -58,6 +62,8 @@ struct WindowOptions {
   bool fullscreen = false;     // start full screen
   int phosphor_ms = 0;         // the afterglow's time constant; 0: the page alone
   bool sound = false;          // play the trace as sound
+  bool beam = false;           // the trace as a scope's beam
+  int beam_afterglow_ms = light::DEFAULT_AFTERGLOW_MS;
 };
 
 bool set(const char* name) { return std::getenv(name) != nullptr && *std::getenv(name) != '\0'; }
@@ -139,8 +145,9 @@ class Window final : public run::Display {
  public:
   explicit Window(const WindowOptions& options)
       : options_(options),
-        phosphor_(options.phosphor_ms > 0 ? std::make_unique<Phosphor>(options.phosphor_ms)
-                                          : nullptr) {}
+        phosphor_(options.phosphor_ms > 0 && !options.beam
+                      ? std::make_unique<Phosphor>(options.phosphor_ms)
+                      : nullptr) {}
   ~Window() override { close(); }
 
   run::Opened open(const run::Setup& setup) override {
@@ -221,6 +228,10 @@ class Window final : public run::Display {
       sdl_->SetWindowTitle(window_, TITLE);
     }
     if (sound_ && beam_ != nullptr) sound_->frame(beam_->shown(), beam_->center());
+    if (options_.beam) {
+      present_beam(page);
+      return;
+    }
     Dirty dirty = rgba_.update(page);
     if (phosphor_) {  // every pixel may be fading: the whole picture changes
       phosphor_->show(rgba_.pixels(), std::chrono::steady_clock::now());
@@ -436,9 +447,64 @@ class Window final : public run::Display {
         prescale_.width() * 4);
   }
 
+  // The beam's picture at the picture's size (up to MAX_BEAM_WIDTH), by the
+  // real time since the last page, into a texture of its size.
+  void present_beam(const PageView& page) {
+    const auto now = std::chrono::steady_clock::now();
+    const double dt_ms =
+        beam_shown_ ? std::chrono::duration<double, std::milli>(now - beam_last_).count() : 0.0;
+    beam_last_ = now;
+    beam_shown_ = true;
+    if (!beam_texture_fits()) return;
+    beam_picture_->show(page, beam_ != nullptr ? beam_->shown() : pc::Path{}, dt_ms);
+    const pc::Rect c = beam_picture_->changed();
+    if (!c.empty()) {
+      const SDL_Rect rect{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+      sdl_->UpdateTexture(
+          texture_, &rect,
+          beam_picture_->pixels() + static_cast<size_t>(c.y0) * beam_picture_->width() + c.x0,
+          beam_picture_->width() * 4);
+    }
+    draw();
+  }
+
+  // The beam's picture and texture at the size the window's picture asks
+  // for; a new size starts the picture again, dark.
+  bool beam_texture_fits() {
+    int ow = 0, oh = 0;
+    sdl_->GetRendererOutputSize(renderer_, &ow, &oh);
+    const SDL_Rect picture = picture_rect(ow, oh);
+    int w = std::max(1, picture.w), h = std::max(1, picture.h);
+    if (w > MAX_BEAM_WIDTH) {
+      h = static_cast<int>(static_cast<int64_t>(h) * MAX_BEAM_WIDTH / w);
+      w = MAX_BEAM_WIDTH;
+    }
+    if (texture_ready_ && beam_picture_ && beam_picture_->width() == w &&
+        beam_picture_->height() == h) {
+      return texture_ != nullptr;
+    }
+    if (texture_ != nullptr) sdl_->DestroyTexture(texture_);
+    if (beam_picture_) {
+      beam_picture_->resize(w, h);
+    } else {
+      beam_picture_ = std::make_unique<light::BeamPicture>(w, h, options_.beam_afterglow_ms);
+    }
+    texture_ =
+        sdl_->CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (texture_ == nullptr) return false;
+    sdl_->SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+    sdl_->UpdateTexture(texture_, nullptr, beam_picture_->pixels(), w * 4);  // dark until a page
+    texture_ready_ = true;
+    return true;
+  }
+
   // One pass: the prescaled page, linearly, to the picture; letterboxed in black.
   void draw() {
-    upload({});  // a resize may ask for another whole-number scale
+    if (options_.beam) {
+      if (!beam_texture_fits()) return;  // a resize: dark until the next page
+    } else {
+      upload({});  // a resize may ask for another whole-number scale
+    }
     if (texture_ == nullptr) return;
     int ow = 0, oh = 0;
     sdl_->GetRendererOutputSize(renderer_, &ow, &oh);
@@ -462,9 +528,12 @@ class Window final : public run::Display {
   SDL_Texture* texture_ = nullptr;  // the prescaled picture
   bool texture_ready_ = false;
   Prescale prescale_;
-  std::unique_ptr<Phosphor> phosphor_;  // with --phosphor MS
-  const run::Beam* beam_ = nullptr;     // the run's, for the sound
-  std::unique_ptr<LiveSound> sound_;    // with --sound, where the audio device opened
+  std::unique_ptr<Phosphor> phosphor_;                // with --phosphor MS
+  std::unique_ptr<light::BeamPicture> beam_picture_;  // with --beam
+  std::chrono::steady_clock::time_point beam_last_{};
+  bool beam_shown_ = false;
+  const run::Beam* beam_ = nullptr;   // the run's, for the sound
+  std::unique_ptr<LiveSound> sound_;  // with --sound, where the audio device opened
   int aspect_w_ = 4, aspect_h_ = 3;
   PageToRgba rgba_;
   bool has_last_ = false;  // a page was presented: a resize draws it again
@@ -476,16 +545,18 @@ class Window final : public run::Display {
 }  // namespace
 
 const Maker& window_maker() {
-  static const Maker maker{window_available,
-                           [](const Settings& s) -> std::unique_ptr<run::Display> {
-                             WindowOptions o;
-                             o.scale = static_cast<int>(s.number("--scale"));
-                             o.square_pixels = s.has("--square-pixels");
-                             o.fullscreen = s.has("--fullscreen");
-                             o.phosphor_ms = static_cast<int>(s.number("--phosphor"));
-                             o.sound = s.has("--sound");
-                             return std::make_unique<Window>(o);
-                           }};
+  static const Maker maker{
+      window_available, [](const Settings& s) -> std::unique_ptr<run::Display> {
+        WindowOptions o;
+        o.scale = static_cast<int>(s.number("--scale"));
+        o.square_pixels = s.has("--square-pixels");
+        o.fullscreen = s.has("--fullscreen");
+        o.phosphor_ms = static_cast<int>(s.number("--phosphor"));
+        o.sound = s.has("--sound");
+        o.beam = s.has("--beam");
+        o.beam_afterglow_ms = static_cast<int>(s.number("--phosphor", light::DEFAULT_AFTERGLOW_MS));
+        return std::make_unique<Window>(o);
+      }};
   return maker;
 }
 

@@ -1,19 +1,19 @@
-// The page as shown: nearest neighbour by whole numbers, then one linear step.
-#include "output/as_shown.h"
+// The page scaled: nearest neighbour by whole numbers, then one linear step.
+#include "light/scaled_page.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "pc/graphics/page_walk.h"
 
-namespace output {
+namespace light {
 namespace {
 
 constexpr int MAX_PRESCALE = 4;  // as the window's
 
 }  // namespace
 
-std::vector<Tap> shown_taps(int page, int out) {
+std::vector<Tap> scaled_taps(int page, int out) {
   // The prescaled line is `page * k` pixels; each output pixel's centre falls
   // between two of their centres, whose page pixels it blends.
   const int k = std::clamp(out / page, 1, MAX_PRESCALE);
@@ -42,7 +42,7 @@ uint32_t blend(uint32_t c0, uint32_t c1, int w) {
 
 }  // namespace
 
-std::vector<uint32_t> as_shown(const pc::PageView& page, int w, int h) {
+std::vector<uint32_t> scaled_page(const pc::PageView& page, int w, int h) {
   std::vector<uint32_t> rgb(static_cast<size_t>(pc::PAGE_WIDTH) * pc::PAGE_HEIGHT);
   std::vector<uint8_t> row(pc::PAGE_WIDTH);
   for (int y = 0; y < pc::PAGE_HEIGHT; ++y) {
@@ -51,8 +51,8 @@ std::vector<uint32_t> as_shown(const pc::PageView& page, int w, int h) {
       rgb[static_cast<size_t>(y) * pc::PAGE_WIDTH + x] = (*page.palette)[row[x] & 15];
     }
   }
-  const std::vector<Tap> across = shown_taps(pc::PAGE_WIDTH, w),
-                         down = shown_taps(pc::PAGE_HEIGHT, h);
+  const std::vector<Tap> across = scaled_taps(pc::PAGE_WIDTH, w),
+                         down = scaled_taps(pc::PAGE_HEIGHT, h);
   std::vector<uint32_t> out(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
     const Tap& ty = down[static_cast<size_t>(y)];
@@ -67,4 +67,4 @@ std::vector<uint32_t> as_shown(const pc::PageView& page, int w, int h) {
   return out;
 }
 
-}  // namespace output
+}  // namespace light
