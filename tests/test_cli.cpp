@@ -809,7 +809,8 @@ TEST_F(Cli, AnOutputLostOrClosedFailsAndTheNullDeviceIsNoOnesFile) {
 TEST_F(Cli, AFifoWithoutAWriterTakesTheBreak) {
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   const Outcome r =
-      run("--backend headless --keys-file fifo", "", "timeout --preserve-status -k 5 -s INT 1");
+      // (Two seconds in, not one: a loaded machine starts a sanitized build slowly.)
+      run("--backend headless --keys-file fifo", "", "timeout --preserve-status -k 5 -s INT 2");
   EXPECT_EQ(r.code, 255) << r.err;
   EXPECT_EQ(r.out, "^C\n");
 }
