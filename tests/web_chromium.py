@@ -319,6 +319,92 @@ CONTRAST = """(() => {
   return low;
 })()"""
 
+# Whether the end's message is on the screen whole: its box and its buttons
+# within the viewport, its words shown whole or scrolling.
+MESSAGE_FITS = """(() => {
+  const bad = [], vw = innerWidth, vh = innerHeight;
+  const off = (r) => r.left < -0.5 || r.top < -0.5 || r.right > vw + 0.5 || r.bottom > vh + 0.5;
+  const box = document.getElementById('ended'), words = document.getElementById('ended-words');
+  if (box.hidden) return ['no message'];
+  if (off(box.getBoundingClientRect())) bad.push('the box is off the screen');
+  for (const b of box.querySelectorAll('button, a')) {
+    if (!b.hidden && off(b.getBoundingClientRect())) bad.push(b.textContent + ' is off the screen');
+  }
+  if (words.scrollHeight > words.clientHeight + 1 &&
+      (getComputedStyle(words).overflowY !== 'auto' || words.tabIndex !== 0)) bad.push('the words are cut');
+  return bad;
+})()"""
+
+
+def every_hand(page):
+    """15. The page for every hand: messages that fit, the live region, the
+    help at its top, the share box's focus, a replay's panel, an instant skip."""
+    ended = "document.getElementById('ended').innerText"
+    # The messages, as sentences, at the smallest sizes.
+    messages = [("?keys=%E2%98%83", "keys has no key \u2018\u2603\u2019 (U+2603): a key is a character"),
+                ("?87=%00&fps=5", "The address says 87=U+0000:"),
+                ("#keys=foo", "the link's run cannot be read (it has no key \u2018foo\u2019: a key is"),
+                ("#keys=%E2%98%83", "(it has no key \u2018\u2603\u2019 (U+2603): a key is"),
+                ("#keys=wait:x", "cannot be read ("),
+                ("?frames=0&keys=up", "frames must be a whole number"),
+                ("?phosphor=abc", "not \u2018abc\u2019"),
+                ("?keys=" + "x" * 400, "keys has no key")]
+    for w, h in ((320, 568), (568, 320), (360, 740)):
+        page.view(w, h, 2, True)
+        for query, words in messages:
+            page.open(query)
+            page.until("ondrivex.exitCode !== null")
+            text = page.eval(ended) or ""
+            if (w, h) == (320, 568):
+                check(f"{query[:24]}: says it in a sentence", words in text and "line 1" not in text
+                      and not re.search(r"[\x00-\x1f]", text.replace("\n", "")), text)
+            fits = page.eval(MESSAGE_FITS)
+            check(f"{query[:24]} at {w}x{h}: the message fits, its buttons on the screen", fits == [], fits)
+            if shots and query.startswith("?keys=xxx"):
+                snap(page, f"message-{w}x{h}")
+            elif shots and query == "?87=%00&fps=5":
+                snap(page, f"message-87-{w}x{h}")
+    # A key's change is said; the help opens at its top; share gives the focus back.
+    page.view(568, 320, 2, True)
+    page.open()
+    page.until("ondrivex.frame > 3")
+    page.key("ArrowUp", "ArrowUp")
+    said = "document.getElementById('say').textContent"
+    check("a key's change is announced", page.until(f"{said} === 'vertical gain 105' || null", 5) is not None,
+          page.eval(said))
+    page.eval("document.getElementById('help-open').click()")
+    state = "[document.getElementById('help').scrollTop, document.activeElement.id]"
+    check("the help opens at its top, on its title", page.until(f"{state}.join() === '0,help-title' || null", 5)
+          is not None, page.eval(state))
+    check("the dialogs are dark", page.eval("getComputedStyle(document.getElementById('help')).colorScheme")
+          == "dark")
+    if shots:
+        snap(page, "help-568x320")
+    page.key("Escape", "Escape", vk=27)
+    page.view(1000, 900, 1, False)
+    page.eval("document.getElementById('share').click()")
+    page.until("document.getElementById('share-box').open", 5)
+    page.key("Escape", "Escape", vk=27)
+    check("closing the share box gives the focus back to share", page.until(
+        "!document.getElementById('share-box').open && document.activeElement.id === 'share' || null", 5)
+        is not None, page.eval("document.activeElement.id"))
+    # During a replay a panel press is said, not lost; skipping an hour's run is at once.
+    page.view(1000, 900, 1, False)
+    page.open("#keys=wait:252000%20esc")
+    page.until("ondrivex.frame > 3")
+    page.click("button[data-key='up']")
+    told = "document.getElementById('told').textContent"
+    check("a panel press in a replay says the replay has the panel",
+          (page.eval(told) or "").startswith("The shared run is replaying"), page.eval(told))
+    page.eval("document.getElementById('skip').click()")
+    start = time.time()
+    done = page.until("ondrivex.exitCode === 0", 60)
+    took = time.time() - start
+    print(f"web: an hour's replay (252,000 frames) skipped to its end in {took:.2f} s")
+    # A generous bound, for a loaded machine: one present a frame took minutes.
+    check("an hour's replay skips to its end at once", done is True and took < 30, f"({took:.1f} s)")
+
+
 try:
     port = None
     for line in browser.stderr:
@@ -473,9 +559,12 @@ try:
                  "full screen", "keys and help", "sound: hear the trace", "glow: the phosphor's afterglow",
                  "rec: record a GIF", "share a link to this run"):
         check(f"a button named '{name}'", ("button", name) in named)
-    for name in ("VERTICAL GAIN", "HORIZONTAL GAIN", "FREQUENCY", "SWEEP STEP", "PHASE DRIFT", "POWER",
-                 "PICTURE"):
-        check(f"a group named '{name}'", ("group", name) in named)
+    groups = {value for role, value in named if role == "group"}
+    for name, value in (("VERTICAL GAIN", "100"), ("HORIZONTAL GAIN", "100"), ("FREQUENCY", "\u00d71"),
+                        ("SWEEP STEP", "10\u00b0"), ("PHASE DRIFT", "5\u00b0"), ("POWER", None),
+                        ("PICTURE", None)):
+        full = name + (" " + value if value else "")
+        check(f"a group named '{full}', its value with its name", full in groups, groups)
     check("texts and borders stand out", page.eval(CONTRAST) == [], page.eval(CONTRAST))
 
     # 6. The break, the missing coprocessor and bad queries, in the page's words.
@@ -558,7 +647,6 @@ try:
     page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
     page.send("Emulation.setScriptExecutionDisabled", value=True)
     page.send("Page.navigate", url=base)
-    time.sleep(0.5)
     check("without JavaScript the page says so",
           "needs JavaScript" in (page.eval("document.body.innerText") or ""))
     if shots:
@@ -1060,6 +1148,8 @@ try:
     finally:
         serve.kill()
         serve.wait()
+
+    every_hand(page)
 
     # 13. Installable, and offline once visited; a new build replaces the old files.
     page.send("Emulation.clearDeviceMetricsOverride")

@@ -18,9 +18,14 @@ const api = window.ondrivex = {
   loseContext: (ms) => picture.lose(ms),  // WebGL: the context lost, and back after ms (for tests)
   // What the screen draws from: the page, or its afterglow (640 x 350).
   pictureSource: () => Promise.resolve(pngOf(glow.on() ? glow.picture : image)),
-  // A key script token, as a panel button types it; none while a shared run replays.
+  // A key script token, as a panel button types it; none while a shared run replays (said).
   type: (token) => {
-    if (running && !share.replaying(api.frame + 1)) Module.ccall("ondrivex_type", "number", ["string"], [token]);
+    if (!running) return;
+    if (share.replaying(api.frame + 1)) {
+      tell("The shared run is replaying: the panel is yours once it is over, or skipped.");
+    } else {
+      Module.ccall("ondrivex_type", "number", ["string"], [token]);
+    }
   },
 };
 

@@ -20,12 +20,20 @@ for (const b of document.querySelectorAll("button")) tooltip(b);
 // frequency factor, the sweep step and the phase drift a frame in degrees.
 const DEGREE = Math.PI / 180;
 const number = (v) => String(Math.round(v * 100) / 100);
+// A change after the first is said, as "vertical gain 105" (each group's
+// name says its value too, for a button focused in it).
+let settingsShown = false;
 function settings(sy, sx, freq, fs, speed) {
-  $("v-vertical").textContent = number(sy);
-  $("v-horizontal").textContent = number(sx);
-  $("v-frequency").textContent = "\u00d7" + number(freq);
-  $("v-sweep").textContent = fs + "\u00b0";
-  $("v-drift").textContent = number(speed / DEGREE) + "\u00b0";
+  const now = { vertical: number(sy), horizontal: number(sx), frequency: "\u00d7" + number(freq),
+                sweep: fs + "\u00b0", drift: number(speed / DEGREE) + "\u00b0" };
+  const changed = [];
+  for (const [name, value] of Object.entries(now)) {
+    if ($("v-" + name).textContent === value) continue;
+    $("v-" + name).textContent = value;
+    changed.push($("g-" + name).textContent.toLowerCase() + " " + value);
+  }
+  if (settingsShown && changed.length) say(changed.join(", "));
+  settingsShown = true;
 }
 
 
@@ -102,7 +110,12 @@ const fullChanged = () => {
 };
 document.addEventListener("fullscreenchange", fullChanged);
 document.addEventListener("webkitfullscreenchange", fullChanged);
-$("help-open").addEventListener("click", () => $("help").showModal());
+// The help opens at its top, its title focused (a short screen shows its start).
+$("help-open").addEventListener("click", () => {
+  $("help").showModal();
+  $("help-title").focus();
+  $("help").scrollTop = 0;
+});
 // On the narrowest screens the PICTURE group and the knobs take turns.
 $("fold").addEventListener("click", () => {
   const open = document.body.classList.toggle("unfolded");
