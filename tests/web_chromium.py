@@ -1111,11 +1111,11 @@ try:
         " !(b.getAttribute('aria-label') || b.textContent).toLowerCase().startsWith(b.textContent.toLowerCase()))"
         ".map((b) => b.textContent)") == [])
     check("the screen is in the page's <main>", page.eval("!!document.querySelector('main #scope')") is True)
-    # The page shows its API and nothing else of its own; the product has no benchmark.
-    # (window.ondrivexRenderer is the tests' own choice of renderer.)
-    names = page.eval("Object.keys(window).filter((k) => /ondrivex|^Module$/i.test(k) && k !== 'ondrivexRenderer')"
-                      ".sort().join(' ')")
-    check("the page's only names are ondrivex and the program's Module", names == "Module ondrivex", names)
+    # The page shows its API and, of the program, what its build exports; the
+    # product has no benchmark. (window.ondrivexRenderer is the tests' own choice.)
+    names = page.eval("Object.keys(window).filter((k) => /ondrivex|^Module$/i.test(k) && k !== 'ondrivexRenderer'"
+                      " && !(k.startsWith('_ondrivex_') && Module[k] === window[k])).sort().join(' ')")
+    check("the page's only names are ondrivex, Module and the build's exports", names == "Module ondrivex", names)
     check("the product has no frameCost", page.eval("'frameCost' in ondrivex") is False)
     axe_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web/node_modules/axe-core/axe.min.js")
     with open(axe_path) as f:
