@@ -388,6 +388,21 @@ def every_hand(page):
     check("closing the share box gives the focus back to share", page.until(
         "!document.getElementById('share-box').open && document.activeElement.id === 'share' || null", 5)
         is not None, page.eval("document.activeElement.id"))
+    # The break without a Pause key: Ctrl+B, and the help's button; Ctrl+C still types Ctrl+C.
+    page.open()
+    page.until("ondrivex.frame > 3")
+    page.key("c", "KeyC", modifiers=2)
+    check("Ctrl+C types ctrl-c", page.until("ondrivex.keyLog().includes('ctrl-c') || null", 5) is not None
+          and page.eval("ondrivex.exitCode") is None, page.eval("ondrivex.keyLog()"))
+    page.key("b", "KeyB", modifiers=2)
+    check("Ctrl+B is the break: ^C, exit 255", page.until("ondrivex.exitCode === 255") is True
+          and page.eval("ondrivex.output") == "^C\n", page.eval("ondrivex.output"))
+    page.open()
+    page.until("ondrivex.frame > 3")
+    page.eval("document.getElementById('help-open').click()")
+    page.click("#break")
+    check("the help's break button is the break", page.until("ondrivex.exitCode === 255") is True
+          and not page.eval("document.getElementById('help').open"))
     # During a replay a panel press is said, not lost; skipping an hour's run is at once.
     page.view(1000, 900, 1, False)
     page.open("#keys=wait:252000%20esc")

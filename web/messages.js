@@ -50,7 +50,7 @@ function ending(code) {
             "The address says 87=" + field("87").value + ": the program takes it that the PC has no maths " +
             "co-processor, and stops, as it did on such a PC.", { text: "Start without 87", href: without("87") }];
   }
-  if (code === 255 && last === "^C") return ["The break (Ctrl+Pause) stopped the program: ^C (exit 255).", ""];
+  if (code === 255 && last === "^C") return ["The break stopped the program: ^C (exit 255).", ""];
   if (code === 0) return ["The program has ended (exit 0).", ""];
   return ["The program stopped (exit " + code + ").", lastError.replace(/ \(see ondrivex --help\)$/, "") || last];
 }

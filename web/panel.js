@@ -110,6 +110,11 @@ const fullChanged = () => {
 };
 document.addEventListener("fullscreenchange", fullChanged);
 document.addEventListener("webkitfullscreenchange", fullChanged);
+// The break from the help, for a keyboard without Pause and a touch screen.
+$("break").addEventListener("click", () => {
+  $("help").close();
+  api.type("ctrl-break");
+});
 // The help opens at its top, its title focused (a short screen shows its start).
 $("help-open").addEventListener("click", () => {
   $("help").showModal();

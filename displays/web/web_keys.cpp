@@ -54,6 +54,8 @@ Translation key_down(std::string_view key, std::string_view code, unsigned modif
   }
   if ((modifiers & (ALT | META)) != 0) return NOTHING;  // the browser's and the desktop's
   if ((modifiers & CTRL) != 0) {
+    // Ctrl+B: the break where the keyboard has no Pause (most laptops, a Mac's).
+    if (key == "b" || key == "B") return {Action::BREAK, {0, 0}, false};
     return key == "c" || key == "C" ? typed(keys::CTRL_C) : NOTHING;
   }
   for (const auto& [name, stroke] : NAMED) {
