@@ -225,7 +225,8 @@ def figure_height(path):
 
 def line_weights(path, x, y, w, h):
     """Along a 1-pixel-wide strip of a screenshot, each line crossed: its weight
-    (the sum of its brightness, in whole bright pixels) and its width."""
+    (the sum of its brightness, in whole bright pixels), its width and its
+    brightest pixel (of 255)."""
     r = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "Gray",
                         "-depth", "8", "gray:-"], capture_output=True)
     lines, run = [], []
@@ -233,7 +234,7 @@ def line_weights(path, x, y, w, h):
         if v > 8:
             run.append(v)
         elif run:
-            lines.append((sum(run) / 255, len(run)))
+            lines.append((sum(run) / 255, len(run), max(run)))
             run = []
     return lines
 
@@ -261,9 +262,14 @@ def even_lines(page, name, scale):
     for what, lines, s in (("rows", down, sy), ("columns", across, sx)):
         if len(lines) != (3 if what == "rows" else 1):
             bad.append(f"{len(lines)} {what} lines: {lines}")
-        for weight, width in lines:
+        for weight, width, peak in lines:
             if not (0.8 * s <= weight <= 1.2 * s + 0.1) or width > s + 2.5:
                 bad.append(f"a line of {what} weighs {weight:.2f} over {width} pixels at a scale of {s:.2f}")
+            # As sharp as the scale allows: area-correct scaling keeps at
+            # least s/2 of a line in its brightest pixel (from 1 to 2 pixels a
+            # page pixel; a bilinear blur at 1.83 keeps 197 of 255).
+            if 1 < s < 2 and peak < 255 * s / 2 - 6:
+                bad.append(f"a line of {what} peaks at {peak} at a scale of {s:.2f}")
     return bad
 
 
@@ -364,6 +370,18 @@ def every_hand(page):
                 snap(page, f"message-{w}x{h}")
             elif shots and query == "?87=%00&fps=5":
                 snap(page, f"message-87-{w}x{h}")
+    # Held sideways, the picture has at least half the screen, the panel still whole.
+    for w, h in ((568, 320), (667, 375), (740, 360), (844, 390)):
+        page.view(w, h, 3, True)
+        page.open("?keys=wait:1000")
+        page.until("ondrivex.frame > 2")
+        share = page.eval("(() => { const r = document.getElementById('scope').getBoundingClientRect();"
+                          " return r.width * r.height / (innerWidth * innerHeight); })()")
+        check(f"{w}x{h}: the picture has half the screen or more", share >= 0.5, f"({share:.0%})")
+        layout = page.eval(LAYOUT, wait=True)
+        check(f"{w}x{h}: the panel is whole", layout == [], layout)
+        if shots:
+            snap(page, f"sideways-{w}x{h}")
     # A key's change is said; the help opens at its top; share gives the focus back.
     page.view(568, 320, 2, True)
     page.open()
