@@ -421,6 +421,20 @@ def every_hand(page):
     page.click("#break")
     check("the help's break button is the break", page.until("ondrivex.exitCode === 255") is True
           and not page.eval("document.getElementById('help').open"))
+    # A first visit, to the folder's address (a new origin: a server of its
+    # own), fetches the page once, its service worker's copy included.
+    first = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=first.serve_forever, daemon=True).start()
+    try:
+        served.clear()
+        page.send("Page.navigate", url=f"http://127.0.0.1:{first.server_address[1]}/")
+        kept = page.until("navigator.serviceWorker.ready.then(() => caches.keys())"
+                          ".then((k) => k.some((n) => n.startsWith('ondrivex ')) || null)", 30)
+        pages = [p for p in served if p in ("/", "/index.html")]
+        check("a first visit fetches the page once", kept is True and pages == ["/"], (kept, served))
+    finally:
+        first.shutdown()
+        first.server_close()
     # During a replay a panel press is said, not lost; skipping an hour's run is at once.
     page.view(1000, 900, 1, False)
     page.open("#keys=wait:252000%20esc")
@@ -643,6 +657,8 @@ try:
     page.open(page_url({"keys": "up", "frames": 3, "fps": 0}), url="file://" + os.path.abspath(page_dir) +
               "/index.html")
     check("the page runs from file://", page.until("ondrivex.exitCode === 0") is True)
+    time.sleep(0.3)  # a refused fetch is told a moment later
+    check("from file://, no error in the console", page.faults() == [], page.faults())
     page.open(url="file://" + os.path.abspath(page_dir) + "/index.html")
     page.until("ondrivex.frame > 2")
     page.click("#sound")
