@@ -806,7 +806,7 @@ try:
     check("PNG is named by the time", re.fullmatch(r"ondrivex-\d{8}-\d{6}\.png", page.eval("ondrivex.pngName") or ""),
           page.eval("ondrivex.pngName"))
     with open(f"{work}/shown.png", "wb") as f:
-        f.write(base64.b64decode(page.eval("ondrivex.shownPng()").split(",", 1)[1]))
+        f.write(base64.b64decode(page.eval("ondrivex.shownPng()", wait=True).split(",", 1)[1]))
     subprocess.run([native, "--backend", "headless", "--keys", "up left", "--frames", "4", "--as-shown",
                     "--screenshot", f"{work}/shown-native.png"], check=True)
     d = differing_pixels(f"{work}/shown.png", f"{work}/shown-native.png")
@@ -829,8 +829,15 @@ try:
     check("screenshot() says the page's pixel shape, 48:35",
           pixel_shape(page.eval("ondrivex.screenshot()", wait=True)) == [(48, 35, 0, True)],
           pixel_shape(page.eval("ondrivex.screenshot()", wait=True)))
-    check("PNG says its pixels are square", pixel_shape(page.eval("ondrivex.shownPng()")) == [(1, 1, 0, True)],
-          pixel_shape(page.eval("ondrivex.shownPng()")))
+    check("PNG says its pixels are square",
+          pixel_shape(page.eval("ondrivex.shownPng()", wait=True)) == [(1, 1, 0, True)],
+          pixel_shape(page.eval("ondrivex.shownPng()", wait=True)))
+    # RGB, as the native PNGs: colour type 2 in IHDR, near the native file's size.
+    shown_png = base64.b64decode(page.eval("ondrivex.shownPng()", wait=True).split(",", 1)[1])
+    native_size = os.path.getsize(f"{work}/shown-native.png")
+    print(f"web: the PNG button's file is {len(shown_png)} bytes, the native --as-shown one {native_size}")
+    check("PNG is RGB, as the native one", shown_png[25] == 2 and len(shown_png) < 1.5 * native_size,
+          (shown_png[25], len(shown_png), native_size))
 
     # 9. The sound button plays, after the press, the walks the native WAV holds: at 50 Hz
     # every walk is 960 samples, each one some frame's, in order, with no silence between.
@@ -842,6 +849,10 @@ try:
           page.eval("ondrivex.soundState()"))
     check("the sound button shows it is on",
           page.eval("document.getElementById('sound').getAttribute('aria-pressed')") == "true")
+    # Headless Chromium has no audio output device, and lists none: the page says so.
+    told = "(() => { const t = document.getElementById('told'); return t.hidden ? '' : t.textContent; })()"
+    check("no audio output device: the page says so", (page.until(f"{told} || null", 5) or "").startswith(
+        "No sound: the browser reports no audio output device"), page.eval(told))
     page.eval("ondrivex.tapSound()")
     check("the worklet plays 40 walks", page.until("ondrivex.soundTap.length >= 2 * 960 * 40", 20) is True,
           f"({page.eval('ondrivex.soundTap.length')} samples, {page.eval('ondrivex.frame')} frames)")
@@ -1065,7 +1076,7 @@ try:
     page.until("ondrivex.exitCode !== null")
     recorded = page.until("ondrivex.recorded()")
     with open(f"{work}/recorded-end.png", "wb") as f:
-        f.write(base64.b64decode(page.eval("ondrivex.shownPng()").split(",", 1)[1]))
+        f.write(base64.b64decode(page.eval("ondrivex.shownPng()", wait=True).split(",", 1)[1]))
     check("the recording is named like a screenshot",
           re.fullmatch(r"ondrivex-\d{8}-\d{6}\.gif", page.eval("ondrivex.recordedName()") or ""))
     with open(f"{work}/recorded.gif", "wb") as f:

@@ -13,11 +13,11 @@ let lastError = "";
 // What tests and scripts read: see docs/web.md ("The script API").
 const api = window.ondrivex = {
   exitCode: null, output: "", frame: 0, failure: null,
-  screenshot: () => Promise.resolve(pngOf(image)),
+  screenshot: () => pngOf(image),
   renderer: picture.kind,  // how the screen is drawn: "webgl", or "2d" where WebGL is missing
   loseContext: (ms) => picture.lose(ms),  // WebGL: the context lost, and back after ms (for tests)
   // What the screen draws from: the page, or its afterglow (640 x 350).
-  pictureSource: () => Promise.resolve(pngOf(glow.on() ? glow.picture : image)),
+  pictureSource: () => pngOf(glow.on() ? glow.picture : image),
   // A key script token, as a panel button types it; none while a shared run replays (said).
   type: (token) => {
     if (!running) return;

@@ -86,10 +86,13 @@ window.addEventListener("blur", release);
 
 
 // PNG: the picture as shown (640 x 480, as --as-shown and F12 write it).
+// The picture is the one at the press; its file is offered once encoded.
 api.shownPng = () => pngOf(picture.shown(image, 640, 480));
-$("png").addEventListener("click", () => {
+$("png").addEventListener("click", async () => {
   const a = document.createElement("a");
-  a.href = api.shownPng(); a.download = api.pngName = dated(".png"); a.click();
+  a.download = api.pngName = dated(".png");
+  a.href = await api.shownPng();
+  a.click();
 });
 // Full screen is the whole page, so the panel stays on a phone.
 const root = document.documentElement;
