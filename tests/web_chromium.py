@@ -382,6 +382,35 @@ def every_hand(page):
         check(f"{w}x{h}: the panel is whole", layout == [], layout)
         if shots:
             snap(page, f"sideways-{w}x{h}")
+    # Zoomed to 400% (a 1280 x 1024 window: 320 x 256 CSS pixels) the picture
+    # shows and every control can be reached, by scrolling; a larger default
+    # font is the measure of the texts.
+    page.view(320, 256, 4, False)
+    page.open("?keys=wait:1000")
+    page.until("ondrivex.frame > 2")
+    reach = """(() => { const off = [];
+      for (const b of document.querySelectorAll('#panel button')) {
+        if (b.getClientRects().length === 0) continue;  // folded away
+        b.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+        const r = b.getBoundingClientRect();
+        if (r.top < -0.5 || r.left < -0.5 || r.bottom > innerHeight + 0.5 || r.right > innerWidth + 0.5)
+          off.push(b.textContent);
+      }
+      scrollTo(0, 0);
+      return off; })()"""
+    canvas = page.eval("(() => { const r = document.getElementById('scope').getBoundingClientRect();"
+                       " return r.width * r.height / (innerWidth * innerHeight); })()")
+    check("at 320x256 the picture shows", canvas >= 0.3, f"({canvas:.0%} of the window)")
+    check("at 320x256 every control can be reached", page.eval(reach) == [], page.eval(reach))
+    if shots:
+        snap(page, "zoom-320x256")
+    page.tap("#fold")
+    check("at 320x256 unfolded, every control can be reached", page.eval(reach) == [], page.eval(reach))
+    page.send("Page.setFontSizes", fontSizes={"standard": 24})
+    page.open("?keys=wait:1000")
+    sizes = "[...document.querySelectorAll('.control > span, #help p')].map((e) => getComputedStyle(e).fontSize)"
+    check("a larger default font is honoured", set(page.eval(sizes)) == {"18px", "21px"}, page.eval(sizes))
+    page.send("Page.setFontSizes", fontSizes={"standard": 16})
     # A key's change is said; the help opens at its top; share gives the focus back.
     page.view(568, 320, 2, True)
     page.open()
