@@ -725,8 +725,8 @@ try:
     page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
     page.send("Emulation.setScriptExecutionDisabled", value=True)
     page.send("Page.navigate", url=base)
-    check("without JavaScript the page says so",
-          "needs JavaScript" in (page.eval("document.body.innerText") or ""))
+    check("without JavaScript the page says so", page.until(  # once the page has come
+        "document.body && document.body.innerText.includes('needs JavaScript') || null", 10) is True)
     if shots:
         snap(page, "no-script")
     page.send("Emulation.setScriptExecutionDisabled", value=False)

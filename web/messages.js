@@ -15,12 +15,27 @@ function notice(text, detail, link) {
   a.hidden = !link;
   if (link) { a.textContent = link.text; a.href = link.href; }
   $("ended").hidden = false;
+  placeEnded();
   // Words that scroll are reached by the keyboard too.
   const words = $("ended-words");
   if (words.scrollHeight > words.clientHeight) words.tabIndex = 0; else words.removeAttribute("tabindex");
   say(text + (detail ? " " + detail : ""));
   (link ? a : $("again")).focus();
 }
+// The end's message over the picture where it fits there, else over the
+// middle of the page (its words scrolling where even that is short).
+function placeEnded() {
+  const box = $("ended");
+  if (box.hidden) return;
+  box.style.left = box.style.top = box.style.width = "";
+  const r = screen.getBoundingClientRect(), b = box.getBoundingClientRect();
+  if (b.width <= r.width - 16 && b.height <= r.height - 16) {
+    box.style.width = b.width + "px";  // as wide as it was laid out, away from the middle too
+    box.style.left = r.left + r.width / 2 + "px";
+    box.style.top = r.top + r.height / 2 + "px";
+  }
+}
+window.addEventListener("resize", placeEnded);
 // The program's "unknown key 'K' (U+XXXX) (what a key is)", without its
 // line (an address's keys are one line): [the key, its code point or "",
 // what a key is], or null.
