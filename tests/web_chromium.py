@@ -336,10 +336,20 @@ MESSAGE_FITS = """(() => {
   for (const b of box.querySelectorAll('button, a')) {
     if (!b.hidden && off(b.getBoundingClientRect())) bad.push(b.textContent + ' is off the screen');
   }
-  if (words.scrollHeight > words.clientHeight + 1 &&
+  if ((words.scrollHeight > words.clientHeight + 1 || words.scrollWidth > words.clientWidth + 1) &&
       (getComputedStyle(words).overflowY !== 'auto' || words.tabIndex !== 0)) bad.push('the words are cut');
   return bad;
 })()"""
+
+
+def axe_violations(page):
+    """axe-core's violations in the page as it is now."""
+    if not page.eval("typeof axe === 'object'"):
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "web/node_modules/axe-core/axe.min.js")) as f:
+            page.eval(f.read())
+    return page.eval("axe.run(document, { rules: { 'label-content-name-mismatch': { enabled: true } } })"
+                     ".then((r) => r.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' '))"
+                     ".join(', ')))", wait=True)
 
 
 def every_hand(page):
@@ -366,6 +376,9 @@ def every_hand(page):
                       and not re.search(r"[\x00-\x1f]", text.replace("\n", "")), text)
             fits = page.eval(MESSAGE_FITS)
             check(f"{query[:24]} at {w}x{h}: the message fits, its buttons on the screen", fits == [], fits)
+            if query.startswith("?keys=xxx") and (w, h) == (320, 568):
+                check("axe-core: none with a long message on a small screen", axe_violations(page) == [],
+                      axe_violations(page))
             if shots and query.startswith("?keys=xxx"):
                 snap(page, f"message-{w}x{h}")
             elif shots and query == "?87=%00&fps=5":
@@ -380,6 +393,8 @@ def every_hand(page):
         check(f"{w}x{h}: the picture has half the screen or more", share >= 0.5, f"({share:.0%})")
         layout = page.eval(LAYOUT, wait=True)
         check(f"{w}x{h}: the panel is whole", layout == [], layout)
+        if (w, h) == (568, 320):
+            check("axe-core: none held sideways", axe_violations(page) == [], axe_violations(page))
         if shots:
             snap(page, f"sideways-{w}x{h}")
     # Zoomed to 400% (a 1280 x 1024 window: 320 x 256 CSS pixels) the picture
@@ -406,6 +421,7 @@ def every_hand(page):
         snap(page, "zoom-320x256")
     page.tap("#fold")
     check("at 320x256 unfolded, every control can be reached", page.eval(reach) == [], page.eval(reach))
+    check("axe-core: none zoomed to 400%", axe_violations(page) == [], axe_violations(page))
     page.send("Page.setFontSizes", fontSizes={"standard": 24})
     page.open("?keys=wait:1000")
     sizes = "[...document.querySelectorAll('.control > span, #help p')].map((e) => getComputedStyle(e).fontSize)"

@@ -16,9 +16,6 @@ function notice(text, detail, link) {
   if (link) { a.textContent = link.text; a.href = link.href; }
   $("ended").hidden = false;
   placeEnded();
-  // Words that scroll are reached by the keyboard too.
-  const words = $("ended-words");
-  if (words.scrollHeight > words.clientHeight) words.tabIndex = 0; else words.removeAttribute("tabindex");
   say(text + (detail ? " " + detail : ""));
   (link ? a : $("again")).focus();
 }
@@ -27,15 +24,20 @@ function notice(text, detail, link) {
 function placeEnded() {
   const box = $("ended");
   if (box.hidden) return;
-  box.style.left = box.style.top = box.style.width = "";
+  for (const p of ["inset", "width", "margin"]) box.style[p] = "";
   const r = screen.getBoundingClientRect(), b = box.getBoundingClientRect();
   if (b.width <= r.width - 16 && b.height <= r.height - 16) {
-    box.style.width = b.width + "px";  // as wide as it was laid out, away from the middle too
-    box.style.left = r.left + r.width / 2 + "px";
-    box.style.top = r.top + r.height / 2 + "px";
+    box.style.margin = "0";
+    box.style.width = b.width + "px";  // as it was laid out in the middle
+    box.style.inset = `${r.top + (r.height - b.height) / 2}px auto auto ${r.left + (r.width - b.width) / 2}px`;
   }
 }
 window.addEventListener("resize", placeEnded);
+// Words that scroll are reached by the keyboard too, whenever they come to scroll.
+new ResizeObserver(() => {
+  const words = $("ended-words");
+  if (words.scrollHeight > words.clientHeight || words.scrollWidth > words.clientWidth) words.tabIndex = 0; else words.removeAttribute("tabindex");
+}).observe($("ended-words"));
 // The program's "unknown key 'K' (U+XXXX) (what a key is)", without its
 // line (an address's keys are one line): [the key, its code point or "",
 // what a key is], or null.
