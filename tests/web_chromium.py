@@ -384,7 +384,7 @@ def every_hand(page):
             elif shots and query == "?87=%00&fps=5":
                 snap(page, f"message-87-{w}x{h}")
     # Held sideways, the picture has at least half the screen, the panel still whole.
-    for w, h in ((568, 320), (667, 375), (740, 360), (844, 390)):
+    for w, h in ((568, 320), (667, 375), (740, 360), (844, 390), (932, 430), (800, 480)):
         page.view(w, h, 3, True)
         page.open("?keys=wait:1000")
         page.until("ondrivex.frame > 2")
