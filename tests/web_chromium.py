@@ -877,12 +877,20 @@ try:
     check("PNG says its pixels are square",
           pixel_shape(page.eval("ondrivex.shownPng()", wait=True)) == [(1, 1, 0, True)],
           pixel_shape(page.eval("ondrivex.shownPng()", wait=True)))
-    # RGB, as the native PNGs: colour type 2 in IHDR, near the native file's size.
-    shown_png = base64.b64decode(page.eval("ondrivex.shownPng()", wait=True).split(",", 1)[1])
-    native_size = os.path.getsize(f"{work}/shown-native.png")
-    print(f"web: the PNG button's file is {len(shown_png)} bytes, the native --as-shown one {native_size}")
-    check("PNG is RGB, as the native one", shown_png[25] == 2 and len(shown_png) < 1.5 * native_size,
-          (shown_png[25], len(shown_png), native_size))
+    # Of the native PNGs' kind (IHDR's colour type and bits: a palette where
+    # the colours fit one, else RGB), near the native file's size; no alpha.
+    native_png = open(f"{work}/shown-native.png", "rb").read()
+    for what, url, native_file in (("PNG", "ondrivex.shownPng()", native_png),
+                                   ("screenshot()", "ondrivex.screenshot()", None)):
+        png = base64.b64decode(page.eval(url, wait=True).split(",", 1)[1])
+        if native_file is None:
+            subprocess.run([native, "--backend", "headless", "--keys", "up left", "--frames", "4",
+                            "--screenshot", f"{work}/page-native.png"], check=True)
+            native_file = open(f"{work}/page-native.png", "rb").read()
+        print(f"web: {what} writes {len(png)} bytes, colour type {png[25]} at {png[24]} bits;"
+              f" the native file {len(native_file)}, type {native_file[25]} at {native_file[24]} bits")
+        check(f"{what} is of the native PNG's kind", png[24:26] == native_file[24:26]
+              and len(png) < 1.5 * len(native_file), (png[24:26], len(png), len(native_file)))
 
     # 9. The sound button plays, after the press, the walks the native WAV holds: at 50 Hz
     # every walk is 960 samples, each one some frame's, in order, with no silence between.

@@ -1,9 +1,10 @@
 // The page's script: the files the page saves, as PNG (pngOf) and their names (dated).
 
-// An ImageData as a promise of a data:image/png URL: 8-bit RGB, as the native
-// PNGs are (the canvas's own encoder writes RGBA, twice the size), each row
-// with the PNG filter that leaves the smallest sum (as libpng chooses), and
-// deflated by the browser (CompressionStream). With a pHYs chunk for its
+// An ImageData as a promise of a data:image/png URL, written as the native
+// PNGs are (the canvas's own encoder writes RGBA, twice the size): a palette
+// of the colours it uses at the fewest bits a pixel, rows unfiltered, where it
+// has at most 256 colours; else 8-bit RGB, each row with the filter that
+// leaves the smallest sum; deflated by the browser (CompressionStream). With a pHYs chunk for its
 // pixels' shape, as the native PNGs have: the exact page's pixels are 35
 // wide for 48 high (48 across span what 35 do down), a picture as shown's square.
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
@@ -47,6 +48,33 @@ function filtered(pixels) {
   }
   return out;
 }
+// The pixels as palette indices, `bits` a pixel, each row after its filter
+// byte (0, none) and the palette (R, G, B each); null past 256 colours.
+function indexed(pixels) {
+  const w = pixels.width, h = pixels.height, d = pixels.data;
+  const index = new Map(), palette = [], of = new Uint8Array(w * h);
+  for (let i = 0; i < w * h; i++) {
+    const rgb = (d[4 * i] << 16) | (d[4 * i + 1] << 8) | d[4 * i + 2];
+    let n = index.get(rgb);
+    if (n === undefined) {
+      if (palette.length === 3 * 256) return null;
+      index.set(rgb, n = palette.length / 3);
+      palette.push(rgb >> 16, (rgb >> 8) & 255, rgb & 255);
+    }
+    of[i] = n;
+  }
+  const colours = palette.length / 3;
+  const bits = colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+  const stride = Math.ceil(w * bits / 8), rows = new Uint8Array(h * (1 + stride));
+  for (let y = 0; y < h; y++) {
+    const at = y * (1 + stride) + 1;
+    for (let x = 0; x < w; x++) {
+      const bit = x * bits;
+      rows[at + (bit >> 3)] |= of[y * w + x] << (8 - bits - (bit & 7));
+    }
+  }
+  return { bits, palette, rows };
+}
 async function pngOf(pixels) {
   const w = pixels.width, h = pixels.height;
   const be32 = (n) => [n >>> 24, (n >>> 16) & 255, (n >>> 8) & 255, n & 255];
@@ -55,10 +83,13 @@ async function pngOf(pixels) {
     return [...be32(body.length), ...typed, ...be32(crc32(typed))];
   };
   const across = h === H ? 48 : 1, down = h === H ? 35 : 1;
-  const idat = new Uint8Array(await new Response(new Blob([filtered(pixels)]).stream()
+  const few = indexed(pixels);  // read now: the picture is the one at the call
+  const rows = few ? few.rows : filtered(pixels);
+  const idat = new Uint8Array(await new Response(new Blob([rows]).stream()
     .pipeThrough(new CompressionStream("deflate"))).arrayBuffer());
   const bytes = Uint8Array.from([137, 80, 78, 71, 13, 10, 26, 10,
-    ...chunk("IHDR", [...be32(w), ...be32(h), 8, 2, 0, 0, 0]),  // 8 bits, RGB
+    ...chunk("IHDR", [...be32(w), ...be32(h), few ? few.bits : 8, few ? 3 : 2, 0, 0, 0]),  // palette, or RGB
+    ...(few ? chunk("PLTE", few.palette) : []),
     ...chunk("pHYs", [...be32(across), ...be32(down), 0]),  // the unit: none, a shape only
     ...chunk("IDAT", idat), ...chunk("IEND", [])]);
   let s = "";
