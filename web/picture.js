@@ -13,7 +13,7 @@ function pictureOn(canvas, W, H) {
   const prescale = (n, m) => Math.max(1, Math.min(MAX_PRESCALE, Math.floor(m / n)));
   // On the screen, a page pixel of less than two device pixels (a phone at 3x:
   // 1.83) is prescaled by 2 and scaled down smoothly: a line keeps most of its
-  // brightness (243 of 255 at 1.83, where one bilinear step gives 197) and
+  // brightness (243 of 255 or more at 1.83, where one bilinear step gave 197) and
   // still one weight. (The picture as shown for the PNG keeps the whole-number
   // rule, as --as-shown.)
   const onScreen = (n, m) => (m > n && m < 2 * n ? 2 : prescale(n, m));
