@@ -364,7 +364,7 @@ def every_hand(page):
                 ("#keys=wait:x", "cannot be read ("),
                 ("?frames=0&keys=up", "frames must be a whole number"),
                 ("?phosphor=abc", "not \u2018abc\u2019"),
-                ("?keys=" + "x" * 400, "keys has no key")]
+                ("?keys=" + "x" * 400, "is longer than any key (a token has at most 32 characters)")]
     for w, h in ((320, 568), (568, 320), (360, 740)):
         page.view(w, h, 2, True)
         for query, words in messages:
