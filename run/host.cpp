@@ -40,8 +40,16 @@ void put_last(const std::string& text, FILE* f) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     struct pollfd p = {fd, POLLOUT, 0};
+    const auto asked = Clock::now();
     const int ready = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0)));
     if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0 && left > 1 && Clock::now() - asked < std::chrono::milliseconds(left) / 2) {
+      // A poll that cannot wait (the page's console answers at once, ready
+      // or not): what is left is written as to any other file.
+      std::fputs(text.c_str() + i, f);
+      std::fflush(f);
+      return;
+    }
     if (ready <= 0 || (p.revents & POLLOUT) == 0) return;
     const ssize_t n = ::write(fd, text.data() + i, 1);
     if (n < 0 && errno == EINTR) continue;

@@ -55,12 +55,13 @@ cmake --build "$wasm" --target ondrivex
 mkdir -p "$out"
 rm -f "$out"/ondrivex.js  # an older build's, no longer read
 # The page is web/shell.html's markup with its style (web/page.css) and its
-# script inside it. The script is made of parts, each what one thing does,
-# joined in this order into one script with one scope (a part uses what the
-# parts before it define, and says at its top what it gives); the page shows
-# only window.ondrivex, its API (docs/web.md). The program's script goes
-# inside the page too (one request fewer); the page preloads the
-# WebAssembly, which the browser compiles as it arrives.
+# scripts inside it: web/head.js in its head, and at its end the rest, made
+# of parts, each what one thing does, joined in this order into one script
+# with one scope (a part uses what the parts before it define, and says at
+# its top what it gives); the page shows only window.ondrivex, its API
+# (docs/web.md). The program's script goes inside the page too (one request
+# fewer); the page preloads the WebAssembly, which the browser compiles as
+# it arrives.
 parts=(picture core glow png panel messages record share start beam offline)
 python3 - "$wasm"/ondrivex.html "$wasm"/ondrivex.js "$out"/index.html "${parts[@]/#/web/}" <<'PY'
 import sys
@@ -68,15 +69,18 @@ import re
 page, script = (open(p, encoding="utf-8").read() for p in sys.argv[1:3])
 out = sys.argv[3]
 own = "".join(open(p + ".js", encoding="utf-8").read() + "\n" for p in sys.argv[4:])
+head = open("web/head.js", encoding="utf-8").read()
 style = open("web/page.css", encoding="utf-8").read()
 tag = '<script async type="text/javascript" src="ondrivex.js"></script>'
 own_tag, style_tag = '<script src="page.js"></script>', '<link rel="stylesheet" href="page.css">'
-if page.count(tag) != 1 or page.count(own_tag) != 1 or "</script" in script + own:
+head_tag = '<script src="head.js"></script>'
+if page.count(tag) != 1 or page.count(own_tag) != 1 or page.count(head_tag) != 1 or "</script" in script + own + head:
     sys.exit("scripts/web.sh: the page's scripts cannot be put inside the page")
 if page.count(style_tag) != 1 or "</style" in style:
     sys.exit("scripts/web.sh: the page's style cannot be put inside the page")
 page = page.replace(style_tag, "<style>\n" + style + "</style>")
 page = page.replace(own_tag, '<script>\n"use strict";\n(() => {\n' + own + "})();\n</script>")
+page = page.replace(head_tag, '<script>\n"use strict";\n(() => {\n' + head + "})();\n</script>")
 # The page's own comments and indents are for its readers (web/):
 # its comments, the style's and the whole-line ones of its scripts go.
 page = re.sub(r"<!--.*?-->\n?", "", page, flags=re.S)

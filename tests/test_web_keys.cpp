@@ -1,6 +1,8 @@
 // The page's translation of browser key events to PC keystrokes.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "displays/web/web_keys.h"
 #include "run/key_script.h"
 
@@ -83,15 +85,21 @@ TEST(WebKeys, EachEventTypesWhatItsTokenTypes) {
 }
 
 TEST(WebKeys, ControlPauseIsTheBreakByKeyOrByCode) {
-  for (const auto& [key, code] : {std::pair{"Pause", "Pause"},
-                                  {"Cancel", "Pause"},
-                                  {"Cancel", "ScrollLock"},
-                                  {"Unidentified", "Pause"}}) {
-    const Translation t = key_down(key, code, CTRL);
+  for (const auto& [key, code, held] :
+       {std::tuple<const char*, const char*, unsigned>{"Pause", "Pause", CTRL},
+        {"Cancel", "Pause", CTRL},
+        {"Cancel", "ScrollLock", CTRL},
+        {"Unidentified", "Pause", CTRL},
+        {"b", "KeyB", CTRL},  // a keyboard without Pause
+        {"B", "KeyB", CTRL | SHIFT}}) {
+    const Translation t = key_down(key, code, held);
     EXPECT_EQ(t.action, Action::BREAK) << key << " " << code;
     EXPECT_FALSE(t.browser_too);
   }
   EXPECT_EQ(key_down("Pause", "Pause", 0).action, Action::NONE) << "Pause alone is nothing";
+  EXPECT_EQ(key_down("b", "KeyB", 0).action, Action::KEY) << "b alone types b";
+  EXPECT_EQ(key_down("b", "KeyB", CTRL | ALT).action, Action::NONE)
+      << "Ctrl+Alt+B is the browser's";
 }
 
 }  // namespace

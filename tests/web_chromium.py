@@ -225,7 +225,8 @@ def figure_height(path):
 
 def line_weights(path, x, y, w, h):
     """Along a 1-pixel-wide strip of a screenshot, each line crossed: its weight
-    (the sum of its brightness, in whole bright pixels) and its width."""
+    (the sum of its brightness, in whole bright pixels), its width and its
+    brightest pixel (of 255)."""
     r = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "Gray",
                         "-depth", "8", "gray:-"], capture_output=True)
     lines, run = [], []
@@ -233,7 +234,7 @@ def line_weights(path, x, y, w, h):
         if v > 8:
             run.append(v)
         elif run:
-            lines.append((sum(run) / 255, len(run)))
+            lines.append((sum(run) / 255, len(run), max(run)))
             run = []
     return lines
 
@@ -261,9 +262,14 @@ def even_lines(page, name, scale):
     for what, lines, s in (("rows", down, sy), ("columns", across, sx)):
         if len(lines) != (3 if what == "rows" else 1):
             bad.append(f"{len(lines)} {what} lines: {lines}")
-        for weight, width in lines:
+        for weight, width, peak in lines:
             if not (0.8 * s <= weight <= 1.2 * s + 0.1) or width > s + 2.5:
                 bad.append(f"a line of {what} weighs {weight:.2f} over {width} pixels at a scale of {s:.2f}")
+            # As sharp as the scale allows: area-correct scaling keeps at
+            # least s/2 of a line in its brightest pixel (from 1 to 2 pixels a
+            # page pixel; a bilinear blur at 1.83 keeps 197 of 255).
+            if 1 < s < 2 and peak < 255 * s / 2 - 6:
+                bad.append(f"a line of {what} peaks at {peak} at a scale of {s:.2f}")
     return bad
 
 
@@ -318,6 +324,178 @@ CONTRAST = """(() => {
   }
   return low;
 })()"""
+
+# Whether the end's message is on the screen whole: its box and its buttons
+# within the viewport, its words shown whole or scrolling.
+MESSAGE_FITS = """(() => {
+  const bad = [], vw = innerWidth, vh = innerHeight;
+  const off = (r) => r.left < -0.5 || r.top < -0.5 || r.right > vw + 0.5 || r.bottom > vh + 0.5;
+  const box = document.getElementById('ended'), words = document.getElementById('ended-words');
+  if (box.hidden) return ['no message'];
+  if (off(box.getBoundingClientRect())) bad.push('the box is off the screen');
+  for (const b of box.querySelectorAll('button, a')) {
+    if (!b.hidden && off(b.getBoundingClientRect())) bad.push(b.textContent + ' is off the screen');
+  }
+  if ((words.scrollHeight > words.clientHeight + 1 || words.scrollWidth > words.clientWidth + 1) &&
+      (getComputedStyle(words).overflowY !== 'auto' || words.tabIndex !== 0)) bad.push('the words are cut');
+  return bad;
+})()"""
+
+
+def axe_violations(page):
+    """axe-core's violations in the page as it is now."""
+    if not page.eval("typeof axe === 'object'"):
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "web/node_modules/axe-core/axe.min.js")) as f:
+            page.eval(f.read())
+    return page.eval("axe.run(document, { rules: { 'label-content-name-mismatch': { enabled: true } } })"
+                     ".then((r) => r.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target.join(' '))"
+                     ".join(', ')))", wait=True)
+
+
+def every_hand(page):
+    """15. The page for every hand: messages that fit, the live region, the
+    help at its top, the share box's focus, a replay's panel, an instant skip."""
+    ended = "document.getElementById('ended').innerText"
+    # The messages, as sentences, at the smallest sizes.
+    messages = [("?keys=%E2%98%83", "keys has no key \u2018\u2603\u2019 (U+2603): a key is a character"),
+                ("?87=%00&fps=5", "The address says 87=U+0000:"),
+                ("#keys=foo", "the link's run cannot be read (it has no key \u2018foo\u2019: a key is"),
+                ("#keys=%E2%98%83", "(it has no key \u2018\u2603\u2019 (U+2603): a key is"),
+                ("#keys=wait:x", "cannot be read ("),
+                ("?frames=0&keys=up", "frames must be a whole number"),
+                ("?phosphor=abc", "not \u2018abc\u2019"),
+                ("?keys=" + "x" * 400, "is longer than any key (a token has at most 32 characters)")]
+    for w, h in ((320, 568), (568, 320), (360, 740)):
+        page.view(w, h, 2, True)
+        for query, words in messages:
+            page.open(query)
+            page.until("ondrivex.exitCode !== null")
+            text = page.eval(ended) or ""
+            if (w, h) == (320, 568):
+                check(f"{query[:24]}: says it in a sentence", words in text and "line 1" not in text
+                      and not re.search(r"[\x00-\x1f]", text.replace("\n", "")), text)
+            fits = page.eval(MESSAGE_FITS)
+            check(f"{query[:24]} at {w}x{h}: the message fits, its buttons on the screen", fits == [], fits)
+            if query.startswith("?keys=xxx") and (w, h) == (320, 568):
+                check("axe-core: none with a long message on a small screen", axe_violations(page) == [],
+                      axe_violations(page))
+            if shots and query.startswith("?keys=xxx"):
+                snap(page, f"message-{w}x{h}")
+            elif shots and query == "?87=%00&fps=5":
+                snap(page, f"message-87-{w}x{h}")
+    # Held sideways, the picture has at least half the screen, the panel still whole.
+    for w, h in ((568, 320), (667, 375), (740, 360), (844, 390), (932, 430), (800, 480)):
+        page.view(w, h, 3, True)
+        page.open("?keys=wait:1000")
+        page.until("ondrivex.frame > 2")
+        share = page.eval("(() => { const r = document.getElementById('scope').getBoundingClientRect();"
+                          " return r.width * r.height / (innerWidth * innerHeight); })()")
+        check(f"{w}x{h}: the picture has half the screen or more", share >= 0.5, f"({share:.0%})")
+        layout = page.eval(LAYOUT, wait=True)
+        check(f"{w}x{h}: the panel is whole", layout == [], layout)
+        if (w, h) == (568, 320):
+            check("axe-core: none held sideways", axe_violations(page) == [], axe_violations(page))
+        if shots:
+            snap(page, f"sideways-{w}x{h}")
+    # Zoomed to 400% (a 1280 x 1024 window: 320 x 256 CSS pixels) the picture
+    # shows and every control can be reached, by scrolling; a larger default
+    # font is the measure of the texts.
+    page.view(320, 256, 4, False)
+    page.open("?keys=wait:1000")
+    page.until("ondrivex.frame > 2")
+    reach = """(() => { const off = [];
+      for (const b of document.querySelectorAll('#panel button')) {
+        if (b.getClientRects().length === 0) continue;  // folded away
+        b.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+        const r = b.getBoundingClientRect();
+        if (r.top < -0.5 || r.left < -0.5 || r.bottom > innerHeight + 0.5 || r.right > innerWidth + 0.5)
+          off.push(b.textContent);
+      }
+      scrollTo(0, 0);
+      return off; })()"""
+    canvas = page.eval("(() => { const r = document.getElementById('scope').getBoundingClientRect();"
+                       " return r.width * r.height / (innerWidth * innerHeight); })()")
+    check("at 320x256 the picture shows", canvas >= 0.3, f"({canvas:.0%} of the window)")
+    check("at 320x256 every control can be reached", page.eval(reach) == [], page.eval(reach))
+    if shots:
+        snap(page, "zoom-320x256")
+    page.tap("#fold")
+    check("at 320x256 unfolded, every control can be reached", page.eval(reach) == [], page.eval(reach))
+    check("axe-core: none zoomed to 400%", axe_violations(page) == [], axe_violations(page))
+    page.send("Page.setFontSizes", fontSizes={"standard": 24})
+    page.open("?keys=wait:1000")
+    sizes = "[...document.querySelectorAll('.control > span, #help p')].map((e) => getComputedStyle(e).fontSize)"
+    check("a larger default font is honoured", set(page.eval(sizes)) == {"18px", "21px"}, page.eval(sizes))
+    page.send("Page.setFontSizes", fontSizes={"standard": 16})
+    # A key's change is said; the help opens at its top; share gives the focus back.
+    page.view(568, 320, 2, True)
+    page.open()
+    page.until("ondrivex.frame > 3")
+    page.key("ArrowUp", "ArrowUp")
+    said = "document.getElementById('say').textContent"
+    check("a key's change is announced", page.until(f"{said} === 'vertical gain 105' || null", 5) is not None,
+          page.eval(said))
+    page.eval("document.getElementById('help-open').click()")
+    state = "[document.getElementById('help').scrollTop, document.activeElement.id]"
+    check("the help opens at its top, on its title", page.until(f"{state}.join() === '0,help-title' || null", 5)
+          is not None, page.eval(state))
+    check("the dialogs are dark", page.eval("getComputedStyle(document.getElementById('help')).colorScheme")
+          == "dark")
+    if shots:
+        snap(page, "help-568x320")
+    page.key("Escape", "Escape", vk=27)
+    page.view(1000, 900, 1, False)
+    page.eval("document.getElementById('share').click()")
+    page.until("document.getElementById('share-box').open", 5)
+    page.key("Escape", "Escape", vk=27)
+    check("closing the share box gives the focus back to share", page.until(
+        "!document.getElementById('share-box').open && document.activeElement.id === 'share' || null", 5)
+        is not None, page.eval("document.activeElement.id"))
+    # The break without a Pause key: Ctrl+B, and the help's button; Ctrl+C still types Ctrl+C.
+    page.open()
+    page.until("ondrivex.frame > 3")
+    page.key("c", "KeyC", modifiers=2)
+    check("Ctrl+C types ctrl-c", page.until("ondrivex.keyLog().includes('ctrl-c') || null", 5) is not None
+          and page.eval("ondrivex.exitCode") is None, page.eval("ondrivex.keyLog()"))
+    page.key("b", "KeyB", modifiers=2)
+    check("Ctrl+B is the break: ^C, exit 255", page.until("ondrivex.exitCode === 255") is True
+          and page.eval("ondrivex.output") == "^C\n", page.eval("ondrivex.output"))
+    page.open()
+    page.until("ondrivex.frame > 3")
+    page.eval("document.getElementById('help-open').click()")
+    page.click("#break")
+    check("the help's break button is the break", page.until("ondrivex.exitCode === 255") is True
+          and not page.eval("document.getElementById('help').open"))
+    # A first visit, to the folder's address (a new origin: a server of its
+    # own), fetches the page once, its service worker's copy included.
+    first = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=first.serve_forever, daemon=True).start()
+    try:
+        served.clear()
+        page.send("Page.navigate", url=f"http://127.0.0.1:{first.server_address[1]}/")
+        kept = page.until("navigator.serviceWorker.ready.then(() => caches.keys())"
+                          ".then((k) => k.some((n) => n.startsWith('ondrivex ')) || null)", 30)
+        pages = [p for p in served if p in ("/", "/index.html")]
+        check("a first visit fetches the page once", kept is True and pages == ["/"], (kept, served))
+    finally:
+        first.shutdown()
+        first.server_close()
+    # During a replay a panel press is said, not lost; skipping an hour's run is at once.
+    page.view(1000, 900, 1, False)
+    page.open("#keys=wait:252000%20esc")
+    page.until("ondrivex.frame > 3")
+    page.click("button[data-key='up']")
+    told = "document.getElementById('told').textContent"
+    check("a panel press in a replay says the replay has the panel",
+          (page.eval(told) or "").startswith("The shared run is replaying"), page.eval(told))
+    page.eval("document.getElementById('skip').click()")
+    start = time.time()
+    done = page.until("ondrivex.exitCode === 0", 60)
+    took = time.time() - start
+    print(f"web: an hour's replay (252,000 frames) skipped to its end in {took:.2f} s")
+    # A generous bound, for a loaded machine: one present a frame took minutes.
+    check("an hour's replay skips to its end at once", done is True and took < 30, f"({took:.1f} s)")
+
 
 try:
     port = None
@@ -473,9 +651,12 @@ try:
                  "full screen", "keys and help", "sound: hear the trace", "glow: the phosphor's afterglow",
                  "rec: record a GIF", "share a link to this run"):
         check(f"a button named '{name}'", ("button", name) in named)
-    for name in ("VERTICAL GAIN", "HORIZONTAL GAIN", "FREQUENCY", "SWEEP STEP", "PHASE DRIFT", "POWER",
-                 "PICTURE"):
-        check(f"a group named '{name}'", ("group", name) in named)
+    groups = {value for role, value in named if role == "group"}
+    for name, value in (("VERTICAL GAIN", "100"), ("HORIZONTAL GAIN", "100"), ("FREQUENCY", "\u00d71"),
+                        ("SWEEP STEP", "10\u00b0"), ("PHASE DRIFT", "5\u00b0"), ("POWER", None),
+                        ("PICTURE", None)):
+        full = name + (" " + value if value else "")
+        check(f"a group named '{full}', its value with its name", full in groups, groups)
     check("texts and borders stand out", page.eval(CONTRAST) == [], page.eval(CONTRAST))
 
     # 6. The break, the missing coprocessor and bad queries, in the page's words.
@@ -521,6 +702,8 @@ try:
     page.open(page_url({"keys": "up", "frames": 3, "fps": 0}), url="file://" + os.path.abspath(page_dir) +
               "/index.html")
     check("the page runs from file://", page.until("ondrivex.exitCode === 0") is True)
+    time.sleep(0.3)  # a refused fetch is told a moment later
+    check("from file://, no error in the console", page.faults() == [], page.faults())
     page.open(url="file://" + os.path.abspath(page_dir) + "/index.html")
     page.until("ondrivex.frame > 2")
     page.click("#sound")
@@ -558,9 +741,8 @@ try:
     page.send("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
     page.send("Emulation.setScriptExecutionDisabled", value=True)
     page.send("Page.navigate", url=base)
-    time.sleep(0.5)
-    check("without JavaScript the page says so",
-          "needs JavaScript" in (page.eval("document.body.innerText") or ""))
+    check("without JavaScript the page says so", page.until(  # once the page has come
+        "document.body && document.body.innerText.includes('needs JavaScript') || null", 10) is True)
     if shots:
         snap(page, "no-script")
     page.send("Emulation.setScriptExecutionDisabled", value=False)
@@ -669,7 +851,7 @@ try:
     check("PNG is named by the time", re.fullmatch(r"ondrivex-\d{8}-\d{6}\.png", page.eval("ondrivex.pngName") or ""),
           page.eval("ondrivex.pngName"))
     with open(f"{work}/shown.png", "wb") as f:
-        f.write(base64.b64decode(page.eval("ondrivex.shownPng()").split(",", 1)[1]))
+        f.write(base64.b64decode(page.eval("ondrivex.shownPng()", wait=True).split(",", 1)[1]))
     subprocess.run([native, "--backend", "headless", "--keys", "up left", "--frames", "4", "--as-shown",
                     "--screenshot", f"{work}/shown-native.png"], check=True)
     d = differing_pixels(f"{work}/shown.png", f"{work}/shown-native.png")
@@ -692,8 +874,23 @@ try:
     check("screenshot() says the page's pixel shape, 48:35",
           pixel_shape(page.eval("ondrivex.screenshot()", wait=True)) == [(48, 35, 0, True)],
           pixel_shape(page.eval("ondrivex.screenshot()", wait=True)))
-    check("PNG says its pixels are square", pixel_shape(page.eval("ondrivex.shownPng()")) == [(1, 1, 0, True)],
-          pixel_shape(page.eval("ondrivex.shownPng()")))
+    check("PNG says its pixels are square",
+          pixel_shape(page.eval("ondrivex.shownPng()", wait=True)) == [(1, 1, 0, True)],
+          pixel_shape(page.eval("ondrivex.shownPng()", wait=True)))
+    # Of the native PNGs' kind (IHDR's colour type and bits: a palette where
+    # the colours fit one, else RGB), near the native file's size; no alpha.
+    native_png = open(f"{work}/shown-native.png", "rb").read()
+    for what, url, native_file in (("PNG", "ondrivex.shownPng()", native_png),
+                                   ("screenshot()", "ondrivex.screenshot()", None)):
+        png = base64.b64decode(page.eval(url, wait=True).split(",", 1)[1])
+        if native_file is None:
+            subprocess.run([native, "--backend", "headless", "--keys", "up left", "--frames", "4",
+                            "--screenshot", f"{work}/page-native.png"], check=True)
+            native_file = open(f"{work}/page-native.png", "rb").read()
+        print(f"web: {what} writes {len(png)} bytes, colour type {png[25]} at {png[24]} bits;"
+              f" the native file {len(native_file)}, type {native_file[25]} at {native_file[24]} bits")
+        check(f"{what} is of the native PNG's kind", png[24:26] == native_file[24:26]
+              and len(png) < 1.5 * len(native_file), (png[24:26], len(png), len(native_file)))
 
     # The beam at 1920 x 1080: its frame rate, a figure as above.
     page.view(1920, 1080, 1, False)
@@ -717,6 +914,10 @@ try:
           page.eval("ondrivex.soundState()"))
     check("the sound button shows it is on",
           page.eval("document.getElementById('sound').getAttribute('aria-pressed')") == "true")
+    # Headless Chromium has no audio output device, and lists none: the page says so.
+    told = "(() => { const t = document.getElementById('told'); return t.hidden ? '' : t.textContent; })()"
+    check("no audio output device: the page says so", (page.until(f"{told} || null", 5) or "").startswith(
+        "No sound: the browser reports no audio output device"), page.eval(told))
     page.eval("ondrivex.tapSound()")
     check("the worklet plays 40 walks", page.until("ondrivex.soundTap.length >= 2 * 960 * 40", 20) is True,
           f"({page.eval('ondrivex.soundTap.length')} samples, {page.eval('ondrivex.frame')} frames)")
@@ -972,7 +1173,7 @@ try:
     page.until("ondrivex.exitCode !== null")
     recorded = page.until("ondrivex.recorded()")
     with open(f"{work}/recorded-end.png", "wb") as f:
-        f.write(base64.b64decode(page.eval("ondrivex.shownPng()").split(",", 1)[1]))
+        f.write(base64.b64decode(page.eval("ondrivex.shownPng()", wait=True).split(",", 1)[1]))
     check("the recording is named like a screenshot",
           re.fullmatch(r"ondrivex-\d{8}-\d{6}\.gif", page.eval("ondrivex.recordedName()") or ""))
     with open(f"{work}/recorded.gif", "wb") as f:
@@ -1114,6 +1315,8 @@ try:
     finally:
         serve.kill()
         serve.wait()
+
+    every_hand(page)
 
     # 13. Installable, and offline once visited; a new build replaces the old files.
     page.send("Emulation.clearDeviceMetricsOverride")

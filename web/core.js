@@ -13,14 +13,19 @@ let lastError = "";
 // What tests and scripts read: see docs/web.md ("The script API").
 const api = window.ondrivex = {
   exitCode: null, output: "", frame: 0, failure: null,
-  screenshot: () => Promise.resolve(pngOf(image)),
+  screenshot: () => pngOf(image),
   renderer: picture.kind,  // how the screen is drawn: "webgl", or "2d" where WebGL is missing
   loseContext: (ms) => picture.lose(ms),  // WebGL: the context lost, and back after ms (for tests)
   // What the screen draws from: the page, or its afterglow (640 x 350), or the beam's picture.
-  pictureSource: () => Promise.resolve(pngOf((beam.on() && beam.picture()) || (glow.on() ? glow.picture : image))),
-  // A key script token, as a panel button types it; none while a shared run replays.
+  pictureSource: () => pngOf((beam.on() && beam.picture()) || (glow.on() ? glow.picture : image)),
+  // A key script token, as a panel button types it; none while a shared run replays (said).
   type: (token) => {
-    if (running && !share.replaying(api.frame + 1)) Module.ccall("ondrivex_type", "number", ["string"], [token]);
+    if (!running) return;
+    if (share.replaying(api.frame + 1)) {
+      tell("The shared run is replaying: the panel is yours once it is over, or skipped.");
+    } else {
+      Module.ccall("ondrivex_type", "number", ["string"], [token]);
+    }
   },
 };
 

@@ -1,4 +1,5 @@
-// The page's script: the phosphor's afterglow (glow).
+// The page's script: the phosphor's afterglow (glow), and the page shown once
+// an animation frame (shown).
 
 // The phosphor's afterglow (?phosphor=MS, the glow button): the C++ side
 // fades the picture by the real time between frames, as the window's
@@ -30,5 +31,38 @@ const glow = (() => {
       for (let i = 0; i < d.length; i += 4) { const b = d[i]; d[i] = d[i + 2]; d[i + 2] = b; }
       picture.all(glowing);
     },
+  };
+})();
+
+// What the program presents, shown once an animation frame: the frames run
+// in one (many, unpaced or skipping a replay) change the same page, and only
+// the last is ever seen. The rows changed since the page was last shown, and
+// the afterglow's newest picture, wait for the end of the animation frame's
+// task (a microtask), or for the run's end (now).
+const shown = (() => {
+  const NONE = -1;
+  let ptr = 0, first = H, last = 0, glowing = NONE, due = false;
+  function show() {
+    due = false;
+    if (first < last) {
+      image.data.set(new Uint8Array(Module.HEAPU8.buffer, ptr + first * W * 4, (last - first) * W * 4),
+                     first * W * 4);
+      // The page's 0xAARRGGBB words are B, G, R, A bytes: swap to R, G, B, A.
+      const d = image.data;
+      for (let i = first * W * 4; i < last * W * 4; i += 4) { const b = d[i]; d[i] = d[i + 2]; d[i + 2] = b; }
+    }
+    if (glowing !== NONE) glow.show(glowing);
+    else if (first < last && !glow.on() && !beam.on()) picture.rows(image, first, last);  // only the rows that changed
+    first = H; last = 0; glowing = NONE;
+  }
+  const soon = () => { if (!due) { due = true; queueMicrotask(show); } };
+  return {
+    rows(at, from, to) {
+      if (from >= to) return;
+      ptr = at; first = Math.min(first, from); last = Math.max(last, to);
+      soon();
+    },
+    glow(at) { glowing = at; soon(); },
+    now() { if (due) show(); },
   };
 })();

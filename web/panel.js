@@ -20,12 +20,20 @@ for (const b of document.querySelectorAll("button")) tooltip(b);
 // frequency factor, the sweep step and the phase drift a frame in degrees.
 const DEGREE = Math.PI / 180;
 const number = (v) => String(Math.round(v * 100) / 100);
+// A change after the first is said, as "vertical gain 105" (each group's
+// name says its value too, for a button focused in it).
+let settingsShown = false;
 function settings(sy, sx, freq, fs, speed) {
-  $("v-vertical").textContent = number(sy);
-  $("v-horizontal").textContent = number(sx);
-  $("v-frequency").textContent = "\u00d7" + number(freq);
-  $("v-sweep").textContent = fs + "\u00b0";
-  $("v-drift").textContent = number(speed / DEGREE) + "\u00b0";
+  const now = { vertical: number(sy), horizontal: number(sx), frequency: "\u00d7" + number(freq),
+                sweep: fs + "\u00b0", drift: number(speed / DEGREE) + "\u00b0" };
+  const changed = [];
+  for (const [name, value] of Object.entries(now)) {
+    if ($("v-" + name).textContent === value) continue;
+    $("v-" + name).textContent = value;
+    changed.push($("g-" + name).textContent.toLowerCase() + " " + value);
+  }
+  if (settingsShown && changed.length) say(changed.join(", "));
+  settingsShown = true;
 }
 
 
@@ -78,14 +86,17 @@ window.addEventListener("blur", release);
 
 
 // PNG: the picture as shown (640 x 480, as --as-shown and F12 write it),
-// made by the program (output/as_shown.cpp, through output/page_recorder.cpp).
+// made by the program (output/as_shown.h, through output/page_recorder.cpp).
+// The picture is the one at the press; its file is offered once encoded.
 api.shownPng = () => {
   const ptr = Module.ccall("ondrivex_shown_picture", "number", [], []);
   return pngOf(new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, ptr, 640 * 480 * 4).slice(), 640, 480));
 };
-$("png").addEventListener("click", () => {
+$("png").addEventListener("click", async () => {
   const a = document.createElement("a");
-  a.href = api.shownPng(); a.download = api.pngName = dated(".png"); a.click();
+  a.download = api.pngName = dated(".png");
+  a.href = await api.shownPng();
+  a.click();
 });
 // Full screen is the whole page, so the panel stays on a phone.
 const root = document.documentElement;
@@ -106,7 +117,17 @@ const fullChanged = () => {
 };
 document.addEventListener("fullscreenchange", fullChanged);
 document.addEventListener("webkitfullscreenchange", fullChanged);
-$("help-open").addEventListener("click", () => $("help").showModal());
+// The break from the help, for a keyboard without Pause and a touch screen.
+$("break").addEventListener("click", () => {
+  $("help").close();
+  api.type("ctrl-break");
+});
+// The help opens at its top, its title focused (a short screen shows its start).
+$("help-open").addEventListener("click", () => {
+  $("help").showModal();
+  $("help-title").focus();
+  $("help").scrollTop = 0;
+});
 // On the narrowest screens the PICTURE group and the knobs take turns.
 $("fold").addEventListener("click", () => {
   const open = document.body.classList.toggle("unfolded");

@@ -1,13 +1,21 @@
-// The page's script: the renderers (pictureOn). The picture on the screen, drawn as the window draws it: the page scaled by
-// the largest whole numbers that fit (nearest neighbour), then by one smooth
-// step to the picture's device pixels (bilinear), so that every line of one
-// page pixel keeps one weight at any size and only its edges blend. One
-// WebGL pass does both; where WebGL is missing (or software), a 2D canvas
-// holds the prescaled page and the browser makes the smooth step.
+// The page's script: the renderers (pictureOn). The picture on the screen,
+// drawn as the window draws it: the page scaled by the largest whole numbers
+// that fit (nearest neighbour), then by one smooth step to the picture's
+// device pixels (bilinear), so that every line of one page pixel keeps one
+// weight at any size and only its edges blend; below two device pixels a page
+// pixel, by two, then smoothly down. One WebGL pass does both; where WebGL is
+// missing (or software), a 2D canvas holds the prescaled page and the browser
+// makes the smooth step.
 function pictureOn(canvas, W, H) {
   const MAX_PRESCALE = 4;  // as the window's
   // Along one axis, a page of n pixels shown on m: the whole-number prescale.
   const prescale = (n, m) => Math.max(1, Math.min(MAX_PRESCALE, Math.floor(m / n)));
+  // On the screen, a page pixel of less than two device pixels (a phone at 3x:
+  // 1.83) is prescaled by 2 and scaled down smoothly: a line keeps most of its
+  // brightness (243 of 255 or more at 1.83, where one bilinear step gave 197) and
+  // still one weight. (The picture as shown for the PNG keeps the whole-number
+  // rule, as --as-shown.)
+  const onScreen = (n, m) => (m > n && m < 2 * n ? 2 : prescale(n, m));
   const VERTEX = `attribute vec2 corner; varying vec2 at;
     void main() { at = vec2(corner.x, 1.0 - corner.y); gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0); }`;
   // Within 0.5 - 0.5/k of a page pixel's centre the prescaled picture is that
@@ -72,7 +80,7 @@ function pictureOn(canvas, W, H) {
     }
     const scales = () => {
       const w = canvas.width, h = canvas.height;
-      gl.uniform2f(k, prescale(W, w), prescale(H, h));
+      gl.uniform2f(k, onScreen(W, w), onScreen(H, h));
       gl.uniform2f(spread, w < W ? W / w / 4 : 0, h < H ? H / h / 4 : 0);
     };
     const draw = () => {
@@ -151,7 +159,7 @@ function pictureOn(canvas, W, H) {
     return {
       kind: "2d",
       size(w, h) {
-        const x = prescale(W, w), y = prescale(H, h);
+        const x = onScreen(W, w), y = onScreen(H, h);
         if (x === kx && y === ky && canvas.width === W * kx) return;
         kx = x; ky = y;
         canvas.width = W * kx; canvas.height = H * ky;

@@ -125,6 +125,8 @@ function showShare(text, url) {
   $("share-title").textContent = text;
   $("share-link").hidden = url === null;
   $("share-link").value = url || "";
+  // Closed, the box gives the focus back to what had it: share.
+  $("share").focus();
   $("share-box").showModal();
   if (url !== null) { $("share-link").focus(); $("share-link").select(); }
   say(text);
@@ -149,6 +151,5 @@ $("share").addEventListener("click", async () => {
   } catch (e) { /* not allowed here: shown to copy */ }
   showShare(copied ? "The link to this run is copied:" : "The link to this run (copy it):", url);
 });
-$("share-box").addEventListener("close", () => canvas.focus());
 // A share link followed from this page: a run of its own.
 window.addEventListener("hashchange", () => location.reload());

@@ -70,6 +70,22 @@ registerProcessor("beam", Beam);`;
     node.port.onmessage = (e) => { for (const v of e.data) api.soundTap.push(v); };
     if (tap) node.port.postMessage("tap");
     node.connect(context.destination);
+    // A device lost as it plays (unplugged, taken by another program).
+    context.addEventListener("error", () => api.tell("No sound: the audio output went away. The picture goes on."));
+  }
+
+  // Where the browser lists the audio outputs to choose from (it can move a
+  // context to one of them), a list without one means no output device: the
+  // sound plays to nothing, and the page says so, as the native program
+  // does. (Other browsers list outputs only with a permission.)
+  async function noDevice() {
+    if (!("setSinkId" in AudioContext.prototype) || !navigator.mediaDevices ||
+        !navigator.mediaDevices.enumerateDevices) return false;
+    try {
+      return !(await navigator.mediaDevices.enumerateDevices()).some((d) => d.kind === "audiooutput");
+    } catch (e) {
+      return false;
+    }
   }
 
   function label() { button.setAttribute("aria-pressed", String(on)); }
@@ -77,8 +93,12 @@ registerProcessor("beam", Beam);`;
     on = !on;
     label();
     try {
-      if (on && context === null) await start();
+      const first = on && context === null;
+      if (first) await start();
       if (on) await context.resume(); else if (context) await context.suspend();
+      if (first && await noDevice()) {
+        api.tell("No sound: the browser reports no audio output device. The picture goes on.");
+      }
     } catch (e) {
       on = false;
       label();

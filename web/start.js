@@ -56,15 +56,8 @@ window.Module = {
       "blocker or a security setting may stop it."),
   ondrivex: {
     open() { running = true; fit(); canvas.focus(); },
-    present(ptr, first, last) {
-      if (first < last) {
-        image.data.set(new Uint8Array(Module.HEAPU8.buffer, ptr + first * W * 4, (last - first) * W * 4),
-                       first * W * 4);
-        // The page's 0xAARRGGBB words are B, G, R, A bytes: swap to R, G, B, A.
-        const d = image.data;
-        for (let i = first * W * 4; i < last * W * 4; i += 4) { const b = d[i]; d[i] = d[i + 2]; d[i + 2] = b; }
-        if (!glow.on() && !beam.on()) picture.rows(image, first, last);  // only the rows that changed
-      }
+    present(ptr, first, last) { shown.rows(ptr, first, last); },
+    frame() {
       gif.tick();
       if (api.frame === 0) {
         $("loading").hidden = true; $("png").disabled = false; $("share").disabled = false;
@@ -79,12 +72,13 @@ window.Module = {
     recording: () => gif.on(),
     gifBytes(bytes) { gif.bytes(bytes); },
     gifDone(ok, error) { gif.done(ok, error); },
-    glow(ptr) { glow.show(ptr); },
+    glow(ptr) { shown.glow(ptr); },
     beam: () => beam.size(),
     beamShow(ptr, w, h, first, last) { beam.show(ptr, w, h, first, last); },
-    close() { running = false; },
+    close() { shown.now(); running = false; },
     ended(code) {
       if (api.exitCode !== null) return;
+      shown.now();
       running = false;
       release();
       keysOff();

@@ -38,6 +38,12 @@ EM_JS(void, page_open, (), { Module.ondrivex.open(); });
 EM_JS(void, page_present, (const uint32_t* rgba, int first, int last), {
   Module.ondrivex.present(rgba, first, last);
 });
+// A frame has run; its page is shown with the last of the animation frame's
+// (ondrivex_show, once the frames in the browser's turn are done).
+EM_JS(void, page_frame, (int show_soon), {
+  Module.ondrivex.frame();
+  if (show_soon) queueMicrotask(() => Module._ondrivex_show());
+});
 EM_JS(void, page_close, (), { Module.ondrivex.close(); });
 // The Sound button (web/sound.js): whether it is on, and one frame's walk to play.
 EM_JS(int, page_sound_on, (), { return Module.ondrivex.soundOn && Module.ondrivex.soundOn() ? 1 : 0; });
@@ -78,16 +84,26 @@ class Web final : public run::Display {
     return run::Opened::taken();
   }
 
+  // Many frames run in one of the browser's turns (unpaced, or a replay
+  // skipped to its end) and only the last is seen: the page is made RGBA and
+  // handed on once a turn, but for the beam, the afterglow and the sound,
+  // which take every frame's.
   void present(const run::Frame& frame) override {
-    const PageView& page = frame.page;
-    const Dirty changed = rgba_.update(page);
-    page_present(rgba_.pixels(), changed.y0, changed.y1);
     if (!panel_shown_ || frame.panel != panel_) {  // only changes reach the page
       panel_ = frame.panel;
       panel_shown_ = true;
       page_settings(panel_.sy, panel_.sx, panel_.freq, panel_.fs, panel_.speed);
     }
-    if (!beam(page)) glow();
+    int beam_w = 0, beam_h = 0;
+    const bool every = page_beam_size(&beam_w, &beam_h) != 0 || phosphor_ != nullptr ||
+                       page_phosphor_ms() > 0 || (page_sound_on() && beam_ != nullptr);
+    const bool soon = !every && !due_;
+    due_ = !every;
+    shown_ = frame.page;
+    page_frame(soon ? 1 : 0);
+    if (!every) return;
+    show();
+    if (!beam(frame.page)) glow();
     if (page_sound_on() && beam_ != nullptr) {  // the same walk as --wav writes
       walk_.clear();
       signal_.frame(beam_->shown(), beam_->center(), walk_);
@@ -101,8 +117,19 @@ class Web final : public run::Display {
     return input;
   }
 
+  // The last page presented, now.
+  void show() {
+    due_ = false;
+    const Dirty changed = rgba_.update(shown_);
+    page_present(rgba_.pixels(), changed.y0, changed.y1);
+  }
+  static void show_due() {
+    if (open_ != nullptr && open_->due_) open_->show();
+  }
+
   void close() override {
     if (open_ != this) return;
+    show_due();
     open_ = nullptr;
     pressed_.clear();
     page_close();
@@ -156,6 +183,8 @@ class Web final : public run::Display {
 
   static inline Web* open_ = nullptr;
   PageToRgba rgba_;
+  PageView shown_{};
+  bool due_ = false;  // shown_ is still to be shown
   std::vector<Press> pressed_;
   sound::Signal signal_{0};
   const run::Beam* beam_ = nullptr;  // the run's, for the sound
@@ -185,6 +214,9 @@ const Maker& web_maker() {
 
 // What the page's script calls, between frames.
 extern "C" {
+
+// The page of the turn's last frame, shown (page_frame asks for it).
+EMSCRIPTEN_KEEPALIVE void ondrivex_show() { displays::Web::show_due(); }
 
 // A key event; true when the page should keep the browser from acting on it.
 EMSCRIPTEN_KEEPALIVE int ondrivex_key_down(const char* key, const char* code, unsigned modifiers) {

@@ -62,9 +62,11 @@ Translation key_down(std::string_view key, std::string_view code, unsigned modif
   }
   if ((modifiers & (ALT | META)) != 0) return NOTHING;  // the browser's and the desktop's
   if ((modifiers & CTRL) != 0) {
-    // Ctrl + a letter: its control character, as in the window and the
-    // terminal. The browser keeps its shortcuts, all but Ctrl+C's copy.
+    // Ctrl+B: the break where the keyboard has no Pause (most laptops, a
+    // Mac's). Ctrl + another letter: its control character, as in the window
+    // and the terminal. The browser keeps its shortcuts, all but Ctrl+C's copy.
     const int n = ctrl_letter_index(key, code);
+    if (n == 'b' - 'a') return {Action::BREAK, {0, 0}, false};
     if (n < 0) return NOTHING;
     return typed(keys::ctrl_letter(n), keys::ctrl_letter(n) != keys::CTRL_C);
   }
