@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct SixelCanvas {
   std::vector<int> pixels;
   int images = 0;
   int last_width = 0, last_height = 0, last_row = 0, last_col = 0;
+  // Pixels drawn in a colour register that their image did not define (a
+  // terminal would draw them in whatever the register last held).
+  int undefined = 0;
 
   SixelCanvas(int cols, int rows, int cell_w, int cell_h)
       : cw(cell_w),
@@ -71,6 +75,7 @@ struct SixelCanvas {
   void image(const std::string& s, int x0, int y0) {
     ++images;
     int x = 0, y = 0, colour = 0;
+    std::set<int> defined;
     size_t i = 0;
     const auto number = [&] {
       int n = 0;
@@ -86,6 +91,7 @@ struct SixelCanvas {
         last_height = number();
       } else if (c == '#') {
         colour = number();
+        if (i < s.size() && s[i] == ';') defined.insert(colour);
         while (i < s.size() && s[i] == ';') ++i, number();  // a definition
       } else if (c == '$') {
         x = 0;
@@ -102,6 +108,7 @@ struct SixelCanvas {
               ASSERT_LT(px, width);
               ASSERT_LT(py, height);
               pixels[static_cast<size_t>(py) * width + px] = colour;
+              undefined += defined.count(colour) == 0;
             }
           }
         }
@@ -235,6 +242,7 @@ TEST(PixelScreen, SixelChangesLeaveTheWholePicture) {
     changes.encode(page, out);
     if (f == 0) first_bytes = out.size();
     terminal.feed(out);
+    EXPECT_EQ(terminal.undefined, 0) << "frame " << f << ": colours used but not defined";
     PixelScreen whole(xterm_caps(), Symbols::SIXEL);
     whole.resize(cols, rows, cols * cw, rows * ch);
     std::string all;
@@ -264,6 +272,98 @@ TEST(PixelScreen, SixelChangesLeaveTheWholePicture) {
   out.clear();
   changes.encode({last.data(), &other}, out);
   EXPECT_NE(out.find("#10;2;100;0;0"), std::string::npos);
+}
+
+// Each image defines every colour it draws, down to the bottom of its last
+// band: a change just above a white line in the same band of six rows
+// draws the white again, in an image of its own.
+TEST(PixelScreen, EveryImageDefinesTheColoursItDraws) {
+  std::vector<uint8_t> pixels(pc::PAGE_BYTES, 0);
+  for (int x = 0; x < pc::PAGE_WIDTH; ++x) pixels[pc::pixel_offset(x, 200)] = pc::WHITE;
+  PixelScreen s(xterm_caps(), Symbols::SIXEL);
+  const int cols = 100, rows = 30, cw = 10, ch = 20;
+  s.resize(cols, rows, cols * cw, rows * ch);  // 772 x 579: a device row a page row and more
+  SixelCanvas terminal(cols, rows, cw, ch);
+  std::string out;
+  s.encode({pixels.data(), &pc::DEFAULT_PALETTE}, out);
+  terminal.feed(out);
+  for (int y = 188; y < 200; ++y) {  // each page row above the line, in turn
+    pixels[pc::pixel_offset(400, y)] = pc::LIGHTGREEN;
+    if (y > 188) pixels[pc::pixel_offset(400, y - 1)] = 0;
+    out.clear();
+    s.encode({pixels.data(), &pc::DEFAULT_PALETTE}, out);
+    const int before = terminal.undefined;
+    terminal.feed(out);
+    EXPECT_EQ(terminal.undefined, before) << "a change at page row " << y;
+  }
+  EXPECT_EQ(terminal.images, 13);
+}
+
+// The image stands in the middle of the text area above the bottom row, to
+// the cell: as much room on the left as on the right, above as below.
+TEST(PixelScreen, TheImageIsCentredInItsArea) {
+  const auto pages = scope_frames(1);
+  const pc::PageView page{pages[0].data(), &pc::DEFAULT_PALETTE};
+  const struct {
+    int cols, rows, cw, ch;
+  } cases[] = {{200, 30, 8, 16}, {80, 60, 10, 20}, {100, 30, 10, 20}, {41, 60, 7, 15}};
+  const std::regex sixel("\x1b\\[(\\d+);(\\d+)H\x1bP[0-9;]*q\"1;1;(\\d+);(\\d+)");
+  const std::regex kitty("\x1b\\[(\\d+);(\\d+)H\x1b_Ga=T,[^;]*s=(\\d+),v=(\\d+)");
+  for (const Symbols kind : {Symbols::SIXEL, Symbols::KITTY}) {
+    for (const auto& c : cases) {
+      PixelScreen s(xterm_caps(), kind);
+      s.resize(c.cols, c.rows, c.cols * c.cw, c.rows * c.ch);
+      std::string out;
+      s.encode(page, out);
+      std::smatch m;
+      const std::string at = std::string(kind == Symbols::SIXEL ? "sixel " : "kitty ") +
+                             std::to_string(c.cols) + "x" + std::to_string(c.rows);
+      ASSERT_TRUE(std::regex_search(out, m, kind == Symbols::SIXEL ? sixel : kitty)) << at;
+      const int left = (std::stoi(m[2]) - 1) * c.cw, top = (std::stoi(m[1]) - 1) * c.ch;
+      const int right = c.cols * c.cw - left - std::stoi(m[3]);
+      const int bottom = (c.rows - 1) * c.ch - top - std::stoi(m[4]);
+      EXPECT_TRUE(right >= left && right - left < 2 * c.cw) << at << ": " << left << " | " << right;
+      EXPECT_TRUE(bottom >= top && bottom - top < 2 * c.ch) << at << ": " << top << " | " << bottom;
+    }
+  }
+}
+
+// The kitty escapes as the terminal puts them together: every chunk but
+// the last says m=1, the last m=0, none longer than 4096, the keys in the
+// first; whatever the data's length, at the chunk's size and around it.
+TEST(PixelScreen, KittyChunksEndWithTheLastAtAnyLength) {
+  for (const size_t n : {1u, 4095u, 4096u, 4097u, 8191u, 8192u, 8193u, 12289u}) {
+    std::string data(n, 'A');
+    for (size_t i = 0; i < n; ++i) data[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"[i * 7 % 32];
+    std::string out;
+    displays::kitty_chunks("a=T,f=24,i=5", data, out);
+    // The terminal's side: escapes read one by one.
+    std::string got;
+    int chunks = 0, images = 0;
+    bool open = false;
+    const std::regex chunk("\x1b_G([^;]*);([^\x1b]*)\x1b\\\\");
+    size_t end = 0;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), chunk);
+         it != std::sregex_iterator(); ++it) {
+      const std::string keys = (*it)[1], payload = (*it)[2];
+      EXPECT_EQ(static_cast<size_t>(it->position()), end) << n << ": nothing between escapes";
+      end = static_cast<size_t>(it->position() + it->length());
+      EXPECT_EQ(keys.starts_with("a=T,f=24,i=5,"), chunks == 0) << n << " chunk " << chunks;
+      EXPECT_LE(payload.size(), 4096u) << n;
+      EXPECT_FALSE(images > 0) << n << ": a chunk after the last";
+      ++chunks;
+      got += payload;
+      const bool more = keys.ends_with("m=1");
+      EXPECT_TRUE(more || keys.ends_with("m=0")) << keys;
+      open = more;
+      if (!more) ++images;
+    }
+    EXPECT_EQ(end, out.size()) << n;
+    EXPECT_FALSE(open) << n << ": the last chunk must say m=0";
+    EXPECT_EQ(images, 1) << n;
+    EXPECT_EQ(chunks, static_cast<int>((n + 4095) / 4096)) << n;
+    EXPECT_TRUE(got == data) << n;
+  }
 }
 
 // Kitty: the whole image, compressed, under one number with one placement;

@@ -253,17 +253,25 @@ void PixelScreen::write_kitty(const Palette& palette, std::string& out) const {
   std::string data;
   base64(packed.data(), size, data);
   caps_.move(top_, left_, out);
-  for (size_t at = 0; at < data.size(); at += KITTY_CHUNK) {
+  kitty_chunks("a=T,f=24,o=z,s=" + std::to_string(width_) + ",v=" + std::to_string(height_) +
+                   ",i=" + std::to_string(KITTY_IMAGE) + ",p=1,q=2,C=1",
+               data, out);
+}
+
+void kitty_chunks(std::string_view keys, std::string_view data, std::string& out) {
+  size_t at = 0;
+  do {
     const bool more = at + KITTY_CHUNK < data.size();
     out += "\x1b_G";
     if (at == 0) {
-      out += "a=T,f=24,o=z,s=" + std::to_string(width_) + ",v=" + std::to_string(height_) +
-             ",i=" + std::to_string(KITTY_IMAGE) + ",p=1,q=2,C=1,";
+      out += keys;
+      out += ',';
     }
     out += more ? "m=1;" : "m=0;";
-    out.append(data, at, KITTY_CHUNK);
+    out += data.substr(at, KITTY_CHUNK);
     out += "\x1b\\";
-  }
+    at += KITTY_CHUNK;
+  } while (at < data.size());
 }
 
 }  // namespace displays

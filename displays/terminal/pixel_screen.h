@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "displays/terminal/term_caps.h"
@@ -78,5 +79,10 @@ class PixelScreen {
   bool ranked_ = false;
   bool full_ = true;
 };
+
+// The escapes of the kitty graphics protocol that carry `data` (base64)
+// after the keys `keys`: chunks of at most 4096 bytes, each but the last
+// saying m=1 (more to come), the last m=0.
+void kitty_chunks(std::string_view keys, std::string_view data, std::string& out);
 
 }  // namespace displays
