@@ -57,6 +57,10 @@ TEST(WebKeys, EachEventTypesWhatItsTokenTypes) {
       {"~", "Backquote", SHIFT, "~", false},
       {"c", "KeyC", CTRL, "ctrl-c", false},
       {"C", "KeyC", CTRL | SHIFT, "ctrl-c", false},
+      {"c", "KeyC", CTRL | ALT, nullptr, true},  // the desktop's, not ctrl-c
+      {"c", "KeyC", CTRL | META, nullptr, true},
+      {"C", "KeyC", CTRL | ALT | SHIFT, nullptr, true},
+      {"+", "Equal", META, nullptr, true},
       {"x", "KeyX", CTRL, nullptr, true},  // the browser's cut
       {"r", "KeyR", META, nullptr, true},
       {"ArrowLeft", "ArrowLeft", ALT, nullptr, true},  // back
@@ -77,6 +81,16 @@ TEST(WebKeys, EachEventTypesWhatItsTokenTypes) {
       EXPECT_EQ(t.key, typed_by(c.token)) << c.key << " " << c.code;
     }
     EXPECT_EQ(t.browser_too, c.browser_too) << c.key;
+  }
+}
+
+// The page hands the modifiers over as the DevTools protocol numbers them
+// (Alt 1, Ctrl 2, Meta 4, Shift 8).
+TEST(WebKeys, TheModifiersAreTheBrowsersBits) {
+  EXPECT_EQ(key_down("+", "Equal", 8).key, typed_by("+")) << "Shift+Equal on a US keyboard";
+  EXPECT_EQ(key_down("c", "KeyC", 2).key, typed_by("ctrl-c"));
+  for (const unsigned held : {1u, 4u, 1u | 2u, 2u | 4u}) {
+    EXPECT_EQ(key_down("c", "KeyC", held).action, Action::NONE) << held;
   }
 }
 
