@@ -18,7 +18,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "pc/keyboard/pc_keys.h"
@@ -500,25 +499,27 @@ TEST_F(Cli, AFifoIsWrittenAtItsReadersPace) {
   ASSERT_GT(want.size(), 4u << 16);
   for (const size_t at : {4, 40}) want.replace(at, 4, "\xFF\xFF\xFF\xFF");  // the streaming form
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
+  // The run in the background (a thread beside a fork would spin under an
+  // emulator); the test reads 4 KiB every 2 ms until it closes the FIFO.
+  ASSERT_EQ(std::system(("cd '" + dir.string() + "' && { " + ONDRIVEX_LAUNCHER + " '" +
+                         ONDRIVEX_BIN + "' " + args +
+                         "fifo >out.txt 2>err.txt </dev/null; echo $? >rc; } >/dev/null 2>&1 &")
+                            .c_str()),
+            0);
   std::string got;
-  // 4 KiB every 2 ms, from before the run opens the FIFO until it closes it.
-  std::thread slow([&] {
-    char buf[4096];
-    for (int idle = 0; idle < 30'000;) {
-      const ssize_t n = read(reader, buf, sizeof buf);
-      if (n > 0) got.append(buf, static_cast<size_t>(n)), idle = 0;
-      if (n == 0 && !got.empty()) break;  // the writer is gone
-      if (n <= 0) ++idle;
-      usleep(2000);
-    }
-  });
-  const Outcome r = run(args + "fifo", "", "timeout 60");
-  slow.join();
+  char buf[4096];
+  for (int waited = 0; waited < 60'000; waited += 2) {
+    const ssize_t n = read(reader, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    if (n == 0 && (!got.empty() || fs::exists(dir / "rc"))) break;  // the writer is gone
+    usleep(2000);
+  }
   close(reader);
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  for (int i = 0; i < 3000 && slurp(dir / "rc").empty(); ++i) usleep(10'000);
+  EXPECT_EQ(slurp(dir / "rc"), "0\n") << slurp(dir / "err.txt");
+  EXPECT_EQ(slurp(dir / "err.txt"), "");
   EXPECT_TRUE(got == want) << got.size() << " bytes of " << want.size();
 }
 
