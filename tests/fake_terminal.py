@@ -173,6 +173,19 @@ def sixel_sizes(data):
     return [(int(w), int(h)) for w, h in re.findall(rb'\x1bP[0-9;]*q"1;1;(\d+);(\d+)', data)]
 
 
+def sixel_undefined_colours(data):
+    """For each sixel image in `data`, the colour registers it draws in without
+    defining them itself (a terminal would draw those in whatever the register
+    held last)."""
+    found = []
+    for body in re.findall(rb"\x1bP[0-9;]*q(.*?)\x1b\\", data, re.S):
+        defined, used = set(), set()
+        for number, definition in re.findall(rb"#(\d+)(;[\d;]*)?", body):
+            (defined if definition else used).add(int(number))
+        found.append(sorted(used - defined))
+    return found
+
+
 def kitty_sizes(data):
     """The width and height of each kitty image sent in `data`."""
     return [(int(w), int(h)) for w, h in re.findall(rb"\x1b_Ga=T,[^;]*?s=(\d+),v=(\d+)", data)]

@@ -3,7 +3,8 @@ which answers as the test scripts it: a terminal that says its text area in
 pixels only when asked (CSI 14 t, answered as height;width), resized while
 the program runs. Each image the program sends has the size of the largest
 4:3 picture in the text area above the bottom row, for the size the
-terminal said last.
+terminal said last; each sixel image, whole or of the changes only, defines
+every colour it draws.
 
     terminal_pty.py ONDRIVEX
 """
@@ -12,7 +13,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fake_terminal import KITTY, SIXEL_XTERM, FakeTerminal, kitty_sizes, sixel_sizes  # noqa: E402
+from fake_terminal import (KITTY, SIXEL_XTERM, FakeTerminal, kitty_sizes, sixel_sizes,  # noqa: E402
+                           sixel_undefined_colours)
 
 program = sys.argv[1]
 failed = []
@@ -52,6 +54,12 @@ for name, answers, sizes_of in (("sixel", SIXEL_XTERM, sixel_sizes), ("kitty", K
             if n == 0:  # the size was asked before the first picture: no other comes first
                 check(f"{name}: every image {want[0]} wide from the start",
                       {w for w, _ in got} == {want[0]}, f"(images of {sorted(set(got))})")
+                # A second of the turning figure: images of its changes only.
+                term.until(lambda t: len(sizes_of(t.out[start:])) >= 30)
+        if name == "sixel":
+            undefined = [u for u in sixel_undefined_colours(term.out) if u]
+            check("sixel: every image defines the colours it draws", not undefined,
+                  f"({len(undefined)} of {len(sixel_sizes(term.out))} do not: {undefined[:3]})")
         term.type(b"\x1b")
         check(f"{name}: Esc ends with 0", term.wait() == 0, f"(exit {term.code})")
 
