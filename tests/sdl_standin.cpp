@@ -26,7 +26,7 @@ Function real(const char* name) {
   return reinterpret_cast<Function>(sdl != nullptr ? dlsym(sdl, name) : nullptr);
 }
 
-void log(const char* line) {
+void note(const char* line) {
   const char* path = std::getenv("ONDRIVEX_STANDIN_LOG");
   if (path == nullptr) return;
   if (FILE* f = std::fopen(path, "a")) {
@@ -49,9 +49,9 @@ SDL_bool SDL_GetWindowWMInfo(SDL_Window*, SDL_SysWMinfo*) { return SDL_FALSE; }
 
 SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
   const bool accelerated = (flags & SDL_RENDERER_ACCELERATED) != 0;
-  log(accelerated                       ? "renderer accelerated"
-      : (flags & SDL_RENDERER_SOFTWARE) ? "renderer software"
-                                        : "renderer any");
+  note(accelerated                       ? "renderer accelerated"
+       : (flags & SDL_RENDERER_SOFTWARE) ? "renderer software"
+                                         : "renderer any");
   static const auto create = real<decltype(&SDL_CreateRenderer)>("SDL_CreateRenderer");
   if (!accelerated) return create(window, index, flags);
   SDL_Renderer* r = create(window, -1, (flags & ~SDL_RENDERER_ACCELERATED) | SDL_RENDERER_SOFTWARE);
@@ -60,7 +60,7 @@ SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
 }
 
 void SDL_DestroyRenderer(SDL_Renderer* renderer) {
-  log("destroyed");
+  note("destroyed");
   if (renderer == g_pretend_gl) g_pretend_gl = nullptr;
   static const auto destroy = real<decltype(&SDL_DestroyRenderer)>("SDL_DestroyRenderer");
   destroy(renderer);
