@@ -21,6 +21,7 @@ size in pixels is told in the pty's window size only where `pixels_in_winsize`
 is set; else the program must ask for it (CSI 14 t).
 """
 
+import base64
 import fcntl
 import os
 import re
@@ -186,6 +187,48 @@ def sixel_undefined_colours(data):
     return found
 
 
-def kitty_sizes(data):
-    """The width and height of each kitty image sent in `data`."""
-    return [(int(w), int(h)) for w, h in re.findall(rb"\x1b_Ga=T,[^;]*?s=(\d+),v=(\d+)", data)]
+class KittyImages:
+    """The kitty images a terminal holds, by number: each transmission's chunks
+    put together up to its m=0, its size from its PNG (f=100) or its s= and v=;
+    a=d,d=I deletes one, clearing the screen all. feed() takes all the bytes
+    so far, again and again."""
+
+    ESCAPE = re.compile(rb"\x1b_G([^;\x1b]*)(?:;([A-Za-z0-9+/=]*))?\x1b\\|\x1b\[2J")
+
+    def __init__(self):
+        self.images = {}   # number: (width, height)
+        self.sent = []     # every image's (width, height), in order
+        self._at = 0
+        self._keys, self._data = {}, b""
+
+    def feed(self, data):
+        for m in self.ESCAPE.finditer(data, self._at):
+            self._at = m.end()
+            if m.group(0) == b"\x1b[2J":  # clearing the screen takes its images off
+                self.images.clear()
+                continue
+            keys = dict(k.split(b"=", 1) for k in m.group(1).split(b",") if b"=" in k)
+            if keys.get(b"a") == b"d" and keys.get(b"d") == b"I":
+                self.images.pop(int(keys[b"i"]), None)
+                continue
+            if keys.get(b"a") == b"T":
+                self._keys, self._data = keys, b""
+            elif not self._keys or set(keys) != {b"m"}:
+                continue
+            self._data += m.group(2) or b""
+            if keys.get(b"m", b"0") == b"0":
+                k = self._keys
+                if k.get(b"f") == b"100":
+                    png = base64.b64decode(self._data)
+                    size = struct.unpack(">II", png[16:24])
+                else:
+                    size = (int(k[b"s"]), int(k[b"v"]))
+                self.images[int(k.get(b"i", b"0"))] = size
+                self.sent.append(size)
+                self._keys = {}
+
+    def picture(self):
+        """The width of the images held and their heights together (strips one under another)."""
+        if not self.images:
+            return None
+        return (max(w for w, _ in self.images.values()), sum(h for _, h in self.images.values()))

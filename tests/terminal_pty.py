@@ -13,7 +13,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fake_terminal import (KITTY, SIXEL_XTERM, FakeTerminal, kitty_sizes, sixel_sizes,  # noqa: E402
+from fake_terminal import (KITTY, SIXEL_XTERM, FakeTerminal, KittyImages, sixel_sizes,  # noqa: E402
                            sixel_undefined_colours)
 
 program = sys.argv[1]
@@ -35,8 +35,24 @@ def picture(cols, rows, cell):
 # Sizes in turn: cells and their pixels both change, so that a width read
 # as a height (or the size kept from before) gives another picture.
 sizes = [(100, 30, (10, 20)), (120, 40, (9, 18)), (80, 24, (8, 16)), (132, 43, (7, 14))]
-for name, answers, sizes_of in (("sixel", SIXEL_XTERM, sixel_sizes), ("kitty", KITTY, kitty_sizes)):
+for name, answers in (("sixel", SIXEL_XTERM), ("kitty", KITTY)):
     cols, rows, cell = sizes[0]
+    kitty = KittyImages()
+
+    def images(t, start):
+        """The sizes of the images sent since `start`."""
+        if name == "sixel":
+            return sixel_sizes(t.out[start:])
+        kitty.feed(t.out)
+        return kitty.sent[start:]
+
+    def shows(t, start, want):
+        """Whether the terminal shows a picture of `want` (sixel: an image of it since `start`)."""
+        if name == "sixel":
+            return want in sixel_sizes(t.out[start:])
+        kitty.feed(t.out)
+        return kitty.picture() == want
+
     with FakeTerminal([program, "--backend", "terminal"], cols, rows, cell, answers,
                       env={"TERM": "xterm-256color", "LANG": "C.UTF-8", "ESCDELAY": "0"}) as term:
         for n, (cols, rows, cell) in enumerate(sizes):
@@ -46,16 +62,16 @@ for name, answers, sizes_of in (("sixel", SIXEL_XTERM, sixel_sizes), ("kitty", K
                 check(f"{name}: {cols} x {rows} asks the size in pixels again",
                       term.until(lambda t: sum(q == b"\x1b[14t" for q, _ in t.asked) > asked))
             want = picture(cols, rows, cell)
-            start = len(term.out)
-            term.until(lambda t: want in sizes_of(t.out[start:]))
-            got = sizes_of(term.out[start:])
-            check(f"{name}: {cols} x {rows} cells of {cell[0]} x {cell[1]}: a {want[0]} x {want[1]} image",
-                  want in got, f"(images of {sorted(set(got))})")
+            start = len(term.out) if name == "sixel" else len(kitty.sent)
+            ok = term.until(lambda t: shows(t, start, want))
+            check(f"{name}: {cols} x {rows} cells of {cell[0]} x {cell[1]}: a {want[0]} x {want[1]} picture",
+                  ok, f"(images of {sorted(set(images(term, start)))})")
             if n == 0:  # the size was asked before the first picture: no other comes first
+                got = images(term, start)
                 check(f"{name}: every image {want[0]} wide from the start",
                       {w for w, _ in got} == {want[0]}, f"(images of {sorted(set(got))})")
                 # A second of the turning figure: images of its changes only.
-                term.until(lambda t: len(sizes_of(t.out[start:])) >= 30)
+                term.until(lambda t: len(images(t, start)) >= 30)
         if name == "sixel":
             undefined = [u for u in sixel_undefined_colours(term.out) if u]
             check("sixel: every image defines the colours it draws", not undefined,
