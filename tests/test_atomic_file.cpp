@@ -139,10 +139,12 @@ TEST_F(AtomicFileTest, TheModeIsTheUmasksOrTheReplacedFiles) {
   const struct {
     mode_t umask, before;  // before 0: no file there
     mode_t after;
-  } cases[] = {
-      {022, 0, 0644},    {077, 0, 0600},    {002, 0, 0664},
-      {022, 0664, 0664}, {022, 0600, 0600}, {077, 0644, 0644},
-  };
+  } cases[] =
+      {
+          {022, 0, 0644},    {077, 0, 0600},    {002, 0, 0664},    {022, 0664, 0664},
+          {022, 0600, 0600}, {077, 0644, 0644}, {022, 0755, 0755}, {077, 0700, 0700},
+          {022, 0751, 0751},  // a script keeps its execute bits
+      };
   const mode_t saved = umask(022);
   for (const auto& c : cases) {
     fs::remove(dir / "out");
@@ -170,6 +172,29 @@ TEST_F(AtomicFileTest, TheModeIsTheUmasksOrTheReplacedFiles) {
   ASSERT_TRUE(f.commit(error)) << error;
   EXPECT_EQ(slurp(dir / "hard"), "new");
   EXPECT_EQ(slurp(dir / "earlier"), "earlier") << "the hard link is split, not written through";
+}
+
+// As root, a file of another user's stays that user's (and group's) when
+// the run replaces it.
+TEST_F(AtomicFileTest, AReplacedFileKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const uid_t uid = 65534;  // nobody
+  const gid_t gid = 65533;
+  const std::string path = (dir / "theirs").string();
+  std::ofstream(path) << "old";
+  ASSERT_EQ(chown(path.c_str(), uid, gid), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  AtomicFile f;
+  std::string error;
+  ASSERT_TRUE(f.open(path, error)) << error;
+  write(f, "new");
+  ASSERT_TRUE(f.commit(error)) << error;
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(slurp(path), "new");
+  EXPECT_EQ(st.st_uid, uid);
+  EXPECT_EQ(st.st_gid, gid);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 // What is not a regular file is written in place: a descriptor of the

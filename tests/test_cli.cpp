@@ -397,6 +397,8 @@ TEST_F(Cli, NothingLostNobodyLetIn) {
        "victim"},
       {"ln victim hard.keys", "--screenshot victim --log-keys hard.keys", 2, "name the same file",
        "victim"},
+      {"mkdir real && ln -s real link", "--screenshot link/x.png --log-keys real/x.png", 2,
+       "name the same file", ""},
       {"", "--record d --log-keys d/frame-000003.png", 2, "is inside the --record folder 'd'", ""},
       {"mkdir d && cp victim d/frame-000009.png", "--record d", 74,
        "holds frames of an earlier recording (frame-000009.png)", "d/frame-000009.png"},
@@ -408,7 +410,7 @@ TEST_F(Cli, NothingLostNobodyLetIn) {
   for (const auto& c : cases) {
     for (const char* name : {"good.gif", "good.png", "keep.keys", "victim"}) put(name);
     ASSERT_EQ(std::system(("cd '" + dir.string() +
-                           "' && rm -rf folder d sub l.* v.png hard.keys X.GIF"
+                           "' && rm -rf folder d sub real link l.* v.png hard.keys X.GIF"
                            " && { " +
                            std::string(*c.setup ? c.setup : "true") + "; }")
                               .c_str()),
@@ -495,6 +497,11 @@ TEST_F(Cli, OutputsIntoDescriptorsPipesAndFifos) {
         {"a link to /proc/self/fd/1, a file",
          bin + run_args + o.option + " " + link + " 2>err.txt </dev/null >redirected",
          "redirected"},
+        // Written at the descriptor's offset: what the shell wrote first stays.
+        {"a link to /proc/self/fd/1, a file written to already",
+         "{ printf x; " + bin + run_args + o.option + " " + link +
+             " 2>err.txt </dev/null; } >prefixed",
+         "prefixed"},
         {"a shell's >(...)",
          "bash -c \"" + bin + run_args + o.option +
              " >(cat >substituted) 2>err.txt </dev/null; wait \\$!\"",
@@ -504,8 +511,9 @@ TEST_F(Cli, OutputsIntoDescriptorsPipesAndFifos) {
         {"a FIFO", bin + run_args + o.option + " fifo 2>err.txt </dev/null", "from-fifo"},
     };
     for (const auto& w : ways) {
-      if (std::string_view(o.option) == "--record" && std::string_view(w.got) != "piped" &&
-          std::string_view(w.got) != "redirected") {
+      const std::string_view got_name = w.got;
+      if (std::string_view(o.option) == "--record" && got_name != "piped" &&
+          got_name != "redirected" && got_name != "prefixed") {
         continue;  // --record takes a GIF by its name's .gif
       }
       fs::remove(dir / w.got);
@@ -530,9 +538,13 @@ TEST_F(Cli, OutputsIntoDescriptorsPipesAndFifos) {
         close(reader);
       }
       const std::string got = slurp(dir / w.got);
-      const bool seeks = std::string_view(w.got) == "redirected";
-      EXPECT_TRUE(body(file, got) == body(file, seeks ? slurp(dir / file) : want))
-          << o.option << " into " << w.how << ": " << got.size() << " bytes, not " << want.size();
+      const bool seeks = got_name == "redirected" || got_name == "prefixed";
+      const std::string expected =
+          (got_name == "prefixed" ? "x" : "") + (seeks ? slurp(dir / file) : want);
+      EXPECT_TRUE(body(file, got) == body(file, expected) &&
+                  got.substr(0, 1) == expected.substr(0, 1))
+          << o.option << " into " << w.how << ": " << got.size() << " bytes, not "
+          << expected.size();
     }
     EXPECT_TRUE(fs::is_symlink(dir / link)) << o.option;
     EXPECT_EQ(fs::read_symlink(dir / link), "/proc/self/fd/1") << o.option;
@@ -546,6 +558,40 @@ TEST_F(Cli, OutputsIntoDescriptorsPipesAndFifos) {
   EXPECT_EQ(unread.code, 74);
   EXPECT_NE(unread.err.find("cannot write fifo: nothing is reading it"), std::string::npos)
       << unread.err;
+}
+
+// A FIFO is written at its reader's pace: a reader slower than the pipe's
+// buffer (64 KiB here, a WAV of 288 KB) gets the whole WAV, and the run waits
+// for it rather than failing with "Resource temporarily unavailable".
+TEST_F(Cli, AFifoIsWrittenAtItsReadersPace) {
+  const std::string args = "--backend headless --frames 105 --wav ";
+  ASSERT_EQ(run(args + "w.wav").code, 0);
+  std::string want = slurp(dir / "w.wav");
+  ASSERT_GT(want.size(), 4u << 16);
+  for (const size_t at : {4, 40}) want.replace(at, 4, "\xFF\xFF\xFF\xFF");  // the streaming form
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  // The run in the background (a thread beside a fork would spin under an
+  // emulator); the test reads 4 KiB every 2 ms until it closes the FIFO.
+  ASSERT_EQ(std::system(("cd '" + dir.string() + "' && { " + ONDRIVEX_LAUNCHER + " '" +
+                         ONDRIVEX_BIN + "' " + args +
+                         "fifo >out.txt 2>err.txt </dev/null; echo $? >rc; } >/dev/null 2>&1 &")
+                            .c_str()),
+            0);
+  std::string got;
+  char buf[4096];
+  for (int waited = 0; waited < 60'000; waited += 2) {
+    const ssize_t n = read(reader, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    if (n == 0 && (!got.empty() || fs::exists(dir / "rc"))) break;  // the writer is gone
+    usleep(2000);
+  }
+  close(reader);
+  for (int i = 0; i < 3000 && slurp(dir / "rc").empty(); ++i) usleep(10'000);
+  EXPECT_EQ(slurp(dir / "rc"), "0\n") << slurp(dir / "err.txt");
+  EXPECT_EQ(slurp(dir / "err.txt"), "");
+  EXPECT_TRUE(got == want) << got.size() << " bytes of " << want.size();
 }
 
 // A killed run leaves its partial files readable: the WAV's sizes are

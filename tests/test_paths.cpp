@@ -17,7 +17,11 @@ class Paths : public test::InScratchDir {
     std::filesystem::create_directories(dir / "real" / "sub");
     std::filesystem::create_directory_symlink("real", dir / "link");
     std::filesystem::create_directory_symlink("real/sub", dir / "deep");
+    std::filesystem::create_directory_symlink("link", dir / "link2");  // a link to a link
+    std::filesystem::create_directories(dir / "other");
     std::ofstream(dir / "real" / "here.png") << "x";
+    std::filesystem::create_hard_link(dir / "real" / "here.png", dir / "other" / "hard.png");
+    std::filesystem::create_symlink("here.png", dir / "real" / "file-link.png");
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir);
   }
@@ -42,6 +46,11 @@ TEST_F(Paths, SameFileAsThePathsLead) {
       {"deep/../x.png", "real/x.png", true},       // `..` leaves the folder the link leads to
       {"gone/../real/x.png", "real/x.png", true},  // a folder that is not there, lexically
       {"real/sub/", "real/sub", true},
+      {"link2/x.png", "real/x.png", true},
+      {"other/hard.png", "real/here.png", true},      // a hard link: the file it names
+      {"real/file-link.png", "real/here.png", true},  // a link to the file
+      {"link/x.png", "other/x.png", false},
+      {"real/X.png", "real/x.png", false},
       {"real/x.png", "real/y.png", false},
       {"real/x.png", "real/sub/x.png", false},
       {"link/x.png", "x.png", false},
@@ -50,6 +59,7 @@ TEST_F(Paths, SameFileAsThePathsLead) {
     EXPECT_EQ(output::same_file(c.a, c.b), c.same) << c.a << " and " << c.b;
     const std::string absolute = (dir / c.b).string();
     EXPECT_EQ(output::same_file(c.a, absolute), c.same) << c.a << " and " << absolute;
+    EXPECT_EQ(output::same_file(c.b, c.a), c.same) << c.b << " and " << c.a;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct SixelCanvas {
   std::vector<int> pixels;
   int images = 0;
   int last_width = 0, last_height = 0, last_row = 0, last_col = 0;
+  // Pixels drawn in a colour register that their image did not define (a
+  // terminal would draw them in whatever the register last held).
+  int undefined = 0;
   // As mlterm does: an image is its bands of six rows down to the last with
   // data; its pixels that it does not set, and the rest of the cell row
   // below it, are painted with the background (-2).
@@ -92,6 +96,7 @@ struct SixelCanvas {
     last_bands = 0;
     set_.assign(pixels.size(), 0);
     int x = 0, y = 0, colour = 0;
+    std::set<int> defined;
     size_t i = 0;
     const auto number = [&] {
       int n = 0;
@@ -107,6 +112,7 @@ struct SixelCanvas {
         last_height = number();
       } else if (c == '#') {
         colour = number();
+        if (i < s.size() && s[i] == ';') defined.insert(colour);
         while (i < s.size() && s[i] == ';') ++i, number();  // a definition
       } else if (c == '$') {
         x = 0;
@@ -124,6 +130,7 @@ struct SixelCanvas {
               ASSERT_LT(px, width);
               ASSERT_LT(py, height);
               pixels[static_cast<size_t>(py) * width + px] = colour;
+              undefined += defined.count(colour) == 0;
               set_[static_cast<size_t>(py) * width + px] = 1;
             }
           }
@@ -240,6 +247,7 @@ TEST(PixelScreen, SixelChangesLeaveTheWholePicture) {
     changes.encode(page, out);
     if (f == 0) first_bytes = out.size();
     terminal.feed(out);
+    EXPECT_EQ(terminal.undefined, 0) << "frame " << f << ": colours used but not defined";
     mlterm.feed(out);
     // Each image from the top of a cell row to the bottom of one (or the picture's).
     if (f == 0) bottom = terminal.last_row * ch + terminal.last_height;
@@ -278,6 +286,70 @@ TEST(PixelScreen, SixelChangesLeaveTheWholePicture) {
   out.clear();
   changes.encode({last.data(), &other}, out);
   EXPECT_NE(out.find("#10;2;100;0;0"), std::string::npos);
+}
+
+// Each image defines every colour it draws, down to the bottom of its last
+// band: a change moving down onto a white line, so that for some of them the
+// line is in the last band of the image that redraws the change, and the
+// only white there.
+TEST(PixelScreen, EveryImageDefinesTheColoursItDraws) {
+  std::vector<uint8_t> pixels(pc::PAGE_BYTES, 0);
+  for (int x = 0; x < pc::PAGE_WIDTH; ++x) pixels[pc::pixel_offset(x, 215)] = pc::WHITE;
+  PixelScreen s(xterm_caps(), Symbols::SIXEL);
+  const int cols = 100, rows = 30, cw = 10, ch = 20;
+  s.resize(cols, rows, cols * cw, rows * ch);  // 772 x 579: a device row a page row and more
+  SixelCanvas terminal(cols, rows, cw, ch);
+  std::string out;
+  s.encode({pixels.data(), &pc::DEFAULT_PALETTE}, out);
+  terminal.feed(out);
+  for (int y = 175; y < 215; ++y) {  // each page row above the line, in turn
+    pixels[pc::pixel_offset(400, y)] = pc::LIGHTGREEN;
+    if (y > 175) pixels[pc::pixel_offset(400, y - 1)] = 0;
+    out.clear();
+    s.encode({pixels.data(), &pc::DEFAULT_PALETTE}, out);
+    const int before = terminal.undefined;
+    terminal.feed(out);
+    EXPECT_EQ(terminal.undefined, before) << "a change at page row " << y;
+  }
+  EXPECT_EQ(terminal.images, 41);
+}
+
+// The kitty escapes as the terminal puts them together: every chunk but
+// the last says m=1, the last m=0, none longer than 4096, the keys in the
+// first; whatever the data's length, at the chunk's size and around it.
+TEST(PixelScreen, KittyChunksEndWithTheLastAtAnyLength) {
+  for (const size_t n : {1u, 4095u, 4096u, 4097u, 8191u, 8192u, 8193u, 12289u}) {
+    std::string data(n, 'A');
+    for (size_t i = 0; i < n; ++i) data[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"[i * 7 % 32];
+    std::string out;
+    displays::kitty_chunks("a=T,f=24,i=5", data, out);
+    // The terminal's side: escapes read one by one.
+    std::string got;
+    int chunks = 0, images = 0;
+    bool open = false;
+    const std::regex chunk("\x1b_G([^;]*);([^\x1b]*)\x1b\\\\");
+    size_t end = 0;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), chunk);
+         it != std::sregex_iterator(); ++it) {
+      const std::string keys = (*it)[1], payload = (*it)[2];
+      EXPECT_EQ(static_cast<size_t>(it->position()), end) << n << ": nothing between escapes";
+      end = static_cast<size_t>(it->position() + it->length());
+      EXPECT_EQ(keys.starts_with("a=T,f=24,i=5,"), chunks == 0) << n << " chunk " << chunks;
+      EXPECT_LE(payload.size(), 4096u) << n;
+      EXPECT_FALSE(images > 0) << n << ": a chunk after the last";
+      ++chunks;
+      got += payload;
+      const bool more = keys.ends_with("m=1");
+      EXPECT_TRUE(more || keys.ends_with("m=0")) << keys;
+      open = more;
+      if (!more) ++images;
+    }
+    EXPECT_EQ(end, out.size()) << n;
+    EXPECT_FALSE(open) << n << ": the last chunk must say m=0";
+    EXPECT_EQ(images, 1) << n;
+    EXPECT_EQ(chunks, static_cast<int>((n + 4095) / 4096)) << n;
+    EXPECT_TRUE(got == data) << n;
+  }
 }
 
 // A kitty terminal's images by number, each a PNG of 4-bit palette indices
@@ -415,6 +487,47 @@ struct KittyTerminal {
     return out;
   }
 };
+
+// The image stands in the middle of the text area above the bottom row, to
+// the cell: as much room on the left as on the right, above as below.
+TEST(PixelScreen, TheImageIsCentredInItsArea) {
+  const auto pages = scope_frames(1);
+  const pc::PageView page{pages[0].data(), &pc::DEFAULT_PALETTE};
+  const struct {
+    int cols, rows, cw, ch;
+  } cases[] = {{200, 30, 8, 16}, {80, 60, 10, 20}, {100, 30, 10, 20}, {41, 60, 7, 15}};
+  for (const Symbols kind : {Symbols::SIXEL, Symbols::KITTY}) {
+    for (const auto& c : cases) {
+      PixelScreen s(xterm_caps(), kind);
+      s.resize(c.cols, c.rows, c.cols * c.cw, c.rows * c.ch);
+      std::string out;
+      s.encode(page, out);
+      const std::string at = std::string(kind == Symbols::SIXEL ? "sixel " : "kitty ") +
+                             std::to_string(c.cols) + "x" + std::to_string(c.rows);
+      // The image's corner and size, as the terminal draws it.
+      int left = 0, top = 0, w = 0, h = 0;
+      if (kind == Symbols::SIXEL) {
+        SixelCanvas terminal(c.cols, c.rows, c.cw, c.ch);
+        terminal.feed(out);
+        left = terminal.last_col * c.cw, top = terminal.last_row * c.ch;
+        w = terminal.last_width, h = terminal.last_height;
+      } else {
+        KittyTerminal terminal;
+        terminal.feed(out);
+        ASSERT_FALSE(terminal.images.empty()) << at;
+        left = c.cols * c.cw, top = c.rows * c.ch;
+        for (const auto& [id, im] : terminal.images) {
+          left = std::min(left, im.col * c.cw), top = std::min(top, im.row * c.ch);
+          w = std::max(w, im.width), h += im.height;
+        }
+      }
+      ASSERT_GT(w, 0) << at;
+      const int right = c.cols * c.cw - left - w, bottom = (c.rows - 1) * c.ch - top - h;
+      EXPECT_TRUE(right >= left && right - left < 2 * c.cw) << at << ": " << left << " | " << right;
+      EXPECT_TRUE(bottom >= top && bottom - top < 2 * c.ch) << at << ": " << top << " | " << bottom;
+    }
+  }
+}
 
 // Kitty: the picture in strips of whole cell rows, each a PNG under its own
 // number placed at its row; a page sends only the strips that changed, and

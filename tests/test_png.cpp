@@ -3,10 +3,13 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "output/as_shown.h"
 #include "output/png.h"
 #include "png_read.h"
 #include "scratch_dir.h"
@@ -170,6 +173,66 @@ TEST_F(Png, AsShownIsAPaletteWhereItFitsElseRgb) {
     EXPECT_EQ(image.pixels, output::as_shown({page.data(), &pc::DEFAULT_PALETTE},
                                              output::SHOWN_WIDTH, output::SHOWN_HEIGHT))
         << (busy ? "RGB" : "palette");
+  }
+}
+
+// The blend of the picture as shown, level by level: each output pixel is
+// its two page pixels across blended by their weight, then those two rows
+// down, each step the nearest whole level (a half rounds up), with the
+// weight the nearest 256th of where the pixel's centre falls between the
+// prescaled pixels' centres. Stripes of every palette colour both ways
+// make every channel blend levels of every distance.
+TEST(AsShown, EachBlendIsTheNearestLevel) {
+  std::vector<uint8_t> page(pc::PAGE_BYTES);
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    for (int x = 0; x < PAGE_WIDTH; ++x) {
+      page[static_cast<size_t>(pc::pixel_offset(x, y))] =
+          static_cast<uint8_t>((x * 7 + y * 3) % 16);
+    }
+  }
+  const pc::Palette& palette = pc::DEFAULT_PALETTE;
+  const auto level = [&](int x, int y, int shift) {
+    return static_cast<int>(palette[page[static_cast<size_t>(pc::pixel_offset(x, y))]] >> shift &
+                            0xFF);
+  };
+  // a to b by w 256ths, to the nearest level.
+  const auto mix = [](int a, int b, int w) {
+    return static_cast<int>(std::floor((a * (256.0 - w) + b * w) / 256.0 + 0.5));
+  };
+  for (const auto& [w, h] :
+       {std::pair{640, 480}, {800, 600}, {1000, 750}, {1920, 1440}, {333, 250}}) {
+    const auto across = output::shown_taps(PAGE_WIDTH, w),
+               down = output::shown_taps(PAGE_HEIGHT, h);
+    for (const auto& [taps, page_size, out] :
+         {std::tuple{&across, PAGE_WIDTH, w}, {&down, PAGE_HEIGHT, h}}) {
+      const int k = std::clamp(out / page_size, 1, 4), scaled = page_size * k;
+      for (int i = 0; i < out; ++i) {
+        // The centre at (i + 1/2) * scaled / out - 1/2 prescaled pixels: num / den.
+        const long num = (2L * i + 1) * scaled - out, den = 2L * out;
+        const long p0 = num >= 0 ? num / den : -((-num + den - 1) / den);
+        const long weight = (512 * (num - p0 * den) + den) / (2 * den);
+        const output::Tap t = (*taps)[static_cast<size_t>(i)];
+        ASSERT_EQ(t.weight, weight) << w << "x" << h << " at " << i;
+        ASSERT_EQ(t.a, std::clamp<long>(p0, 0, scaled - 1) / k) << i;
+        ASSERT_EQ(t.b, std::clamp<long>(p0 + 1, 0, scaled - 1) / k) << i;
+      }
+    }
+    const std::vector<uint32_t> shown = output::as_shown({page.data(), &palette}, w, h);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y) {
+      const output::Tap ty = down[static_cast<size_t>(y)];
+      for (int x = 0; x < w; ++x) {
+        const output::Tap tx = across[static_cast<size_t>(x)];
+        uint32_t want = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+          const int top = mix(level(tx.a, ty.a, shift), level(tx.b, ty.a, shift), tx.weight);
+          const int bottom = mix(level(tx.a, ty.b, shift), level(tx.b, ty.b, shift), tx.weight);
+          want |= static_cast<uint32_t>(mix(top, bottom, ty.weight)) << shift;
+        }
+        wrong += shown[static_cast<size_t>(y) * w + x] != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << w << "x" << h;
   }
 }
 

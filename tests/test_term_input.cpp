@@ -5,6 +5,7 @@
 #include <random>
 
 #include "displays/terminal/term_input.h"
+#include "displays/terminal/term_queries.h"
 #include "pc/keyboard/pc_keys.h"
 
 namespace {
@@ -123,6 +124,25 @@ TEST(TermDecoder, EscWaitsForTheTimeoutAndASplitSequenceStaysOneKey) {
     EXPECT_EQ(out, (std::vector<TermEvent>{K(ESC), C('[')})) << timeout;
   }
   EXPECT_GE(TermDecoder::DEFAULT_ESC_TIMEOUT_MS, 100u) << "as long as careful programs wait";
+}
+
+// ESCDELAY as curses reads it: a number of milliseconds, 0 for no wait at
+// all, at most 10 s; anything else is the default.
+TEST(TermDecoder, EscDelayIsReadAsCursesReadsIt) {
+  const uint64_t DEFAULT = TermDecoder::DEFAULT_ESC_TIMEOUT_MS;
+  const struct {
+    const char* value;  // nullptr: unset
+    uint64_t ms;
+  } cases[] = {
+      {nullptr, DEFAULT}, {"", DEFAULT},     {"0", 0},
+      {"1", 1},           {"25", 25},        {"1000", 1000},
+      {"10000", 10'000},  {"10001", 10'000}, {"99999999999999999999", 10'000},
+      {"-1", DEFAULT},    {"abc", DEFAULT},  {"25ms", DEFAULT},
+      {"2.5", DEFAULT},   {"0x10", DEFAULT},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(displays::tty::esc_delay_ms(c.value), c.ms) << (c.value ? c.value : "unset");
+  }
 }
 
 // The terminal's answers to the backend's questions are events, never keys,

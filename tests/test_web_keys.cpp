@@ -59,9 +59,13 @@ TEST(WebKeys, EachEventTypesWhatItsTokenTypes) {
       {"~", "Backquote", SHIFT, "~", false},
       {"c", "KeyC", CTRL, "ctrl-c", false},
       {"C", "KeyC", CTRL | SHIFT, "ctrl-c", false},
-      {"x", "KeyX", CTRL, "key:24:45", true},  // as in the window; the browser's cut too
+      {"x", "KeyX", CTRL, "key:24:45", true},         // as in the window; the browser's cut too
       {"\xD1\x87", "KeyX", CTRL, "key:24:45", true},  // by its place on a Cyrillic layout
       {"1", "Digit1", CTRL, nullptr, true},
+      {"c", "KeyC", CTRL | ALT, nullptr, true},  // the desktop's, not ctrl-c
+      {"c", "KeyC", CTRL | META, nullptr, true},
+      {"C", "KeyC", CTRL | ALT | SHIFT, nullptr, true},
+      {"+", "Equal", META, nullptr, true},
       {"r", "KeyR", META, nullptr, true},
       {"ArrowLeft", "ArrowLeft", ALT, nullptr, true},  // back
       {"F13", "F13", 0, nullptr, true},
@@ -81,6 +85,16 @@ TEST(WebKeys, EachEventTypesWhatItsTokenTypes) {
       EXPECT_EQ(t.key, typed_by(c.token)) << c.key << " " << c.code;
     }
     EXPECT_EQ(t.browser_too, c.browser_too) << c.key;
+  }
+}
+
+// The page hands the modifiers over as the DevTools protocol numbers them
+// (Alt 1, Ctrl 2, Meta 4, Shift 8).
+TEST(WebKeys, TheModifiersAreTheBrowsersBits) {
+  EXPECT_EQ(key_down("+", "Equal", 8).key, typed_by("+")) << "Shift+Equal on a US keyboard";
+  EXPECT_EQ(key_down("c", "KeyC", 2).key, typed_by("ctrl-c"));
+  for (const unsigned held : {1u, 4u, 1u | 2u, 2u | 4u}) {
+    EXPECT_EQ(key_down("c", "KeyC", held).action, Action::NONE) << held;
   }
 }
 

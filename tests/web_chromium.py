@@ -659,6 +659,21 @@ try:
         check(f"a group named '{full}', its value with its name", full in groups, groups)
     check("texts and borders stand out", page.eval(CONTRAST) == [], page.eval(CONTRAST))
 
+    # 5a. The modifiers as a US keyboard sends them: + is Shift+Equal, and it
+    # types +; Ctrl with Alt or Meta is the browser's or the desktop's, never
+    # ctrl-c. What the program read is in its key log.
+    page.open()
+    page.until("ondrivex.frame > 3")
+    for key, code, text, held, vk in (("+", "Equal", "+", 8, 187), ("c", "KeyC", "", 2 | 1, 67),
+                                      ("c", "KeyC", "", 2 | 4, 67), ("C", "KeyC", "", 2 | 1 | 8, 67)):
+        page.key(key, code, text, modifiers=held, vk=vk)
+        time.sleep(0.1)
+    page.key("Escape", "Escape", vk=27)
+    page.until("ondrivex.exitCode !== null")
+    read = [t for line in page.eval("ondrivex.keyLog()").splitlines()[1:] for t in line.split()
+            if not t.startswith("wait:")]
+    check("Shift+Equal types +; Ctrl+Alt+C and Ctrl+Meta+C type nothing", read == ["+", "esc"], read)
+
     # 6. The break, the missing coprocessor and bad queries, in the page's words.
     page.open()
     page.until("ondrivex.frame > 3")

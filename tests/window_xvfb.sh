@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window backend as a person sees it: the program in a real window on a
 # virtual X server (Xvfb), keys typed with xdotool, the screen captured.
-#   window_xvfb.sh ONDRIVEX X11_CLOSE DESKTOP_ENTRY   (the build's ID.desktop)
+#   window_xvfb.sh ONDRIVEX X11_CLOSE DESKTOP_ENTRY SDL_STANDIN
+# (DESKTOP_ENTRY: the build's ID.desktop; SDL_STANDIN: tests/sdl_standin.cpp's
+# library, SDL2 with a GL renderer of the test's naming)
 # It shares the machine: it ends only what it started, by pid, and each X
 # server it starts takes a display that is free (-displayfd) and is ended
 # with SIGTERM and waited for, so that it leaves no lock file behind.
@@ -10,6 +12,7 @@ source "$(dirname "$0")/check.sh"
 bin=$1
 closer=$2
 desktop_entry=$3
+standin=$4
 app_id=$(basename "$desktop_entry" .desktop)
 work=$(mktemp -d)
 pids=()      # what the script started in the background
@@ -47,6 +50,12 @@ trap cleanup EXIT
 xserver 1600x1200x24 "$work/xvfb.log"
 export DISPLAY=":$display"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Runs COMMAND with the SDL2 library LIB opened in place of the system's
+# (the build's test hook): the one place that says how.
+with_sdl() {  # with_sdl LIB COMMAND...
+  ONDRIVEX_TEST_SDL_LIBRARY=$1 "${@:2}"
+}
 
 # Each part says when it begins, so a run that hangs shows where; and well
 # before the suite's time limit a watchdog lists what is still running and
@@ -405,6 +414,24 @@ done
 close_pixels() { [[ $(compare -metric AE -fuzz 2.5% "$1" "$2" null: 2>&1) == 0 ]]; }
 check "software renderer and GL show the same picture" close_pixels "$work/rnddefault.png" "$work/rndopengl.png"
 check "the GL picture is not the software one's copy" [ "$(compare -metric AE "$work/rnddefault.png" "$work/rndopengl.png" null: 2>&1)" != 0 ]
+
+# 9b. Where GL is drawn by the processor (Mesa's llvmpipe, softpipe, swrast)
+#     the window takes SDL's software renderer instead; on a GPU's GL it
+#     keeps GL. The GL renderer's name is a stand-in SDL2's (Xvfb has no GL
+#     driver to report one), which logs the renderers the program makes.
+for gl in "llvmpipe (LLVM 15.0.6, 256 bits)" softpipe "Mesa X11 swrast" "Software Rasterizer" \
+  "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)" "NVIDIA GeForce GTX 1080/PCIe/SSE2"; do
+  rm -f "$work/standin.log"
+  ONDRIVEX_STANDIN_GL=$gl ONDRIVEX_STANDIN_LOG=$work/standin.log \
+    with_sdl "$standin" "$bin" --backend window --frames 3 >/dev/null 2>"$work/standin.err"
+  check "GL renderer '$gl': the run exits 0" [ $? = 0 ]
+  case $gl in
+    AMD* | NVIDIA*) want="renderer accelerated," ;;
+    *) want="renderer accelerated,renderer software," ;;
+  esac
+  made=$(grep renderer "$work/standin.log" | tr '\n' ,)
+  check "GL renderer '$gl': $want" [ "$made" = "$want" ]
+done
 
 step 10
 # 10. The desktop puts the window under its launcher (the class is the

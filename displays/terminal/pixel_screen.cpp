@@ -375,16 +375,8 @@ void PixelScreen::write_kitty(int first, int last, std::string& out) {
     base64_.clear();
     base64(reinterpret_cast<const uint8_t*>(png.data()), png.size(), base64_);
     caps_.move(top_ + s0 / cell_height_, left_, out);
-    for (size_t at = 0; at < base64_.size(); at += KITTY_CHUNK) {
-      const bool more = at + KITTY_CHUNK < base64_.size();
-      out += "\x1b_G";
-      if (at == 0) {
-        out += "a=T,f=100,i=" + std::to_string(KITTY_IMAGE + s0 / strip_rows) + ",p=1,q=2,C=1,";
-      }
-      out += more ? "m=1;" : "m=0;";
-      out.append(base64_, at, KITTY_CHUNK);
-      out += "\x1b\\";
-    }
+    kitty_chunks("a=T,f=100,i=" + std::to_string(KITTY_IMAGE + s0 / strip_rows) + ",p=1,q=2,C=1",
+                 base64_, out);
   }
 }
 
@@ -406,17 +398,25 @@ void PixelScreen::write_kitty_rgb(std::string& out) const {
   std::string data;
   base64(packed.data(), size, data);
   caps_.move(top_, left_, out);
-  for (size_t at = 0; at < data.size(); at += KITTY_CHUNK) {
+  kitty_chunks("a=T,f=24,o=z,s=" + std::to_string(width_) + ",v=" + std::to_string(height_) +
+                   ",i=" + std::to_string(KITTY_IMAGE) + ",p=1,q=2,C=1",
+               data, out);
+}
+
+void kitty_chunks(std::string_view keys, std::string_view data, std::string& out) {
+  size_t at = 0;
+  do {
     const bool more = at + KITTY_CHUNK < data.size();
     out += "\x1b_G";
     if (at == 0) {
-      out += "a=T,f=24,o=z,s=" + std::to_string(width_) + ",v=" + std::to_string(height_) +
-             ",i=" + std::to_string(KITTY_IMAGE) + ",p=1,q=2,C=1,";
+      out += keys;
+      out += ',';
     }
     out += more ? "m=1;" : "m=0;";
-    out.append(data, at, KITTY_CHUNK);
+    out += data.substr(at, KITTY_CHUNK);
     out += "\x1b\\";
-  }
+    at += KITTY_CHUNK;
+  } while (at < data.size());
 }
 
 // Device rows [y0, y1) as a PNG of four bits a pixel in the palette shown.

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "displays/terminal/term_caps.h"
@@ -117,5 +118,10 @@ class PixelScreen {
   Palette beam_palette_{};             // with the beam: its 16 colours
   std::vector<uint8_t> beam_nearest_;  // and the nearest of them, by 5 bits a channel
 };
+
+// The escapes of the kitty graphics protocol that carry `data` (base64)
+// after the keys `keys`: chunks of at most 4096 bytes, each but the last
+// saying m=1 (more to come), the last m=0.
+void kitty_chunks(std::string_view keys, std::string_view data, std::string& out);
 
 }  // namespace displays
