@@ -1,8 +1,10 @@
 // The entry: the options, the choice of display backend, and the run of the
 // program on the PC it calls, in the loop of the place it runs in.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #ifndef __EMSCRIPTEN__
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include "output/paths.h"
 #include "output/png_recorders.h"
 #include "output/snapshot.h"
+#include "output/video.h"
 #include "output/wav.h"
 #endif
 #include "scope/main_program.h"
@@ -64,7 +67,14 @@ int main(int argc, char** argv) {
 #ifndef __EMSCRIPTEN__  // a page saves its picture itself, and writes no files
   const output::Shape shape = o.as_shown ? output::Shape::shown : output::Shape::page;
   if (!o.screenshot.empty()) m.recorders.push_back(output::make_screenshot(o.screenshot, shape));
-  if (output::is_gif_name(o.recording)) {
+  if (const auto video = output::video_format(o.recording)) {
+    // FFmpeg is opened now: where it is missing, nothing runs and nothing is written.
+    if (std::string why; !output::can_record_video(*video, why)) {
+      std::fprintf(stderr, "ondrivex: %s\n", why.c_str());
+      return 1;
+    }
+    m.recorders.push_back(output::make_video(o.recording, *video));
+  } else if (output::is_gif_name(o.recording)) {
     m.recorders.push_back(output::make_gif(o.recording, shape));
   } else if (!o.recording.empty()) {
     m.recorders.push_back(output::make_png_frames(o.recording, shape));

@@ -7,6 +7,7 @@
 #include "app/usage.h"
 #ifndef __EMSCRIPTEN__  // a page writes no files
 #include "output/paths.h"
+#include "output/video.h"
 #endif
 
 namespace app {
@@ -23,7 +24,8 @@ void check_outputs(const Options& o) {
                  {"--record", o.recording},
                  {"--log-keys", o.key_log},
                  {"--wav", o.wav}};
-  const bool png_folder = !o.recording.empty() && !output::is_gif_name(o.recording);
+  const bool png_folder = !o.recording.empty() && !output::is_gif_name(o.recording) &&
+                          !output::video_format(o.recording);
   for (size_t i = 0; i < std::size(outputs); ++i) {
     const auto& a = outputs[i];
     if (a.path.empty()) continue;
