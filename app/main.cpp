@@ -24,6 +24,7 @@
 #include "output/key_log_file.h"
 #include "output/paths.h"
 #include "output/png_recorders.h"
+#include "output/progress.h"
 #include "output/snapshot.h"
 #include "output/video.h"
 #include "output/wav.h"
@@ -82,6 +83,12 @@ int main(int argc, char** argv) {
   if (!o.key_log.empty()) m.recorders.push_back(output::make_key_log(o.key_log));
   m.recorders.push_back(output::make_snapshots("."));
   if (!o.wav.empty()) m.recorders.push_back(output::make_wav(o.wav));
+  // A headless recording's progress, on a terminal (which nothing else draws on).
+  if (o.backend == "headless" && isatty(STDERR_FILENO) == 1 &&
+      (!o.recording.empty() || !o.wav.empty())) {
+    m.recorders.push_back(
+        output::make_progress(!o.recording.empty() ? o.recording : o.wav, o.frames));
+  }
 #else
   m.recorders.push_back(output::make_page_recorder());
 #endif
