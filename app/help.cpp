@@ -47,9 +47,9 @@ Display:
                      folder holding frames of an earlier run is refused)
   --record FILE.gif  write the run as an animated GIF, at its own speed
   --record FILE.mp4, --record FILE.webm
-                     write the run as a video with its sound (the samples of
-                     --wav): H.264 and AAC, or VP9 and Opus; the picture as
-                     shown, a frame a shown page; needs FFmpeg's libraries
+                     write the run as a video with its sound (the samples
+                     of --wav): H.264 and AAC, or VP9 and Opus; the picture
+                     as shown, a frame a shown page; needs FFmpeg's libraries
                      (libavformat59, libavcodec59 and libavutil57)
   --as-shown         write --screenshot and --record as the picture is shown:
                      640x480, at 4:3 (the default is the exact page, 640x350,

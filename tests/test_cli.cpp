@@ -935,7 +935,9 @@ TEST_F(Cli, HelpAndVersion) {
   // The help offers the backends a native build can have (the page's is not one of them).
   EXPECT_EQ(names, "window, terminal, headless or web");
   EXPECT_NE(flat.find("--backend NAME window, terminal or headless "), std::string::npos) << flat;
-  EXPECT_EQ(flat.find("web"), std::string::npos) << "the help offers no web backend: " << flat;
+  for (size_t at = flat.find("web"); at != std::string::npos; at = flat.find("web", at + 1)) {
+    EXPECT_EQ(flat.compare(at, 4, "webm"), 0) << "the help offers no web backend: " << flat;
+  }
   EXPECT_EQ(run("--backend headless --frames 1 --").code, 0);
   const Outcome extra = run("--backend headless --frames 1 -- more");
   EXPECT_EQ(extra.code, 2);
