@@ -184,6 +184,10 @@ class Video final : public run::Recorder {
       av.av_dict_set(&options, "cpu-used", "8", 0);
       av.av_dict_set(&options, "crf", "30", 0);
       av.av_dict_set(&options, "row-mt", "1", 0);
+      // Lines on black are screen content: smaller, and finer, so.
+      av.av_dict_set(&options, "tune-content", "screen", 0);
+      av.av_dict_set(&options, "tile-columns", "1", 0);
+      av.av_dict_set(&options, "threads", "4", 0);
     }
     int e = av.avcodec_open2(video_, vc, &options);
     av.av_dict_free(&options);
