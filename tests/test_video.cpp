@@ -277,25 +277,37 @@ TEST_F(Video, FailuresKeepTheEarlierFileAndAKilledRunLeavesOneThatPlays) {
                               name + " >/dev/null 2>/dev/null </dev/null & echo $! >pid; }";
     ASSERT_EQ(std::system(start.c_str()), 0);
     const pid_t pid = std::stoi(slurp(dir / "pid"));
-    usleep(2'500'000);  // two and a half seconds of frames: a whole fragment or cluster at least
+    // The partial file and what ffprobe reads of it: a video stream's frames and an audio one's.
+    auto partial_file = [&] {
+      for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string n = entry.path().filename().string();
+        if (n.starts_with(std::string(name) + ".partial-")) return n;
+      }
+      return std::string();
+    };
+    auto frames_in = [&](const std::string& file) {
+      const auto streams =
+          csv_rows(in_dir("ffprobe -v error -count_frames -of csv=p=0 "
+                          "-show_entries stream=codec_type,nb_read_frames " +
+                          file + " 2>/dev/null"));
+      std::pair<int, int> n{0, 0};
+      for (const auto& s : streams) {
+        if (s.size() == 2 && s[0] == "video") n.first = std::stoi(s[1]);
+        if (s.size() == 2 && s[0] == "audio") n.second = std::stoi(s[1]);
+      }
+      return n;
+    };
+    // Until a second of it is whole (a slow build may take longer than a second).
+    for (int i = 0; i < 120 && frames_in(partial_file()).first < 70; ++i) usleep(250'000);
     EXPECT_EQ(run(std::string("--backend headless --frames 3 --record ") + name), 74);
     EXPECT_NE(err().find("another run is writing it"), std::string::npos) << err();
     ASSERT_EQ(kill(pid, SIGKILL), 0);
-    waitpid(pid, nullptr, 0);
     for (int i = 0; i < 500 && kill(pid, 0) == 0; ++i) usleep(10'000);
-    std::string partial;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      const std::string n = entry.path().filename().string();
-      if (n.starts_with(std::string(name) + ".partial-")) partial = n;
-    }
+    const std::string partial = partial_file();
     ASSERT_FALSE(partial.empty());
-    const auto streams =
-        csv_rows(in_dir("ffprobe -v error -count_frames -of csv=p=0 "
-                        "-show_entries stream=codec_type,nb_read_frames " +
-                        partial));
-    ASSERT_EQ(streams.size(), 2u);
-    EXPECT_GE(std::stoi(streams[0][1]), 70) << "at least a second of pictures";
-    EXPECT_GE(std::stoi(streams[1][1]), 40) << "and of sound";
+    const auto [pictures, sounds] = frames_in(partial);
+    EXPECT_GE(pictures, 70) << "at least a second of pictures";
+    EXPECT_GE(sounds, 40) << "and of sound";
     EXPECT_EQ(run(std::string("--backend headless --frames 3 --record ") + name), 0) << err();
     EXPECT_FALSE(fs::exists(dir / (std::string(name) + ".lock")));
     fs::remove(dir / partial);
