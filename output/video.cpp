@@ -25,13 +25,18 @@ struct Recipe {
   const char* audio_other;  // another of the same codec, or nullptr
   const char* audio_name;
   int audio_bit_rate;
+  // Whether the sound's timestamps start after the encoder's priming. An
+  // MP4's edit list puts the priming before zero; a WebM cannot hold a
+  // time before zero, and its muxer would shift every stream by the
+  // priming, the picture after the sound.
+  bool sound_after_priming;
 };
 
 const Recipe& recipe(VideoFormat f) {
-  static const Recipe MP4{"mp4", "an MP4", "libx264", "H.264 (libx264)",
-                          "aac", nullptr,  "AAC",     256000};
-  static const Recipe WEBM{"webm",    "a WebM", "libvpx-vp9", "VP9 (libvpx-vp9)",
-                           "libopus", "opus",   "Opus",       256000};
+  static const Recipe MP4{"mp4", "an MP4", "libx264", "H.264 (libx264)", "aac", nullptr,
+                          "AAC", 256000,   false};
+  static const Recipe WEBM{"webm", "a WebM", "libvpx-vp9", "VP9 (libvpx-vp9)", "libopus", "opus",
+                           "Opus", 256000,   true};
   return f == VideoFormat::mp4 ? MP4 : WEBM;
 }
 
@@ -221,6 +226,7 @@ class Video final : public run::Recorder {
     small_last_ = (ac->capabilities &
                    (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
     chunk_ = audio_->frame_size > 0 ? audio_->frame_size : 1024;
+    if (recipe_.sound_after_priming) sound_start_ = audio_->initial_padding;
 
     picture_ = av.av_frame_alloc();
     sound_ = av.av_frame_alloc();
@@ -315,7 +321,7 @@ class Video final : public run::Recorder {
         }
       }
     }
-    sound_->pts = static_cast<int64_t>(samples_sent_);
+    sound_->pts = static_cast<int64_t>(samples_sent_) + sound_start_;
     samples_sent_ += padded;
     return drain(audio_, audio_stream_, sound_, error);
   }
@@ -431,6 +437,7 @@ class Video final : public run::Recorder {
   AVPacket* packet_ = nullptr;
   uint64_t frames_ = 0;        // video frames sent
   uint64_t samples_sent_ = 0;  // sample pairs sent
+  int64_t sound_start_ = 0;    // the first one's timestamp
   int chunk_ = 1024;           // the audio encoder's frame
   bool small_last_ = false;    // whether it takes a shorter last frame
   std::vector<sound::Sample> samples_;

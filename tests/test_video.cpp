@@ -159,7 +159,7 @@ TEST_F(Video, EachFormatHoldsThePictureAndTheSoundInStep) {
       if (at >= -1e-9 && sound_start < 0) sound_start = at;  // after the encoder's priming
       sound_end = at + std::stod(f[1]) / 48000;
     }
-    EXPECT_NEAR(sound_start, start, FRAME / 2) << "picture and sound start together";
+    EXPECT_NEAR(sound_start, start, 0.002) << "picture and sound start together (a WebM's ms)";
     EXPECT_NEAR(sound_end, end, FRAME) << "and end together";
     const auto format = csv_rows(in_dir(probe + "-show_entries format=duration " + c.file));
     ASSERT_EQ(format.size(), 1u);
