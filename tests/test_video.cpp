@@ -315,3 +315,40 @@ TEST_F(Video, FailuresKeepTheEarlierFileAndAKilledRunLeavesOneThatPlays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The break (here SIGINT) ends the run at a frame, and the video is
+// finished there, whole and in place: every frame shown, to the last.
+TEST_F(Video, TheBreakFinishesTheVideo) {
+  for (const char* name : {"b.mp4", "b.webm"}) {
+    SCOPED_TRACE(name);
+    const std::string start = "cd '" + dir.string() + "' && { " + ONDRIVEX_LAUNCHER + " '" +
+                              ONDRIVEX_BIN +
+                              "' --backend headless --fps 70 --keys 'wait:100000 esc' --record " +
+                              name + " --log-keys b.keys >/dev/null 2>/dev/null </dev/null & " +
+                              "echo $! >pid; wait $!; echo $? >code; }";
+    const std::string background = "(" + start + ") &";
+    ASSERT_EQ(std::system(background.c_str()), 0);
+    for (int i = 0; i < 200 && !fs::exists(dir / "pid"); ++i) usleep(10'000);
+    usleep(1'200'000);
+    const pid_t pid = std::stoi(slurp(dir / "pid"));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    for (int i = 0; i < 1000 && !fs::exists(dir / "code"); ++i) usleep(10'000);
+    EXPECT_EQ(slurp(dir / "code"), "255\n");
+    // The key log says in which frame the break came: the video holds every frame to it.
+    const std::string log = slurp(dir / "b.keys");
+    const size_t wait = log.find("\nwait:") + 1;
+    ASSERT_NE(wait, 0u) << log;
+    const int frames = std::stoi(log.substr(wait + 5)) + 1;
+    const auto streams = csv_rows(in_dir(std::string("ffprobe -v error -count_frames -of csv=p=0 "
+                                                     "-show_entries stream=nb_read_frames ") +
+                                         name));
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(std::stoi(streams[0][0]), frames);
+    fs::remove(dir / "pid");
+    fs::remove(dir / "code");
+  }
+}
+
+}  // namespace
