@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "pc/graphics/bytes16.h"
 #include "pc/graphics/font8x8.h"
@@ -11,6 +13,15 @@
 #include "pc/runtime/runtime.h"
 
 namespace pc {
+
+PageMemory::PageMemory()
+    : raw_(std::calloc(1, size_t{COUNT} * PAGE_BYTES + BLOCK_BYTES)),
+      base_(static_cast<uint8_t*>(raw_) +
+            (-reinterpret_cast<uintptr_t>(raw_) & (BLOCK_BYTES - 1))) {
+  if (raw_ == nullptr) throw std::bad_alloc();
+}
+PageMemory::~PageMemory() { std::free(raw_); }
+
 namespace {
 
 // Marks the block that holds byte `offset` of a page.
@@ -59,11 +70,12 @@ void Graph::INITGRAPH(int16_t& driver, int16_t& mode, std::string_view /*path*/)
     return;
   }
   initialized_ = true;
-  for (auto& p : pages_) p.fill(BLACK);
+  static_assert(BLACK == 0);  // the page memory comes zeroed
+  if (!pages_.fresh) std::memset(pages_[0], BLACK, size_t{PageMemory::COUNT} * PAGE_BYTES);
+  pages_.fresh = false;
   for (auto& u : used_) u.fill({});
   state_.fill({});
   overlay_.calls.clear();
-  overlay_.pixels.fill(BLACK);
   overlay_.used.fill({});
   active_ = visual_ = 0;
   if (observer_ != nullptr) {
@@ -103,10 +115,10 @@ void for_marked(const uint8_t* marks, F&& f) {
 
 void Graph::CLEARDEVICE() {
   if (!initialized_) return;
-  uint8_t* const pixels = pages_[active_].data();
+  uint8_t* const pixels = pages_[active_];
   uint8_t* const used = used_[active_].data();
   PageState& st = state_[active_];
-  const uint8_t* const overlay = overlay_.pixels.data();
+  const uint8_t* const overlay = overlay_.pixels;
   auto restore = [&](int block) {
     std::memcpy(pixels + block * BLOCK_BYTES, overlay + block * BLOCK_BYTES, BLOCK_BYTES);
   };
@@ -149,7 +161,7 @@ void Graph::CLEARDEVICE() {
         state_[other].plain();
         state_[other].fixed = overlay_.calls;
       }
-      uint8_t* const o = overlay_.pixels.data();
+      uint8_t* const o = overlay_.pixels;
       for_marked(overlay_.used.data(),
                  [&](int block) { std::memcpy(o + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES); });
       overlay_.used.fill(0);
@@ -178,9 +190,9 @@ void Graph::settle(uint16_t n) const {
   // Every overlay call came after the other drawing, which is the lines of
   // the log: they are drawn now, with marks of their own; where they went,
   // the overlay's pixels go back over them, and the page's marks gain theirs.
-  uint8_t* const pixels = pages_[n].data();
+  uint8_t* const pixels = pages_[n];
   uint8_t* const used = used_[n].data();
-  const uint8_t* const overlay = overlay_.pixels.data();
+  const uint8_t* const overlay = overlay_.pixels;
   const uint8_t* const over = overlay_.used.data();
   Trace& t = st.trace;
   int x_lo = PAGE_WIDTH - 1, x_hi = 0, y_lo = PAGE_HEIGHT - 1, y_hi = 0;
@@ -225,7 +237,7 @@ void Graph::settle(uint16_t n) const {
 
 void Graph::redraw(uint16_t n) const {
   PageState& st = state_[n];
-  uint8_t* const pixels = pages_[n].data();
+  uint8_t* const pixels = pages_[n];
   uint8_t* const used = used_[n].data();
   // Pending: the page and its marks are the overlay's.
   for_marked(
@@ -252,7 +264,7 @@ void Graph::draw(int x0, int y0, int x1, int y1) {
   // overlay this time) or past what the log keeps: the page is drawn again.
   if (st.overlaid == Overlaid::PENDING) redraw(active_);
   st.plain();  // fixed calls before a line are not the last thing drawn
-  draw_on(pages_[active_].data(), used_[active_].data(), color_, x0, y0, x1, y1);
+  draw_on(pages_[active_], used_[active_].data(), color_, x0, y0, x1, y1);
 }
 
 void Graph::draw_on(uint8_t* const pixels, uint8_t* const used, const uint8_t color, int x0, int y0,
@@ -321,7 +333,7 @@ void Graph::fixed_draw(FixedDraw::Kind kind, int16_t x1, int16_t y1, int16_t x2,
     st.fixed = overlay_.calls;
   }
   FixedDraw d{kind, color_, x1, y1, x2, y2, std::string(text)};
-  fixed_on(pages_[active_].data(), used_[active_].data(), d);
+  fixed_on(pages_[active_], used_[active_].data(), d);
   if (st.fixed.size() < MAX_FIXED) {
     st.fixed.push_back(std::move(d));
   } else {
