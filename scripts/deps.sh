@@ -7,8 +7,10 @@
 #                            terser), and its tests (chromium, python3-websocket)
 #   scripts/deps.sh --test   and what every test needs: GoogleTest, ffmpeg
 #                            (its libraries, ffprobe and ffmpeg), the
-#                            terminal and desktop tools (tmux, xterm with a
-#                            braille font), clang for the fuzzers,
+#                            terminal and desktop tools (tmux, GNU screen,
+#                            xterm with a braille font, mlterm, kitty with
+#                            Mesa's software renderer, the terminfo entries
+#                            of kitty and foot), clang for the fuzzers,
 #                            the 64-bit ARM cross compiler with qemu-user, and
 #                            the page's, and the packaging's tools
 #   scripts/deps.sh --release what scripts/release.sh needs: the cross
@@ -28,7 +30,7 @@ arm64=false
 if [[ "${1:-}" == "--web" ]]; then
   packages+=("${web[@]}")
 elif [[ "${1:-}" == "--test" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev ffmpeg tmux xterm fonts-dejavu-core xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
+  packages+=(libgtest-dev libbenchmark-dev ffmpeg tmux screen xterm mlterm kitty kitty-terminfo foot-terminfo libgl1-mesa-dri fonts-dejavu-core xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
              clang libclang-rt-14-dev
              g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64
              libncurses-dev:arm64 libstdc++6:arm64 "${web[@]}" "${packaging[@]}")
