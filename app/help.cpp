@@ -50,6 +50,11 @@ Display:
   --record DIR       write every shown frame as DIR/frame-NNNNNN.png (a
                      folder holding frames of an earlier run is refused)
   --record FILE.gif  write the run as an animated GIF, at its own speed
+  --record FILE.mp4, --record FILE.webm
+                     write the run as a video with its sound (the samples
+                     of --wav): H.264 and AAC, or VP9 and Opus; the picture
+                     as shown, a frame a shown page; needs FFmpeg's libraries
+                     (libavformat59, libavcodec59 and libavutil57)
   --as-shown         write --screenshot and --record as the picture is shown:
                      640x480, at 4:3 (the default is the exact page, 640x350,
                      its PNGs marked with the 4:3 pixel shape)
@@ -82,19 +87,21 @@ Exit codes:
   1    graphics mode cannot be entered (no display for the backend, or TERM
        unset or dumb); the reason is on standard error, and standard output
        has the program's own "Graphics error: Graphics not initialized (use
-       INITGRAPH)"
+       INITGRAPH)"; or a video is asked for and FFmpeg's libraries
+       are missing (one line names the package, and nothing runs)
   2    a usage error
   69   the display went away during the run (its X server ended)
   70   an internal error (a fault of the program's own)
-  74   an output cannot be written (a screenshot, a recording as PNGs or a
-       GIF, a key log, a WAV, or this text), or another run is writing it
-       (FILE.lock)
+  74   an output cannot be written (a screenshot, a recording as PNGs, a
+       GIF or a video, a key log, a WAV, or this text), or another run is
+       writing it (FILE.lock)
   255  after the break (Ctrl+Break, or one of the signals above), or without
        a coprocessor
 
 Outputs are made as FILE.partial-XXXXXX and renamed over FILE when whole; a
 device, pipe, FIFO or descriptor (/dev/stdout) is written in place. A killed
-run leaves FILE.partial-XXXXXX (a WAV or GIF that plays to where it was) and
+run leaves FILE.partial-XXXXXX (a WAV, GIF or video that plays to about
+where it was) and
 FILE.lock, which the next run takes over.
 )help";
 

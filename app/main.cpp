@@ -1,7 +1,9 @@
 // The entry: the options, the choice of display backend, and the run of the
 // program on the PC it calls, in the loop of the place it runs in.
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/backends.h"
 #include "app/options.h"
@@ -17,8 +19,16 @@ int main(int argc, char** argv) {
   m.fps = o.fps;
   m.keys = std::move(o.keys);
   m.frames = o.frames;
-  m.recorders = output::make_outputs(
-      {o.screenshot, o.recording, o.key_log, o.wav, o.as_shown, o.beam, o.beam_afterglow_ms});
+  // The outputs are made now: one that cannot be (a video without FFmpeg)
+  // ends the run before anything runs or is written.
+  std::string why_not;
+  m.recorders = output::make_outputs({o.screenshot, o.recording, o.key_log, o.wav, o.as_shown,
+                                      o.beam, o.beam_afterglow_ms, !o.reads_keys, o.frames},
+                                     why_not);
+  if (!why_not.empty()) {
+    std::fprintf(stderr, "ondrivex: %s\n", why_not.c_str());
+    return 1;
+  }
   app::Choice choice = app::choose_backend(o);
   m.advice = std::move(choice.advice);
   auto host = std::make_unique<run::Host>(std::move(choice.display), std::move(m));

@@ -11,6 +11,7 @@
 #include "app/script_files.h"
 #include "app/usage.h"
 #include "light/beam_picture.h"
+#include "output/video.h"
 
 namespace app {
 namespace {
@@ -85,7 +86,8 @@ void check_beam(Options& o, bool reads_keys) {
     usage_error("--beam draws an image: with --symbols it takes sixel or kitty, not " + symbols);
   }
   // A backend that reads no keys shows no picture: the beam is its outputs'.
-  if (!reads_keys && !(o.as_shown && (!o.screenshot.empty() || !o.recording.empty()))) {
+  const bool video = output::video_format(o.recording).has_value();  // always as shown
+  if (!reads_keys && !video && !(o.as_shown && (!o.screenshot.empty() || !o.recording.empty()))) {
     usage_error("--beam on the " + o.backend +
                 " backend draws only the pictures as shown; add --as-shown with --screenshot or "
                 "--record");
@@ -191,6 +193,7 @@ Options parse_options(int argc, char** argv, bool stdout_closed) {
   // such a token, the run stops there.)
   const displays::Backend* named = find_backend(o.backend);
   const bool reads_keys = named == nullptr || named->about->reads_keys;
+  o.reads_keys = reads_keys;
   if (!reads_keys && o.frames == 0 && !o.keys.can_end_the_program() && !o.keys.streamed()) {
     usage_error("a " + o.backend +
                 " run with no --frames and no esc or ctrl-break in its key script would never "

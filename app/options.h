@@ -23,6 +23,7 @@ struct Options {
   std::string recording;      // --record: a folder of PNGs, or FILE.gif
   bool as_shown = false;      // the screenshot and recording at 4:3, not the exact page
   bool beam = false;          // the trace as a scope's beam, in the pictures as shown too
+  bool reads_keys = true;     // the backend reads keys (a display someone watches)
   int beam_afterglow_ms = 0;  // the beam's afterglow: --phosphor MS, or its own default
   std::string key_log;
   std::string wav;  // the run's sound as a WAV file

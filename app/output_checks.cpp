@@ -10,6 +10,7 @@
 
 #include "app/backends.h"
 #include "output/paths.h"
+#include "output/video.h"
 #endif
 
 namespace app {
@@ -42,7 +43,8 @@ void check_outputs(const Options& o) {
                  {"--record", o.recording},
                  {"--log-keys", o.key_log},
                  {"--wav", o.wav}};
-  const bool png_folder = !o.recording.empty() && !output::is_gif_name(o.recording);
+  const bool png_folder = !o.recording.empty() && !output::is_gif_name(o.recording) &&
+                          !output::video_format(o.recording);
   // Pictures and sound are not poured over a terminal (the one the picture
   // is on, most often), as careful tools refuse.
   for (const auto& a : outputs) {

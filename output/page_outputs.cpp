@@ -4,7 +4,7 @@
 
 namespace output {
 
-std::vector<std::unique_ptr<run::Recorder>> make_outputs(const Asked&) {
+std::vector<std::unique_ptr<run::Recorder>> make_outputs(const Asked&, std::string&) {
   std::vector<std::unique_ptr<run::Recorder>> out;
   out.push_back(make_page_recorder());
   return out;

@@ -10,7 +10,8 @@
 # it, into DIR/). A work tree's copy keeps its object folders (obj-TRIPLET)
 # from run to run and its files' times, so only what changed is built again;
 # its arm64 build does not check the build dependencies (the test machine has
-# no arm64 SDL2, so that package has no window). Each build's objects are
+# no arm64 SDL2 or FFmpeg, so that package has no window and records no
+# video). Each build's objects are
 # checked for the hardening (packaging/check-hardening.sh).
 # DEB_BUILD_OPTIONS=parallel=N comes from JOBS (default: every processor).
 set -euo pipefail
@@ -71,6 +72,8 @@ if $release; then
   build arm64 --build=any
   grep -q '^SDL2_DIR:PATH=/usr/lib/aarch64-linux-gnu' "$src/obj-aarch64-linux-gnu/CMakeCache.txt" ||
     { echo "build-debs.sh: the arm64 build found no arm64 SDL2 (libsdl2-dev:arm64)" >&2; exit 1; }
+  grep -q '^ONDRIVEX_FFMPEG_INCLUDE:PATH=/usr/include/aarch64-linux-gnu' "$src/obj-aarch64-linux-gnu/CMakeCache.txt" ||
+    { echo "build-debs.sh: the arm64 build found no arm64 FFmpeg headers (libavformat-dev:arm64)" >&2; exit 1; }
 else
   build amd64 --build=binary --no-pre-clean
   build arm64 --build=any --no-pre-clean --no-check-builddeps

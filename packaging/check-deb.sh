@@ -81,16 +81,20 @@ grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "the metain
 if grep -nE 'scripts/|\bweb\b' "$work/help.txt"; then fail "the installed --help names the source or a web backend"; fi
 
 # The libraries: a terminal or headless run maps only what it uses (the
-# window opens SDL2, and SDL2 libX11, when it is chosen).
+# window opens SDL2, and SDL2 libX11, when it is chosen; a video FFmpeg).
 ldd "$bin" >"$work/ldd.txt"
 libraries=$(grep -c '=>' "$work/ldd.txt" || true)
-if grep -qiE 'libSDL2|libX11' "$work/ldd.txt"; then fail "ldd lists SDL2 or X11: $(grep -iE 'libSDL2|libX11' "$work/ldd.txt" | tr -s ' \t\n' ' ')"; fi
+if grep -qiE 'libSDL2|libX11|libav' "$work/ldd.txt"; then fail "ldd lists SDL2, X11 or FFmpeg: $(grep -iE 'libSDL2|libX11|libav' "$work/ldd.txt" | tr -s ' \t\n' ' ')"; fi
 ((libraries <= 12)) || fail "the program needs $libraries shared libraries (ldd), more than 12"
 depends=$(dpkg-deb -f "$amd64" Depends) recommends=$(dpkg-deb -f "$amd64" Recommends)
 if grep -qiE 'sdl|x11' <<<"$depends"; then fail "the package depends on SDL2 or X11: $depends"; fi
 grep -qE '(^|, )libsdl2-2\.0-0( |,|$)' <<<"$recommends" || fail "the package does not recommend libsdl2-2.0-0: '$recommends'"
 # The tests' hooks are in builds with tests only: the installed program opens no library a variable names.
 if grep -qa ONDRIVEX_TEST_ "$bin"; then fail "the installed program reads a test hook: $(grep -ao 'ONDRIVEX_TEST_[A-Z_]*' "$bin" | sort -u | tr '\n' ' ')"; fi
+# A video opens FFmpeg's libraries when it is asked for: suggested, never depended on.
+suggests=$(dpkg-deb -f "$amd64" Suggests)
+if grep -qiE 'libav' <<<"$depends $recommends"; then fail "the package depends on or recommends FFmpeg: $depends; $recommends"; fi
+grep -qE '(^|, )libavformat[0-9]+( |,|$)' <<<"$suggests" || fail "the package does not suggest libavformat: '$suggests'"
 
 man=$share/man/man1/ondrivex.1.gz
 MANWIDTH=80 man --warnings -l "$man" >"$work/man.txt" 2>"$work/man.err" || fail "man failed"

@@ -13,6 +13,7 @@
 
 #include "pc/runtime/runtime.h"
 #include "run/break_signals.h"
+#include "run/status_line.h"
 
 namespace run {
 namespace {
@@ -175,7 +176,7 @@ void Host::take_picture(const pc::PageView& page) {
   for (const auto& recorder : options_.recorders) {
     if (recorder->picture(page, notice)) break;
   }
-  std::fprintf(stderr, "ondrivex: %s\n", notice.c_str());
+  say(notice);
   notice_ = std::move(notice);
 }
 
@@ -193,7 +194,7 @@ void Host::type_from_script() {
 }
 
 void Host::fail(const std::string& error, int code, End end) {
-  std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+  say(error);
   // At this frame's retrace, once its page is shown, as the outputs of the
   // frames before it were.
   if (!end_at_show_) end_at_show_ = {end, code};
@@ -205,7 +206,7 @@ int16_t Host::enter(std::string& why) {
   if (!opened.ok) {
     why = std::move(opened.why);
     if (!options_.advice.empty()) why += "; " + options_.advice;
-    std::fprintf(stderr, "ondrivex: %s\n", why.c_str());
+    say(why);
     return pc::GRFILENOTFOUND;
   }
   open_ = true;
@@ -223,7 +224,7 @@ int16_t Host::enter(std::string& why) {
     if (ok && !recorder->begin(error)) ok = false;
   }
   if (!ok) {
-    std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+    say(error);
     start_failed_ = true;
     end_ = End::FAILED;
     end_at_show_ = {End::FAILED, EXIT_OUTPUT_FAILED};
@@ -256,7 +257,7 @@ bool Host::present_and_record() {
     bool failed = false;
     for (const auto& recorder : options_.recorders) {
       if (std::string error; !recorder->frame(page, shown_, error)) {
-        std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+        say(error);
         failed = true;
       }
     }
@@ -270,7 +271,7 @@ bool Host::present_and_record() {
   for (const Read& r : read_) {
     for (const auto& recorder : options_.recorders) {
       if (std::string error; !recorder->key(r.frame, r.key, error)) {
-        std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+        say(error);
         end_ = End::FAILED;
         code_ = EXIT_OUTPUT_FAILED;
         stdout_text_.clear();  // a break not logged: the run ends as the output failed
@@ -293,7 +294,10 @@ int Host::finish() {
   finished_ = true;
   running_ = false;
   if ((!give_back() || left_failed_) && code_ == 0) code_ = EXIT_OUTPUT_FAILED;
-  if (!stderr_text_.empty()) put_last(stderr_text_, stderr);
+  if (!stderr_text_.empty()) {
+    clear_status();
+    put_last(stderr_text_, stderr);
+  }
   if (!stdout_text_.empty()) put_last(stdout_text_, stdout);
   return code_;
 }
@@ -304,7 +308,7 @@ bool Host::finish_recorders() {
   started_ = false;
   for (const auto& recorder : options_.recorders) {
     if (std::string error; !recorder->finish(graph_.visual(), shown_, end_, error)) {
-      std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+      say(error);
       ok = false;
     }
   }
@@ -329,12 +333,12 @@ void Host::lost_now(const std::string& why) {
     recorded_ = shown_;
     for (const auto& recorder : options_.recorders) {
       if (std::string error; !recorder->frame(graph_.visual(), shown_, error)) {
-        std::fprintf(stderr, "ondrivex: %s\n", error.c_str());
+        say(error);
       }
     }
   }
   finish_recorders();
-  std::fprintf(stderr, "ondrivex: the display was lost: %s\n", why.c_str());
+  say("the display was lost: " + why);
   std::fflush(nullptr);
   std::_Exit(EXIT_DISPLAY_LOST);
 }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only where they are missing.
 # Uses sudo when not root.
-#   scripts/deps.sh          what building and running the scope needs
+#   scripts/deps.sh          what building and running the scope needs (with
+#                            SDL2's and FFmpeg's headers, for the window and videos)
 #   scripts/deps.sh --web    what building the browser page needs (emscripten,
 #                            terser), and its tests (chromium, python3-websocket)
-#   scripts/deps.sh --test   and what every test needs: GoogleTest, the
+#   scripts/deps.sh --test   and what every test needs: GoogleTest, ffmpeg
+#                            (its libraries, ffprobe and ffmpeg), the
 #                            terminal and desktop tools (tmux, GNU screen,
 #                            xterm with a braille font, mlterm, kitty with
 #                            Mesa's software renderer, the terminfo entries
@@ -16,7 +18,8 @@
 #                            packaging tools, piuparts
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev libncurses-dev)
+packages=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev libncurses-dev
+          libavformat-dev libavcodec-dev libavutil-dev)
 web=(emscripten node-terser chromium python3-websocket imagemagick)
 # Making and checking the packages.
 # (dpkg-shlibdeps finds the arm64 package's dependencies in the arm64
@@ -27,13 +30,14 @@ arm64=false
 if [[ "${1:-}" == "--web" ]]; then
   packages+=("${web[@]}")
 elif [[ "${1:-}" == "--test" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev tmux screen xterm mlterm kitty kitty-terminfo foot-terminfo libgl1-mesa-dri fonts-dejavu-core xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
+  packages+=(libgtest-dev libbenchmark-dev ffmpeg tmux screen xterm mlterm kitty kitty-terminfo foot-terminfo libgl1-mesa-dri fonts-dejavu-core xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
              clang libclang-rt-14-dev
              g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64
              libncurses-dev:arm64 libstdc++6:arm64 "${web[@]}" "${packaging[@]}")
   arm64=true
 elif [[ "${1:-}" == "--release" ]]; then
   packages+=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libsdl2-dev:arm64
+             libavformat-dev:arm64 libavcodec-dev:arm64 libavutil-dev:arm64
              libncurses-dev:arm64 libstdc++6:arm64 emscripten node-terser piuparts debootstrap
              "${packaging[@]}")
   arm64=true

@@ -710,6 +710,24 @@ TEST_F(Cli, EveryOutputCoversTheSameFrames) {
   EXPECT_TRUE(slurp(dir / "run.png") == slurp(dir / "replay.png"));
 }
 
+// A headless recording longer than a second shows its progress on a
+// terminal, over one line, and clears it at the end; elsewhere it says nothing.
+TEST_F(Cli, ALongRecordingShowsItsProgressOnATerminal) {
+  if (std::string_view(ONDRIVEX_LAUNCHER) != "") GTEST_SKIP() << "a terminal of the host's";
+  const std::string cmd = "cd '" + dir.string() + "' && script -qec \"'" + ONDRIVEX_BIN +
+                          "' --backend headless --fps 70 --frames 120 --wav run.wav\" /dev/null"
+                          " >typescript.txt 2>&1 </dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string seen = slurp(dir / "typescript.txt");
+  EXPECT_NE(seen.find("\rondrivex: recording run.wav: frame "), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" of 120 ("), std::string::npos) << seen;
+  EXPECT_EQ(seen.find('\n'), std::string::npos) << "one line, written over: " << seen;
+  EXPECT_TRUE(seen.ends_with("\r\033[K")) << "cleared at the end: " << seen;
+  const Outcome piped = run("--backend headless --fps 70 --frames 120 --wav run.wav");
+  EXPECT_EQ(piped.code, 0);
+  EXPECT_EQ(piped.err, "") << "no progress where standard error is no terminal";
+}
+
 // Every end is clean: a key log that cannot be written stops the run at
 // once, a closed pipe on standard output does not change the exit code,
 // closed standard descriptors take no output's place.

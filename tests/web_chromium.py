@@ -1252,8 +1252,36 @@ try:
     recorded = page.until("ondrivex.recorded()")
     check("stopped by the button: a GIF", (recorded or "").startswith("data:image/gif;base64,R0lGODlh"))
     check("and the button is back", page.eval("document.getElementById('record').textContent") == "rec")
-    check("the saved recording is shown by its name", re.fullmatch(
-        r"The recording is saved as ondrivex-\d{8}-\d{6}\.gif\.", page.until(told) or ""), page.eval(told))
+    check("the saved recording is shown by its names", re.fullmatch(
+        r"The recording is saved as ondrivex-\d{8}-\d{6}\.gif and ondrivex-\d{8}-\d{6}\.(webm|mp4)\.",
+        page.until(told) or ""), page.eval(told))
+
+    # Beside the GIF, the browser's video of the canvas, with the page's
+    # sound where Sound is on: as ffprobe reads it, pictures and sound.
+    def streams_of(data_url, name):
+        with open(f"{work}/{name}", "wb") as f:
+            f.write(base64.b64decode((data_url or "base64,").split("base64,", 1)[1]))
+        out = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-of", "csv=p=0", "-show_entries",
+                              "stream=codec_type,nb_read_frames", f"{work}/{name}"], capture_output=True, text=True)
+        return dict((row.split(",") + ["0"])[:2] for row in out.stdout.split())
+
+    video = page.until("ondrivex.recordedVideo()")
+    check("and a video beside it", (video or "").startswith(("data:video/webm", "data:video/mp4")), (video or "")[:40])
+    if shutil.which("ffprobe"):
+        got = streams_of(video, "recorded-video")
+        check("the video holds the pictures", int(got.get("video", "0")) > 10, got)
+    page.open()
+    page.click("#sound")
+    page.until("ondrivex.soundState() === 'running'", 10)
+    page.click("#record")
+    page.until("ondrivex.frame > 150")
+    page.click("#record")
+    page.until(told)
+    video = page.until("ondrivex.recordedVideo()")
+    if shutil.which("ffprobe"):
+        got = streams_of(video, "recorded-video-sound")
+        check("with Sound on, the video holds the pictures and the sound",
+              int(got.get("video", "0")) > 10 and int(got.get("audio", "0")) > 10, got)
     page.click("#power")
     page.until("ondrivex.exitCode === 0")
     check("after the end, rec is off", page.eval("document.getElementById('record').disabled") is True)

@@ -120,6 +120,17 @@ registerProcessor("beam", Beam);`;
     Module.ondrivex[name] = (...args) => { stop(); return page(...args); };
   }
 
+  // The sound as a stream, for the video of rec; null while it is off.
+  let stream = null;
+  api.soundStream = () => {
+    if (!on || node === null) return null;
+    if (stream === null) {
+      const out = context.createMediaStreamDestination();
+      node.connect(out);
+      stream = out.stream;
+    }
+    return stream;
+  };
   Module.ondrivex.soundOn = () => on && node !== null;
   // One walk: `count` stereo pairs of 16-bit samples at `ptr`.
   Module.ondrivex.sound = (ptr, count) => {

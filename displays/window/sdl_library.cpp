@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "displays/window/run_time_library.h"
+#include "run/run_time_library.h"
 
 namespace displays {
 namespace {
@@ -31,14 +31,14 @@ Loaded load() {
   Loaded out;
   const char* name = library_name();
   std::string error;
-  void* library = open_library(name, error);
+  void* library = run::open_library(name, error);
   if (library == nullptr) {
     out.why =
         "the window needs SDL2, which is not installed (" + error + "); install " + SDL_PACKAGE;
     return out;
   }
   std::string missing;
-#define ONDRIVEX_SDL_BIND(name) bind(library, "SDL_" #name, out.table.name, missing);
+#define ONDRIVEX_SDL_BIND(name) run::bind(library, "SDL_" #name, out.table.name, missing);
   ONDRIVEX_SDL_FUNCTIONS(ONDRIVEX_SDL_BIND)
 #undef ONDRIVEX_SDL_BIND
   SDL_version have{};

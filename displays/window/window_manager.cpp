@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "displays/window/run_time_library.h"
+#include "run/run_time_library.h"
 
 namespace displays {
 
@@ -37,9 +37,9 @@ const WindowManager::X11* x11_library() {
   static const auto loaded = []() -> std::pair<WindowManager::X11, bool> {
     WindowManager::X11 x;
     std::string why, missing;
-    void* library = open_library("libX11.so.6", why);
+    void* library = run::open_library("libX11.so.6", why);
     if (library == nullptr) return {x, false};
-#define ONDRIVEX_X11_BIND(name) bind(library, #name, x.name, missing);
+#define ONDRIVEX_X11_BIND(name) run::bind(library, #name, x.name, missing);
     ONDRIVEX_X11_FUNCTIONS(ONDRIVEX_X11_BIND)
 #undef ONDRIVEX_X11_BIND
     return {x, missing.empty()};

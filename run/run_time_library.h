@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace displays {
+namespace run {
 
 // The library `name`, opened once and kept for the run; nullptr with
 // dlerror()'s reason in `why`.
@@ -29,4 +29,4 @@ bool bind(void* library, const char* symbol, Function& function, std::string& mi
   return function != nullptr;
 }
 
-}  // namespace displays
+}  // namespace run
