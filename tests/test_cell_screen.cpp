@@ -533,10 +533,6 @@ TEST(CellScreen, ChangesLeaveTheScreenAsTheWholePictureWould) {
       {"xterm", {Symbols::BLOCKS, Colors::C8}, 333, 101},
       {"xterm-256color", {Symbols::BRAILLE, Colors::C256}, 80, 40},  // with the hint below
   };
-  // The trace brighter than the graticule: cells of both change colour, not dots.
-  pc::Palette other = pc::DEFAULT_PALETTE;
-  other[pc::LIGHTGREEN] = 0xFFFFFF;
-  other[pc::WHITE] = 0x0000AA;
   for (const auto& c : cases) {
     ChangesAgainstWhole screen(c.term, c.choice, c.cols, c.rows);
     pc::Graph G;
@@ -549,9 +545,8 @@ TEST(CellScreen, ChangesLeaveTheScreenAsTheWholePictureWould) {
       if (frame == 8) K.type({'+', 0x0D});  // the figure and the caption's FREQ
       if (frame == 14) K.type(pc::keys::RIGHT);
       if (frame == 20) K.type({'/', 0x35});
-      if (frame < 24 || frame >= 28) scope::FRAME(S, G, K);  // the same page in other colours
+      if (frame < 24 || frame >= 28) scope::FRAME(S, G, K);  // the same page again, and again
       pc::PageView page = G.visual();
-      if (frame >= 24 && frame < 26) page.palette = &other;
       if (frame == 30) screen.changes().invalidate();
       if (frame == 33) screen.changes().resize(c.cols, c.rows);
       if (frame % 5 == 2) {

@@ -280,12 +280,6 @@ TEST(PixelScreen, SixelChangesLeaveTheWholePicture) {
   EXPECT_LT(out.size(), first_bytes / 3) << out.size() << " of " << first_bytes;
   EXPECT_EQ(terminal.last_height, 6 * ch);
   EXPECT_EQ(terminal.last_bands, ch);
-  // The palette changed: the whole picture, in the new colours.
-  pc::Palette other = pc::DEFAULT_PALETTE;
-  other[pc::LIGHTGREEN] = 0xFF0000;
-  out.clear();
-  changes.encode({last.data(), &other}, out);
-  EXPECT_NE(out.find("#10;2;100;0;0"), std::string::npos);
 }
 
 // Each image defines every colour it draws, down to the bottom of its last

@@ -121,11 +121,9 @@ void CellScreen::resize(int cols, int rows, int cell_width, int cell_height) {
 }
 
 void CellScreen::rasterize(const PageView& page) {
-  if (!ranked_ || ranked_palette_ != *page.palette) {
+  if (!ranked_) {  // the pages' palette, which never changes
     for (int i = 0; i < 16; ++i) rank_[i] = luminance((*page.palette)[i]);
-    ranked_palette_ = *page.palette;
     ranked_ = true;
-    shadow_.forget();  // the brightest pixel of a cell may be another one now
   }
   const pc::Rect changed = shadow_.update(page);
   if (changed.empty() || cells_.empty()) return;
@@ -189,16 +187,14 @@ void CellScreen::rasterize_cells(const PageView& page, CellRect cells) {
 }
 
 void CellScreen::encode(const PageView& page, std::string& out) {
-  if (!coded_ || coded_palette_ != *page.palette) {
+  if (!coded_) {  // the pages' palette, which never changes
     background_ = background((*page.palette)[0], choice_.colors, caps_);
     for (int i = 0; i < 16; ++i) {
       color_codes_[i] = foreground((*page.palette)[i], choice_.colors, caps_);
       // The 8 colours' codes start with the reset (for bold): the background again.
       if (choice_.colors == Colors::C8) color_codes_[i] += background_;
     }
-    coded_palette_ = *page.palette;
     coded_ = true;
-    full_ = true;  // the cells' colours are indices into the palette
   }
   if (too_small_) {
     if (full_) write_notice(caps_, term_cols_, term_rows_, out);  // it stays until the next resize

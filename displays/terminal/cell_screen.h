@@ -111,13 +111,11 @@ class CellScreen {
   std::vector<Cell> cells_, shown_;
   CellRect unshown_;            // the cells rasterized since the last encode
   pc::PageShadow shadow_;       // the page the cells show
-  std::array<int, 16> rank_{};  // brightness per palette index, for ranked_palette_
-  Palette ranked_palette_{};
+  std::array<int, 16> rank_{};  // brightness per palette index
   bool ranked_ = false;
   std::vector<uint8_t> dot_rows_;            // the page's rows under one row of dots
   std::array<std::string, 16> color_codes_;  // per palette index, for the palette below
   std::string background_;                   // the page's colour 0 behind every cell
-  Palette coded_palette_{};
   bool coded_ = false;
   bool full_ = true;
 };

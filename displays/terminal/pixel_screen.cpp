@@ -154,11 +154,9 @@ void PixelScreen::resize(int cols, int rows, int width, int height) {
 }
 
 void PixelScreen::rasterize(const PageView& page) {
-  if (!ranked_ || ranked_palette_ != *page.palette) {
+  if (!ranked_) {  // the pages' palette, which never changes
     for (int i = 0; i < 16; ++i) rank_[i] = luminance((*page.palette)[i]);
-    ranked_palette_ = *page.palette;
     ranked_ = true;
-    shadow_.forget();
   }
   // The page rows the changed blocks cover.
   std::fill(page_row_changed_.begin(), page_row_changed_.end(), 0);
@@ -233,10 +231,9 @@ std::string PixelScreen::remove() const {
 }
 
 void PixelScreen::encode(const PageView& page, std::string& out, pc::Path path, double dt_ms) {
-  const Palette& palette = beam_ ? beam_palette_ : *page.palette;
-  if (shown_palette_ != palette) {
-    shown_palette_ = palette;
-    full_ = true;
+  if (!palette_set_) {  // the pages' palette (which never changes), or the beam's
+    shown_palette_ = beam_ ? beam_palette_ : *page.palette;
+    palette_set_ = true;
   }
   if (too_small_) {
     if (full_) {

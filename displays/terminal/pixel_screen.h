@@ -110,8 +110,8 @@ class PixelScreen {
   std::string png_, base64_;
   pc::PageShadow shadow_;
   std::array<int, 16> rank_{};  // brightness per palette index
-  Palette ranked_palette_{}, shown_palette_{};
-  bool ranked_ = false;
+  Palette shown_palette_{};
+  bool ranked_ = false, palette_set_ = false;
   bool full_ = true;
   std::unique_ptr<light::BeamPicture> beam_;  // with the beam, at the image's size
   int beam_afterglow_ms_ = 0;
