@@ -240,18 +240,21 @@ TEST_F(SoundRun, AWavEndsAtItsSizeWithItsSoundKept) {
   EXPECT_EQ(wav(path).size(), 1371u) << "the two frames before the limit";
 }
 
+// Whether this build has the window, whose sound these runs play.
+bool window_built() {
+  const auto table = displays::backends();
+  return std::any_of(table.begin(), table.end(), [](const displays::Backend& b) {
+    return b.about->name == "window" && b.built();
+  });
+}
+
 // The window's sound through SDL's disk audio driver (a file, at the device's
 // pace): after the silence before the first page, whole walks of the
 // pages' paths, one after another, each the walk the WAV holds for some
 // frame, in the order they were shown; never silence between. At 50 Hz every walk is 960 samples,
 // so they compare as they are.
 TEST_F(SoundRun, TheWindowPlaysTheSameSignalLive) {
-  const auto table = displays::backends();
-  if (std::none_of(table.begin(), table.end(), [](const displays::Backend& b) {
-        return b.about->name == "window" && b.built();
-      })) {
-    GTEST_SKIP() << "this build has no window";
-  }
+  if (!window_built()) GTEST_SKIP() << "this build has no window";
   const int code = run("--backend window --sound --fps 50 --frames 50 --wav run.wav",
                        "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=live.raw");
   ASSERT_EQ(code, 0) << err();
@@ -300,6 +303,7 @@ TEST_F(SoundRun, TheWindowPlaysTheSameSignalLive) {
 // No audio device, or one that cannot be opened (as a busy one): said once,
 // and the run goes on to its end with its picture.
 TEST_F(SoundRun, WithoutAnAudioDeviceThePictureGoesOn) {
+  if (!window_built()) GTEST_SKIP() << "this build has no window";
   const struct {
     const char* what;
     const char* env;
