@@ -12,9 +12,10 @@ target_compile_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS})
 target_link_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS} -sALLOW_MEMORY_GROWTH=1)
 
 # Of the outputs, the GIF and the page's recorder: the page's recordings go
-# to a download, not a file.
+# to a download, not a file (and the names a video takes, which the command
+# line's checks read).
 ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp
-               output/page_recorder.cpp output/page_outputs.cpp)
+               output/page_recorder.cpp output/page_outputs.cpp output/video_format.cpp)
 target_link_libraries(ondrivex_output PUBLIC ondrivex_run ondrivex_light)
 
 add_executable(ondrivex app/main.cpp app/options.cpp app/help.cpp app/usage.cpp
