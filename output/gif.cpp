@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -125,7 +126,7 @@ class Gif final : public run::Recorder {
       }
       keep(last, pending_number_);
     }
-    if (!write_pending(std::lround(static_cast<double>(last_) * 100 / hz_), error)) return false;
+    if (!write_pending(std::llround(static_cast<double>(last_) * 100 / hz_), error)) return false;
     const bool ended = gif_->end();
     gif_.reset();
     if (!ended) return fail(error);
@@ -136,7 +137,7 @@ class Gif final : public run::Recorder {
   // When frame n starts, in cs from the run's start: exact, and to the
   // nearest cs (on the run's clock, not a sum of rounded delays: no drift).
   double starts_cs_exact(uint64_t n) const { return static_cast<double>(n - 1) * 100 / hz_; }
-  long starts_cs(uint64_t n) const { return std::lround(starts_cs_exact(n)); }
+  int64_t starts_cs(uint64_t n) const { return std::llround(starts_cs_exact(n)); }
 
   void keep(const PageView& page, uint64_t number) {
     std::memcpy(pending_.data(), page.pixels, pc::PAGE_BYTES);
@@ -159,9 +160,9 @@ class Gif final : public run::Recorder {
 
   // Writes the pending frame, shown until `until_cs`: only the rectangle
   // that differs from what the GIF shows so far.
-  bool write_pending(long until_cs, std::string& error) {
+  bool write_pending(int64_t until_cs, std::string& error) {
     if (!screen_ && !(screen_ = put_screen())) return fail(error);
-    const long delay = std::max<long>(MIN_DELAY_CS, until_cs - written_cs_);
+    const int64_t delay = std::max<int64_t>(MIN_DELAY_CS, until_cs - written_cs_);
     const bool new_palette = pending_palette_ != shown_palette_;
     if (new_palette) shown_.forget();  // a frame in another palette is written whole
     shown_palette_ = pending_palette_;
@@ -248,7 +249,7 @@ class Gif final : public run::Recorder {
   uint64_t pending_number_ = 0;
   bool has_pending_ = false;
   uint64_t last_ = 0;
-  long written_cs_ = 0;      // the delays written so far
+  int64_t written_cs_ = 0;   // the delays written so far
   uint64_t file_bytes_ = 0;  // the bytes sent into the file so far
 };
 
