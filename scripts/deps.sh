@@ -7,7 +7,9 @@
 #   scripts/deps.sh --test   and what every test needs: GoogleTest, the
 #                            terminal and desktop tools (tmux, xterm with a
 #                            braille font), clang for the fuzzers,
-#                            the 64-bit ARM cross compiler with qemu-user, and
+#                            the 64-bit ARM cross compiler with qemu-user,
+#                            the cross compilers of armhf, i386, ppc64el,
+#                            s390x and mips64el, and
 #                            the page's, and the packaging's tools
 #   scripts/deps.sh --release what scripts/release.sh needs: the cross
 #                            build with SDL2, emscripten and terser, the
@@ -21,6 +23,10 @@ web=(emscripten node-terser chromium python3-websocket imagemagick)
 # libraries installed as packages: libstdc++6:arm64, beside the cross
 # compiler's own copy.)
 packaging=(git dpkg-dev debhelper lintian desktop-file-utils appstream librsvg2-bin man-db bash-completion zip file)
+# The further architectures' cross compilers (their libraries come from a
+# sysroot: scripts/cross-sysroot.sh).
+cross=(g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu
+       g++-mips64el-linux-gnuabi64)
 arm64=false
 if [[ "${1:-}" == "--web" ]]; then
   packages+=("${web[@]}")
@@ -28,7 +34,7 @@ elif [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libbenchmark-dev tmux xterm fonts-dejavu-core xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
              clang libclang-rt-14-dev
              g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64
-             libncurses-dev:arm64 libstdc++6:arm64 "${web[@]}" "${packaging[@]}")
+             libncurses-dev:arm64 libstdc++6:arm64 "${cross[@]}" "${web[@]}" "${packaging[@]}")
   arm64=true
 elif [[ "${1:-}" == "--release" ]]; then
   packages+=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libsdl2-dev:arm64
