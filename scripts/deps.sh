@@ -12,8 +12,9 @@
 #                            s390x and mips64el, and
 #                            the page's, and the packaging's tools
 #   scripts/deps.sh --release what scripts/release.sh needs: the cross
-#                            build with SDL2, emscripten and terser, the
-#                            packaging tools, piuparts
+#                            builds (arm64, armhf, i386) with their SDL2,
+#                            emscripten and terser, the packaging tools,
+#                            piuparts
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev libncurses-dev)
@@ -27,7 +28,10 @@ packaging=(git dpkg-dev debhelper lintian desktop-file-utils appstream librsvg2-
 # sysroot: scripts/cross-sysroot.sh).
 cross=(g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu
        g++-mips64el-linux-gnuabi64)
-arm64=false
+# The architectures added to dpkg for their libraries: arm64 for the tests'
+# cross build, and the release's cross-built packages'.
+foreign=()
+release_foreign=(arm64 armhf i386)
 if [[ "${1:-}" == "--web" ]]; then
   packages+=("${web[@]}")
 elif [[ "${1:-}" == "--test" ]]; then
@@ -35,12 +39,17 @@ elif [[ "${1:-}" == "--test" ]]; then
              clang libclang-rt-14-dev
              g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64
              libncurses-dev:arm64 libstdc++6:arm64 "${cross[@]}" "${web[@]}" "${packaging[@]}")
-  arm64=true
+  foreign=(arm64)
 elif [[ "${1:-}" == "--release" ]]; then
-  packages+=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libsdl2-dev:arm64
-             libncurses-dev:arm64 libstdc++6:arm64 emscripten node-terser piuparts debootstrap
-             "${packaging[@]}")
-  arm64=true
+  packages+=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user
+             emscripten node-terser piuparts debootstrap "${packaging[@]}")
+  # The cross-built packages' build dependencies, and the libraries
+  # dpkg-shlibdeps reads their dependencies from, of each architecture.
+  for arch in "${release_foreign[@]}"; do
+    packages+=("libpng-dev:$arch" "libsdl2-dev:$arch" "libncurses-dev:$arch" "zlib1g-dev:$arch"
+               "libstdc++6:$arch")
+  done
+  foreign=("${release_foreign[@]}")
 fi
 
 missing=()
@@ -52,8 +61,8 @@ if ((${#missing[@]} == 0)); then exit 0; fi
 echo "Installing: ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
-if $arm64 && ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  "${sudo[@]}" dpkg --add-architecture arm64
-fi
+for arch in "${foreign[@]}"; do
+  dpkg --print-foreign-architectures | grep -qx "$arch" || "${sudo[@]}" dpkg --add-architecture "$arch"
+done
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
