@@ -9,7 +9,7 @@
 #                            braille font), clang for the fuzzers,
 #                            the 64-bit ARM cross compiler with qemu-user,
 #                            the cross compilers of armhf, i386, ppc64el,
-#                            s390x and mips64el, and
+#                            s390x, mips64el, armel and mipsel, and
 #                            the page's, and the packaging's tools
 #   scripts/deps.sh --release what scripts/release.sh needs: the cross
 #                            builds (arm64, armhf, i386) with their SDL2,
@@ -27,7 +27,7 @@ packaging=(git dpkg-dev debhelper lintian desktop-file-utils appstream librsvg2-
 # The further architectures' cross compilers (their libraries come from a
 # sysroot: scripts/cross-sysroot.sh).
 cross=(g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu
-       g++-mips64el-linux-gnuabi64)
+       g++-mips64el-linux-gnuabi64 g++-arm-linux-gnueabi g++-mipsel-linux-gnu)
 # The architectures added to dpkg for their libraries: arm64 for the tests'
 # cross build, and the release's cross-built packages'.
 foreign=()

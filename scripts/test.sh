@@ -11,6 +11,8 @@
 #             (ONDRIVEX_TESTS=numbers: ctest's label "numbers"), under
 #             qemu-user (i386 on this processor, its x87 the machine's own),
 #             and every output the same bytes as the native build's (build-ARCH/)
+#   armel mipsel  the same for Debian 12's other two release architectures
+#             (not in the default list, to keep CI short)
 #   web       the browser page (build-web/): the WebAssembly unit tests under
 #             node (build-wasm/), the page in headless Chromium against the
 #             native pictures, and the frame's cost in both
@@ -36,7 +38,8 @@ jobs=$(nproc)
 arm64_flags=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DONDRIVEX_WINDOW=OFF -DONDRIVEX_BENCH=OFF)
 # The compiler's name (and its toolchain file's) for each further architecture.
 declare -A triplet=([armhf]=arm-linux-gnueabihf [i386]=i686-linux-gnu [ppc64el]=powerpc64le-linux-gnu
-                    [s390x]=s390x-linux-gnu [mips64el]=mips64el-linux-gnuabi64)
+                    [s390x]=s390x-linux-gnu [mips64el]=mips64el-linux-gnuabi64 [armel]=arm-linux-gnueabi
+                    [mipsel]=mipsel-linux-gnu)
 # A cross build's outputs are compared with the machine's own build's.
 native_bin() {
   cmake -S . -B build -G Ninja >/dev/null
@@ -59,7 +62,7 @@ for suite in "${suites[@]}"; do
     arm64)
       native_bin
       run_suite build-arm64 "${arm64_flags[@]}" -DONDRIVEX_NATIVE_BIN="$PWD/build/ondrivex" ;;
-    armhf | i386 | ppc64el | s390x | mips64el)
+    armhf | i386 | ppc64el | s390x | mips64el | armel | mipsel)
       native_bin
       bash scripts/cross-sysroot.sh "$suite" "build-sysroot/$suite"
       run_suite "build-$suite" -DCMAKE_TOOLCHAIN_FILE="cmake/${triplet[$suite]}.cmake" -DONDRIVEX_WINDOW=OFF \
@@ -93,7 +96,7 @@ for suite in "${suites[@]}"; do
       echo "the packages are the same bytes when made again"
       ;;
     *)
-      echo "scripts/test.sh: unknown suite '$suite' (native, soft, arm64, ${cross[*]}, web, sanitize, fuzz, package)" >&2
+      echo "scripts/test.sh: unknown suite '$suite' (native, soft, arm64, ${cross[*]}, armel, mipsel, web, sanitize, fuzz, package)" >&2
       exit 2
       ;;
   esac
