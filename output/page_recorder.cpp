@@ -1,4 +1,4 @@
-// The page's recorder (the page's script in web/shell.html, Module.ondrivex).
+// The page's recorder (the page's script in web/record.js, Module.ondrivex).
 #include "output/page_recorder.h"
 
 #include <emscripten.h>

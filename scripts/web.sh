@@ -54,17 +54,30 @@ emcmake cmake -S . -B "$wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release -DONDRIVEX_PAG
 cmake --build "$wasm" --target ondrivex
 mkdir -p "$out"
 rm -f "$out"/ondrivex.js  # an older build's, no longer read
-# The program's script goes inside the page (one request fewer); the page
-# preloads the WebAssembly, which the browser compiles as it arrives.
-python3 - "$wasm"/ondrivex.html "$wasm"/ondrivex.js "$out"/index.html <<'PY'
+# The page is web/shell.html's markup with its style (web/page.css) and its
+# script inside it. The script is made of parts, each what one thing does,
+# joined in this order into one script with one scope (a part uses what the
+# parts before it define, and says at its top what it gives); the page shows
+# only window.ondrivex, its API (docs/web.md). The program's script goes
+# inside the page too (one request fewer); the page preloads the
+# WebAssembly, which the browser compiles as it arrives.
+parts=(picture core glow png panel messages record share start offline)
+python3 - "$wasm"/ondrivex.html "$wasm"/ondrivex.js "$out"/index.html "${parts[@]/#/web/}" <<'PY'
 import sys
 import re
 page, script = (open(p, encoding="utf-8").read() for p in sys.argv[1:3])
 out = sys.argv[3]
+own = "".join(open(p + ".js", encoding="utf-8").read() + "\n" for p in sys.argv[4:])
+style = open("web/page.css", encoding="utf-8").read()
 tag = '<script async type="text/javascript" src="ondrivex.js"></script>'
-if page.count(tag) != 1 or "</script" in script:
-    sys.exit("scripts/web.sh: the page's script cannot be put inside the page")
-# The page's own comments and indents are for its readers (web/shell.html):
+own_tag, style_tag = '<script src="page.js"></script>', '<link rel="stylesheet" href="page.css">'
+if page.count(tag) != 1 or page.count(own_tag) != 1 or "</script" in script + own:
+    sys.exit("scripts/web.sh: the page's scripts cannot be put inside the page")
+if page.count(style_tag) != 1 or "</style" in style:
+    sys.exit("scripts/web.sh: the page's style cannot be put inside the page")
+page = page.replace(style_tag, "<style>\n" + style + "</style>")
+page = page.replace(own_tag, '<script>\n"use strict";\n(() => {\n' + own + "})();\n</script>")
+# The page's own comments and indents are for its readers (web/):
 # its comments, the style's and the whole-line ones of its scripts go.
 page = re.sub(r"<!--.*?-->\n?", "", page, flags=re.S)
 page = re.sub(r"<style>.*?</style>", lambda m: re.sub(r"/\*.*?\*/", "", m[0], flags=re.S), page, flags=re.S)
@@ -81,7 +94,7 @@ PY
 node scripts/web_minify.js "$out"/index.html
 cp "$wasm"/ondrivex.wasm "$out"/ondrivex.wasm
 # From file:// a browser fetches nothing, but still runs a script beside the
-# page: the program in base64, which the page then takes (web/shell.html).
+# page: the program in base64, which the page then takes (web/start.js).
 { printf 'window.ondrivexWasm = "'; base64 -w0 "$wasm"/ondrivex.wasm; printf '";\n'; } >"$out"/ondrivex.wasm.js
 # The icons are drawn in web/icon.svg; the PNGs beside it were rendered with
 # rsvg-convert -w N -h N web/icon.svg -o web/icon-N.png (librsvg2-bin).

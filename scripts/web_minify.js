@@ -1,8 +1,8 @@
 // Makes the built page smaller, in place (scripts/web.sh):
 //   node scripts/web_minify.js PAGE.html
 // Each inline script goes through terser (Debian's node-terser): its local
-// names shortened, its code compacted. The names at a script's top level,
-// which the other scripts and the page's API share, stay as they are, and so
+// names shortened, its code compacted. The names at a script's top level
+// (the program's own script's, which its parts share) stay as they are, and so
 // do the properties. In the styles, the spaces around the punctuation go.
 "use strict";
 const fs = require("fs");

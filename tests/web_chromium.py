@@ -814,7 +814,6 @@ try:
                     "--screenshot", f"{work}/deflated-native.png"], check=True)
     d = differing_pixels(f"{work}/deflated.png", f"{work}/deflated-native.png")
     check("a deflated link replays", d == 0, f"({d} pixels differ)")
-    tab.eval(f"window.ondrivexShare.line({json.dumps(keys)})")
     long_link = tab.eval("ondrivex.shareLink()", wait=True)
     check("a long log's link is deflated", "#z=" in long_link and len(long_link) < len(base) + len(keys), long_link)
     # A link that cannot be read, whether it does not decode or the program
@@ -1024,6 +1023,12 @@ try:
         " !(b.getAttribute('aria-label') || b.textContent).toLowerCase().startsWith(b.textContent.toLowerCase()))"
         ".map((b) => b.textContent)") == [])
     check("the screen is in the page's <main>", page.eval("!!document.querySelector('main #scope')") is True)
+    # The page shows its API and, of the program, what its build exports; the
+    # product has no benchmark. (window.ondrivexRenderer is the tests' own choice.)
+    names = page.eval("Object.keys(window).filter((k) => /ondrivex|^Module$/i.test(k) && k !== 'ondrivexRenderer'"
+                      " && !(k.startsWith('_ondrivex_') && Module[k] === window[k])).sort().join(' ')")
+    check("the page's only names are ondrivex, Module and the build's exports", names == "Module ondrivex", names)
+    check("the product has no frameCost", page.eval("'frameCost' in ondrivex") is False)
     axe_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web/node_modules/axe-core/axe.min.js")
     with open(axe_path) as f:
         page.eval(f.read())

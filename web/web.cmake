@@ -33,16 +33,19 @@ option(ONDRIVEX_PAGE_BENCH "Build the page with its frameCost benchmark" OFF)
 if(ONDRIVEX_PAGE_BENCH)
   target_sources(ondrivex PRIVATE app/page_bench.cpp)
   ondrivex_layer_headers(ondrivex bench)
+  target_link_options(ondrivex PRIVATE "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/bench.js")
+  set_property(TARGET ondrivex APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/bench.js)
 endif()
 target_link_libraries(ondrivex PRIVATE ondrivex_scope ondrivex_displays ondrivex_output)
-# The page, its script (scripts/web.sh puts it inside the page) and the
-# WebAssembly beside them, which the browser compiles as it arrives.
+# The page's markup, the program's script (scripts/web.sh puts it and the
+# page's own script and style inside the page) and the WebAssembly beside
+# them, which the browser compiles as it arrives.
 set_target_properties(ondrivex PROPERTIES SUFFIX ".html")
 target_link_options(ondrivex PRIVATE
   -sENVIRONMENT=web -sTEXTDECODER=2 -sFILESYSTEM=0 -sMALLOC=emmalloc -sMINIFY_HTML=0 -sEXIT_RUNTIME=0
   -sEXPORTED_RUNTIME_METHODS=ENV,ccall,addRunDependency,removeRunDependency
   --shell-file ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html
-  --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/sound.js)
+  "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/sound.js")
 set_property(TARGET ondrivex APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.html
                                                          ${CMAKE_CURRENT_SOURCE_DIR}/web/sound.js)
 

@@ -6,7 +6,8 @@ if(NOT EMSCRIPTEN)
     ${CMAKE_CURRENT_LIST_DIR}/term_input.cpp ${CMAKE_CURRENT_LIST_DIR}/term_glyphs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/term_info.cpp ${CMAKE_CURRENT_LIST_DIR}/term_caps.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cell_screen.cpp ${CMAKE_CURRENT_LIST_DIR}/pixel_screen.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/terminal.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/term_tty.cpp ${CMAKE_CURRENT_LIST_DIR}/term_signals.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/term_queries.cpp ${CMAKE_CURRENT_LIST_DIR}/terminal.cpp)
   find_library(TINFO_LIBRARY NAMES tinfo ncurses REQUIRED)
   find_path(TINFO_INCLUDE_DIR term.h PATH_SUFFIXES ncurses REQUIRED)
   target_include_directories(ondrivex_displays PRIVATE ${TINFO_INCLUDE_DIR})

@@ -9,8 +9,8 @@
 //     the page's loop is the run's (run/page_loop.cpp)
 //   limitations: the page's own F12 is the browser's; its PNG button saves the picture
 //   configuration: the page's query (keys, frames, fps, 87; phosphor and a
-//     share link's keys are the page's own), made into options by web/shell.html
-//   dependencies: emscripten; the page's script in web/shell.html (Module.ondrivex)
+//     share link's keys are the page's own), made into options by web/start.js
+//   dependencies: emscripten; the page's script in web/ (web/start.js: Module.ondrivex)
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
