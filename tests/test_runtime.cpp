@@ -118,6 +118,8 @@ TEST(SinSingle, DoubleDoubleEqualsTheLibrarysExtendedSine) {
   }
   auto same = [](float a) {
     const float want = static_cast<float>(sinl(a)), got = pc::sine_detail::sin_double_double(a);
+    // An infinity's sine is a NaN, whose sign and payload are the library's.
+    if (std::isnan(want)) return std::isnan(got);
     return std::memcmp(&want, &got, sizeof want) == 0;
   };
   std::mt19937 rng(7);
