@@ -2,23 +2,68 @@
 #include "output/paths.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <climits>
+#include <cstdlib>
+#include <vector>
 
 namespace output {
 namespace {
 
-namespace fs = std::filesystem;
+// `path` without `.`, `..` (where it has a folder to leave) and repeated or
+// trailing slashes, lexically.
+std::string lexically_normal(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= path.size()) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    const std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (path[0] != '/') {
+        parts.push_back(part);
+      }
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string out = path[0] == '/' ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) out += (i > 0 ? "/" : "") + parts[i];
+  return out.empty() ? "." : out;
+}
 
-// The path as it leads: absolute, through the links of what exists, then lexically.
-fs::path resolved(const std::string& path) {
-  std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  if (ec) p = fs::absolute(path, ec).lexically_normal();
-  if (!p.has_filename()) p = p.parent_path();  // "d/" is d
-  return p;
+// The path as it leads: absolute, through the links of the longest part of
+// it that exists, the rest lexically.
+std::string resolved(const std::string& path) {
+  std::string p = path;
+  if (p.empty() || p[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) != nullptr) p = std::string(cwd) + "/" + p;
+  }
+  // Shorten the part to resolve a name at a time until it exists.
+  std::string head = p, rest;
+  for (;;) {
+    char real[PATH_MAX];
+    if (realpath(head.c_str(), real) != nullptr) {
+      return lexically_normal(rest.empty() ? std::string(real) : std::string(real) + "/" + rest);
+    }
+    while (head.size() > 1 && head.back() == '/') head.pop_back();
+    const size_t slash = head.rfind('/');
+    if (slash == std::string::npos || head.size() <= 1) return lexically_normal(p);
+    rest = head.substr(slash + 1) + (rest.empty() ? "" : "/" + rest);
+    head = slash == 0 ? "/" : head.substr(0, slash);
+  }
+}
+
+// The folder a resolved path lies in.
+std::string parent_of(const std::string& resolved_path) {
+  const size_t slash = resolved_path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : resolved_path.substr(0, slash);
 }
 
 }  // namespace
@@ -32,7 +77,7 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 bool inside_folder(const std::string& path, const std::string& dir) {
-  const fs::path folder = resolved(path).parent_path();
+  const std::string folder = parent_of(resolved(path));
   if (folder == resolved(dir)) return true;
   struct stat sf {
   }, sd{};

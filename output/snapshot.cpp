@@ -1,8 +1,9 @@
 // Pictures asked for during a run.
 #include "output/snapshot.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <filesystem>
 #include <system_error>
 
 #include "output/png.h"
@@ -37,8 +38,8 @@ class Snapshots final : public run::Recorder {
     std::string name;
     for (int n = 1;; ++n) {
       name = snapshot_name(now, n);
-      std::error_code ec;
-      if (!std::filesystem::exists(std::filesystem::symlink_status(dir_ + "/" + name, ec))) break;
+      struct stat st {};
+      if (lstat((dir_ + "/" + name).c_str(), &st) != 0) break;
     }
     const std::string path = dir_ == "." ? name : dir_ + "/" + name;
     std::string error;

@@ -46,7 +46,7 @@ elif [[ "${1:-}" == "--release" ]]; then
   # The cross-built packages' build dependencies, and the libraries
   # dpkg-shlibdeps reads their dependencies from, of each architecture.
   for arch in "${release_foreign[@]}"; do
-    packages+=("libpng-dev:$arch" "libsdl2-dev:$arch" "libncurses-dev:$arch" "zlib1g-dev:$arch"
+    packages+=("libsdl2-dev:$arch" "libncurses-dev:$arch" "zlib1g-dev:$arch"
                "libstdc++6:$arch")
   done
   foreign=("${release_foreign[@]}")

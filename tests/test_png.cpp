@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "output/png.h"
@@ -30,6 +31,18 @@ class Png : public test::InScratchDir {
     test::RgbImage image;
     EXPECT_TRUE(test::read_png(path, image, error)) << error;
     return image;
+  }
+  // The IHDR chunk's bit depth and colour type.
+  std::pair<int, int> format() {
+    FILE* f = std::fopen((dir / "page.png").c_str(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_read_info(png, info);
+    const std::pair<int, int> found{png_get_bit_depth(png, info), png_get_color_type(png, info)};
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return found;
   }
   // The pHYs chunk: pixels per unit across and down, and the unit.
   std::vector<unsigned> physical() {
@@ -102,6 +115,62 @@ TEST_F(Png, AsShownLinesKeepOneWeight) {
   EXPECT_GT(*least * 100, *most * 80) << *least << " to " << *most;
   EXPECT_GT(*least, 255) << "a row comes out wider than one pixel";
   EXPECT_EQ(image.at(300, 0), WHITE) << "the top row, at the edge, is whole";
+}
+
+// A palette of the colours a page uses, at as few bits a pixel as hold them,
+// each pixel read back as it was: the colours scattered over the page, in
+// every strip and at its last row, in an order unlike the palette's.
+TEST_F(Png, ThePaletteHoldsTheColoursUsedAtTheFewestBits) {
+  const struct {
+    std::vector<uint8_t> colours;
+    int bits;
+  } cases[] = {
+      {{0}, 1},
+      {{10}, 1},
+      {{0, 15}, 1},
+      {{15, 0, 10}, 2},
+      {{3, 0, 10, 15}, 2},
+      {{0, 10, 15, 9, 1}, 4},
+      {{15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, 4},
+  };
+  for (const auto& c : cases) {
+    for (int y = 0; y < PAGE_HEIGHT; ++y) {
+      for (int x = 0; x < PAGE_WIDTH; ++x) {
+        set(x, y, c.colours[static_cast<size_t>(x * 7 + y * 3) % c.colours.size()]);
+      }
+    }
+    const test::RgbImage image = written(output::Shape::page);
+    EXPECT_EQ(format(), std::make_pair(c.bits, PNG_COLOR_TYPE_PALETTE)) << c.colours.size();
+    int wrong = 0;
+    for (int y = 0; y < PAGE_HEIGHT; ++y) {
+      for (int x = 0; x < PAGE_WIDTH; ++x) {
+        const uint8_t want = c.colours[static_cast<size_t>(x * 7 + y * 3) % c.colours.size()];
+        wrong += image.at(x, y) != pc::DEFAULT_PALETTE[want];
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.colours.size() << " colours";
+  }
+}
+
+// As shown, a page of the program's lines has few colours and is a palette;
+// one whose blends make more than 256 is 24-bit RGB. Both read back as the
+// picture as shown is, pixel for pixel.
+TEST_F(Png, AsShownIsAPaletteWhereItFitsElseRgb) {
+  for (const bool busy : {false, true}) {
+    std::fill(page.begin(), page.end(), uint8_t{0});
+    for (int y = 0; y < PAGE_HEIGHT; ++y) {
+      for (int x = 0; x < PAGE_WIDTH; ++x) {
+        if (busy) set(x, y, static_cast<uint8_t>((x * 13 + y * 7 + x * y) % 16));
+      }
+      set(y, y, 10);
+      set(320, y, 15);
+    }
+    const test::RgbImage image = written(output::Shape::shown);
+    EXPECT_EQ(format().second, busy ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(image.pixels, output::as_shown({page.data(), &pc::DEFAULT_PALETTE},
+                                             output::SHOWN_WIDTH, output::SHOWN_HEIGHT))
+        << (busy ? "RGB" : "palette");
+  }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ if(NOT EMSCRIPTEN)
   find_path(TINFO_INCLUDE_DIR term.h PATH_SUFFIXES ncurses REQUIRED)
   target_include_directories(ondrivex_displays PRIVATE ${TINFO_INCLUDE_DIR})
   target_link_libraries(ondrivex_displays PRIVATE ${TINFO_LIBRARY})
-  # The kitty graphics protocol's images go compressed (zlib, which libpng brings).
+  # The kitty graphics protocol's images go compressed (zlib).
   find_package(ZLIB REQUIRED)
   target_link_libraries(ondrivex_displays PRIVATE ZLIB::ZLIB)
 endif()

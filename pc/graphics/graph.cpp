@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "pc/graphics/bytes16.h"
 #include "pc/graphics/font8x8.h"
@@ -12,6 +14,15 @@
 #include "pc/runtime/runtime.h"
 
 namespace pc {
+
+PageMemory::PageMemory()
+    : raw_(std::calloc(1, size_t{COUNT} * PAGE_BYTES + BLOCK_BYTES)),
+      base_(static_cast<uint8_t*>(raw_) +
+            (-reinterpret_cast<uintptr_t>(raw_) & (BLOCK_BYTES - 1))) {
+  if (raw_ == nullptr) throw std::bad_alloc();
+}
+PageMemory::~PageMemory() { std::free(raw_); }
+
 namespace {
 
 // Marks the block that holds byte `offset` of a page.
@@ -60,11 +71,12 @@ void Graph::INITGRAPH(int16_t& driver, int16_t& mode, std::string_view /*path*/)
     return;
   }
   initialized_ = true;
-  for (auto& p : pages_) p.fill(BLACK);
+  static_assert(BLACK == 0);  // the page memory comes zeroed
+  if (!pages_.fresh) std::memset(pages_[0], BLACK, size_t{PageMemory::COUNT} * PAGE_BYTES);
+  pages_.fresh = false;
   for (auto& u : used_) u.fill({});
   state_.fill({});
   overlay_.calls.clear();
-  overlay_.pixels.fill(BLACK);
   overlay_.used.fill({});
   active_ = visual_ = 0;
   if (observer_ != nullptr) {
@@ -104,10 +116,10 @@ void for_marked(const uint8_t* marks, F&& f) {
 
 void Graph::CLEARDEVICE() {
   if (!initialized_) return;
-  uint8_t* const pixels = pages_[active_].data();
+  uint8_t* const pixels = pages_[active_];
   uint8_t* const used = used_[active_].data();
   PageState& st = state_[active_];
-  const uint8_t* const overlay = overlay_.pixels.data();
+  const uint8_t* const overlay = overlay_.pixels;
   auto restore = [&](int block) {
     std::memcpy(pixels + block * BLOCK_BYTES, overlay + block * BLOCK_BYTES, BLOCK_BYTES);
   };
@@ -150,7 +162,7 @@ void Graph::CLEARDEVICE() {
         state_[other].plain();
         state_[other].fixed = overlay_.calls;
       }
-      uint8_t* const o = overlay_.pixels.data();
+      uint8_t* const o = overlay_.pixels;
       for_marked(overlay_.used.data(),
                  [&](int block) { std::memcpy(o + block * BLOCK_BYTES, BACKGROUND, BLOCK_BYTES); });
       overlay_.used.fill(0);
@@ -179,9 +191,9 @@ void Graph::settle(uint16_t n) const {
   // Every overlay call came after the other drawing, which is the lines of
   // the log: they are drawn now, with marks of their own; where they went,
   // the overlay's pixels go back over them, and the page's marks gain theirs.
-  uint8_t* const pixels = pages_[n].data();
+  uint8_t* const pixels = pages_[n];
   uint8_t* const used = used_[n].data();
-  const uint8_t* const overlay = overlay_.pixels.data();
+  const uint8_t* const overlay = overlay_.pixels;
   const uint8_t* const over = overlay_.used.data();
   Trace& t = st.trace;
   int x_lo = PAGE_WIDTH - 1, x_hi = 0, y_lo = PAGE_HEIGHT - 1, y_hi = 0;
@@ -226,7 +238,7 @@ void Graph::settle(uint16_t n) const {
 
 void Graph::redraw(uint16_t n) const {
   PageState& st = state_[n];
-  uint8_t* const pixels = pages_[n].data();
+  uint8_t* const pixels = pages_[n];
   uint8_t* const used = used_[n].data();
   // Pending: the page and its marks are the overlay's.
   for_marked(
@@ -253,7 +265,7 @@ void Graph::draw(int x0, int y0, int x1, int y1) {
   // overlay this time) or past what the log keeps: the page is drawn again.
   if (st.overlaid == Overlaid::PENDING) redraw(active_);
   st.plain();  // fixed calls before a line are not the last thing drawn
-  draw_on(pages_[active_].data(), used_[active_].data(), color_, x0, y0, x1, y1);
+  draw_on(pages_[active_], used_[active_].data(), color_, x0, y0, x1, y1);
 }
 
 void Graph::draw_on(uint8_t* const pixels, uint8_t* const used, const uint8_t color, int x0, int y0,
@@ -322,7 +334,7 @@ void Graph::fixed_draw(FixedDraw::Kind kind, int16_t x1, int16_t y1, int16_t x2,
     st.fixed = overlay_.calls;
   }
   FixedDraw d{kind, color_, x1, y1, x2, y2, std::string(text)};
-  fixed_on(pages_[active_].data(), used_[active_].data(), d);
+  fixed_on(pages_[active_], used_[active_].data(), d);
   if (st.fixed.size() < MAX_FIXED) {
     st.fixed.push_back(std::move(d));
   } else {

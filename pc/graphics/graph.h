@@ -56,6 +56,26 @@ class PathObserver {
   virtual void shown(uint16_t page) = 0;
 };
 
+// The pixels of the pages and the overlay, zeroed (black) by calloc: memory
+// fresh from the system is not written, nor even mapped, until drawn on, so
+// a run that draws little touches little of it (the start-up of a short run
+// cost as much as clearing it twice did).
+class PageMemory {
+ public:
+  static constexpr int COUNT = 3;  // the two pages and the overlay
+  PageMemory();
+  ~PageMemory();
+  PageMemory(const PageMemory&) = delete;
+  PageMemory& operator=(const PageMemory&) = delete;
+  uint8_t* operator[](int n) const { return base_ + static_cast<size_t>(n) * PAGE_BYTES; }
+  // Whether nothing has been drawn since it was made (it is all black).
+  bool fresh = true;
+
+ private:
+  void* raw_;
+  uint8_t* base_;  // raw_, aligned to a block
+};
+
 class Graph {
  public:
   explicit Graph(Monitor* monitor = nullptr, PathObserver* observer = nullptr)
@@ -97,7 +117,7 @@ class Graph {
 
   PageView page(uint16_t n) const {
     settle(n);
-    return {pages_[n].data(), &DEFAULT_PALETTE, &used_[n]};
+    return {pages_[n], &DEFAULT_PALETTE, &used_[n]};
   }
   PageView visual() const { return page(visual_); }
 
@@ -205,7 +225,8 @@ class Graph {
   int16_t cp_x_ = 0;
   int16_t cp_y_ = 0;
   // (Mutable: page() settles a page, which changes how it is held, not what it shows.)
-  alignas(BLOCK_BYTES) mutable std::array<std::array<uint8_t, PAGE_BYTES>, PAGE_COUNT> pages_{};
+  // The pages (0 and 1) and the overlay's pixels (PAGE_COUNT).
+  PageMemory pages_;
   // Per page, the blocks that may hold something other than the background:
   // a clear rewrites only those, so it costs what the frame drew. (PENDING:
   // the overlay's; the trace's are the page state's until settle().)
@@ -221,10 +242,10 @@ class Graph {
   // the page again from a clear one: the picture is always what the calls draw.
   struct Overlay {
     std::vector<FixedDraw> calls;
-    alignas(BLOCK_BYTES) std::array<uint8_t, PAGE_BYTES> pixels{};
+    uint8_t* pixels;  // in the page memory
     BlockMap used{};
   };
-  Overlay overlay_;
+  Overlay overlay_{{}, pages_[PAGE_COUNT], {}};
   mutable std::array<PageState, PAGE_COUNT> state_{};
 };
 
