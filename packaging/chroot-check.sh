@@ -19,15 +19,21 @@ name=$(basename "$dsc")
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
 
+# Each step notes its exit code; the logs come out whatever they say.
 "${sudo[@]}" mmdebstrap --variant=buildd bookworm /dev/null "$mirror" \
   --customize-hook='mkdir -p "$1/build"' \
   --customize-hook="copy-in ${src_files[*]} /build" \
-  --customize-hook="chroot \"\$1\" sh -c 'cd /build && apt-get build-dep -y ./$name >build-dep.log 2>&1 &&
-    dpkg-source -x $name src >/dev/null 2>&1 && cd src && dpkg-buildpackage -us -uc >../build.log 2>&1'" \
-  --customize-hook="chroot \"\$1\" sh -c 'apt-get install -y --no-install-recommends autopkgtest >/dev/null 2>&1 &&
-    cd /build && autopkgtest ./ondrivex_*.deb ./src -- null >autopkgtest.log 2>&1'" \
+  --customize-hook="chroot \"\$1\" sh -c 'cd /build && { apt-get build-dep -y ./$name >build-dep.log 2>&1 &&
+    dpkg-source -x $name src >/dev/null 2>&1 && cd src && dpkg-buildpackage -us -uc >../build.log 2>&1; }
+    echo \$? >/build/build.rc'" \
+  --customize-hook="chroot \"\$1\" sh -c 'cd /build && { apt-get install -y --no-install-recommends autopkgtest >/dev/null 2>&1 &&
+    autopkgtest ./ondrivex_*.deb ./src -- null >autopkgtest.log 2>&1; }; echo \$? >/build/autopkgtest.rc'" \
   --customize-hook="sync-out /build $out" >"$out/mmdebstrap.log" 2>&1 ||
-  { tail -n 20 "$out"/*.log >&2; echo "chroot-check.sh: the build or the autopkgtest failed ($out)" >&2; exit 1; }
+  { tail -n 20 "$out/mmdebstrap.log" >&2; echo "chroot-check.sh: mmdebstrap failed ($out)" >&2; exit 1; }
+for step in build autopkgtest; do
+  [[ $(cat "$out/$step.rc" 2>/dev/null) == 0 ]] ||
+    { tail -n 30 "$out/$step.log" >&2; echo "chroot-check.sh: the $step failed (its log: $out/$step.log)" >&2; exit 1; }
+done
 grep -E "tests passed" "$out/build.log"
 grep -E "^installed +PASS" "$out/autopkgtest.log"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Each PNG named equals the one of that name in REFERENCE-DIR pixel for
 pixel outside the caption box, where the reference pictures hold no text.
-A PNG reader of the standard library: 8-bit RGB, RGBA, grey or palette.
+A PNG reader of the standard library: 8-bit RGB or RGBA, grey or a palette
+at 1, 2, 4 or 8 bits a pixel, not interlaced.
     same_picture.py REFERENCE-DIR FILE.png..."""
 import os
 import struct
@@ -25,16 +26,17 @@ def read_png(path):
         elif kind == b'IDAT':
             idat += body
     channels = {0: 1, 2: 3, 3: 1, 6: 4}[colour]
-    if depth != 8 or interlace:
-        raise SystemExit(f"{path}: depth {depth}, interlace {interlace}: not read here")
-    raw, stride = zlib.decompress(idat), width * channels
+    if interlace or (depth != 8 and colour not in (0, 3)) or depth not in (1, 2, 4, 8):
+        raise SystemExit(f"{path}: colour type {colour}, depth {depth}, interlace {interlace}: not read here")
+    raw, stride = zlib.decompress(idat), (width * channels * depth + 7) // 8
+    step = max(1, channels * depth // 8)  # the filters' bytes a pixel
     rows, prior = [], bytearray(stride)
     for y in range(height):
         f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
+            a = line[i - step] if i >= step else 0
             b = prior[i]
-            c = prior[i - channels] if i >= channels else 0
+            c = prior[i - step] if i >= step else 0
             if f == 1:
                 line[i] = (line[i] + a) & 255
             elif f == 2:
@@ -49,6 +51,10 @@ def read_png(path):
         prior = line
 
     def pixel(x, y):
+        if depth < 8:  # pixels packed from the high bits of each byte
+            bit = x * depth
+            v = rows[y][bit // 8] >> (8 - depth - bit % 8) & ((1 << depth) - 1)
+            return palette[v] if colour == 3 else (v * 255 // ((1 << depth) - 1),) * 3
         px = rows[y][x * channels:(x + 1) * channels]
         if colour == 3:
             return palette[px[0]]

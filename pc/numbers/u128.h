@@ -13,7 +13,7 @@ namespace pc {
 struct U128Parts {
   uint64_t hi = 0, lo = 0;
   constexpr U128Parts() = default;
-  constexpr U128Parts(uint64_t low) : lo(low) {}  // NOLINT: as the built-in type converts
+  constexpr U128Parts(uint64_t low) : lo(low) {}  // implicit, as the built-in type converts
   constexpr U128Parts(uint64_t high, uint64_t low) : hi(high), lo(low) {}
   explicit constexpr operator uint64_t() const { return lo; }
 
