@@ -40,7 +40,7 @@ grep -E "^installed +PASS" "$out/autopkgtest.log"
 deb=$(ls "$out"/ondrivex_*.deb | grep -v dbgsym | head -1)
 "${sudo[@]}" mmdebstrap --variant=minbase bookworm /dev/null "$mirror" \
   --customize-hook="copy-in $deb /tmp" \
-  --customize-hook="chroot \"\$1\" sh -c 'for r in false true; do
+  --customize-hook="chroot \"\$1\" sh -c 'for r in true false; do
       echo \"Recommends \$r:\"
       apt-get -o APT::Install-Recommends=\$r install --assume-no /tmp/$(basename "$deb") 2>&1 |
         grep -E \"newly installed|^Need to get|^After this\" || true
