@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
-#include <type_traits>
 
 #include "pc/numbers/u128.h"
 
@@ -275,12 +274,7 @@ ONDRIVEX_UNIT_INLINE constexpr SoftExt::U128 SoftExt::product_of(uint64_t a, uin
     const uint64_t ah = a >> 32, low = ah * (b & 0xFFFFFFFFu), high = ah * (b >> 32);
     return (U128{high} << 64) + (U128{low} << 32);
   }
-  const U128Parts p = product_in_parts(a, b);
-  if constexpr (std::is_same_v<U128, U128Parts>) {
-    return p;
-  } else {
-    return (U128{p.hi} << 64) | p.lo;
-  }
+  return to_u128(product_in_parts(a, b));
 #else
   return U128{a} * b;
 #endif

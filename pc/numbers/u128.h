@@ -53,8 +53,10 @@ constexpr U128Parts product_in_parts(uint64_t a, uint64_t b) {
 
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 U128;
+constexpr U128 to_u128(U128Parts x) { return U128{x.hi} << 64 | x.lo; }
 #else
 using U128 = U128Parts;
+constexpr U128 to_u128(U128Parts x) { return x; }
 #endif
 
 }  // namespace pc
