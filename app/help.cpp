@@ -67,7 +67,7 @@ Environment:
                      TERM=linux), any other plain ASCII
   NO_COLOR           terminal: set to anything, no colour
   ESCDELAY           terminal: how many milliseconds a lone Esc waits for
-                     the rest of a key's sequence (default 250)
+                     the rest of a key's sequence (default 200)
   87                 as on the PC: a value starting with Y or y takes the
                      coprocessor as present; any other value as absent, and
                      the program ends with "Numeric co-processor required"

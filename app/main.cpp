@@ -29,18 +29,19 @@
 
 namespace {
 
-// Standard descriptors the caller closed are opened on /dev/null, so that no
-// file of the run takes their numbers (error text never lands in a key
-// log); a write into a closed pipe or past a file-size limit fails (EPIPE,
-// EFBIG) and is reported, instead of killing the run. True when standard
-// output was closed.
+// Standard descriptors the caller closed are opened on /dev/null, for
+// reading only, so that no file of the run takes their numbers (error text
+// never lands in a key log) and an output named as one of them fails as
+// unwritable; a write into a closed pipe or past a file-size limit fails
+// (EPIPE, EFBIG) and is reported, instead of killing the run. True when
+// standard output was closed.
 bool settle_process() {
   bool stdout_closed = false;
 #ifndef __EMSCRIPTEN__
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     stdout_closed = stdout_closed || fd == STDOUT_FILENO;
-    const int opened = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    const int opened = ::open("/dev/null", O_RDONLY | O_NOCTTY);
     if (opened >= 0 && opened != fd) {  // the lowest free number is fd itself: not expected
       dup2(opened, fd);
       ::close(opened);

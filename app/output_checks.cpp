@@ -24,6 +24,16 @@ void check_outputs(const Options& o) {
                  {"--log-keys", o.key_log},
                  {"--wav", o.wav}};
   const bool png_folder = !o.recording.empty() && !output::is_gif_name(o.recording);
+  // Pictures and sound are not poured over a terminal (the one the picture
+  // is on, most often), as careful tools refuse.
+  for (const auto& a : outputs) {
+    const bool binary = &a.path != &o.key_log && !(png_folder && &a.path == &o.recording);
+    if (binary && !a.path.empty() && output::is_terminal(a.path)) {
+      usage_error(std::string(a.option) + " " + quoted(a.path) +
+                  " is a terminal, and a terminal is not written binary data (redirect it to a "
+                  "file or a pipe)");
+    }
+  }
   for (size_t i = 0; i < std::size(outputs); ++i) {
     const auto& a = outputs[i];
     if (a.path.empty()) continue;

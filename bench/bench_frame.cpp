@@ -8,6 +8,7 @@
 
 #include "displays/page_rgba.h"
 #include "displays/terminal/cell_screen.h"
+#include "displays/terminal/pixel_screen.h"
 #include "displays/terminal/term_caps.h"
 #include "pc/graphics/graph.h"
 #include "pc/keyboard/keyboard.h"
@@ -110,6 +111,40 @@ void BM_TerminalFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_TerminalFrame)->Args({200, 60})->Args({80, 24});
+
+// A changed page encoded as an image (0: sixel, 1: kitty) of the given
+// width at 4:3, on a terminal of 10 x 20 pixel cells; bytes per picture as a
+// counter.
+void BM_ImageFrame(benchmark::State& state) {
+  static TwoFrames frames;
+  displays::TermCaps caps;
+  std::string note, why;
+  displays::read_term_caps("xterm-256color", caps, note, why);
+  const auto protocol = state.range(0) == 0 ? displays::Symbols::SIXEL : displays::Symbols::KITTY;
+  displays::PixelScreen screen(caps, protocol);
+  const int width = static_cast<int>(state.range(1)), height = width * 3 / 4;
+  screen.limit(width, height);
+  screen.resize(width / 10, height / 20 + 1, width, height + 20);
+  std::string out;
+  screen.encode(frames.G.page(1), out);  // the first, whole picture
+  uint64_t bytes = 0;
+  uint16_t page = 0;
+  for (auto _ : state) {
+    out.clear();
+    screen.encode(frames.G.page(page), out);
+    bytes += out.size();
+    page ^= 1;
+  }
+  state.counters["bytes_per_picture"] =
+      benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_ImageFrame)
+    ->ArgNames({"kitty", "width"})
+    ->Args({0, 2560})
+    ->Args({1, 2560})
+    ->Args({0, 1000})
+    ->Args({1, 1000})
+    ->Unit(benchmark::kMillisecond);
 
 // What the default frame's sines would cost as the library's extended sine
 // rounded to Single, which gives the same values: its 37 points' two

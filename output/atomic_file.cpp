@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "output/paths.h"
+
 namespace output {
 
 ssize_t AtomicFile::write_cookie(void* self, const char* data, size_t size) {
@@ -96,9 +98,13 @@ int AtomicFile::open_in_place(const std::string& path, int descriptor, std::stri
       return -1;
     }
     if ((fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+      // The null device for reading only is what a standard descriptor the
+      // caller closed is opened on (app/main.cpp).
+      struct stat st {};
+      const bool closed = descriptor <= STDERR_FILENO && fstat(fd, &st) == 0 && is_null_device(st);
       ::close(fd);
       error = "cannot write " + path + ": its descriptor " + std::to_string(descriptor) +
-              " is open for reading only";
+              (closed ? " was closed" : " is open for reading only");
       return -1;
     }
   } else {
@@ -233,7 +239,28 @@ bool AtomicFile::place(std::string& error) {
     return false;
   }
   temp_.clear();
+  struct stat st {};
+  placed_ = fstat(fd_, &st) == 0;
+  placed_dev_ = st.st_dev;
+  placed_ino_ = st.st_ino;
   return true;
+}
+
+bool AtomicFile::still_placed(std::string& error) const {
+  if (!placed_) return true;
+  struct stat st {};
+  if (lstat(path_.c_str(), &st) == 0 && st.st_dev == placed_dev_ && st.st_ino == placed_ino_) {
+    return true;
+  }
+  const size_t slash = path_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path_.substr(0, slash);
+  struct stat fs {};
+  error = "cannot write " + path_ +
+          (stat(folder.c_str(), &fs) != 0 ? ": its folder was removed during the run"
+                                          : ": it was removed or replaced during the run");
+  return false;
 }
 
 bool AtomicFile::commit(std::string& error) {
@@ -252,7 +279,9 @@ bool AtomicFile::commit(std::string& error) {
     abandon();
     return false;
   }
-  const bool placed = place(error);
+  // Written in place since the start: still there, or lost with what it held.
+  const bool placed = still_placed(error) && place(error);
+  placed_ = false;
   lock_.release();
   return placed;
 }
@@ -262,6 +291,7 @@ void AtomicFile::abandon() {
   file_ = nullptr;
   if (!temp_.empty()) unlink(temp_.c_str());
   temp_.clear();
+  placed_ = false;
   lock_.release();
 }
 

@@ -53,6 +53,8 @@ class AtomicFile {
   // (a file written live, as the key log is). False with `error` on failure.
   bool place(std::string& error);
   // Flushes and closes the file and puts it in place; on failure removes it.
+  // A file placed early fails here if it is no longer at its path (its
+  // folder removed, or it was replaced), since what it held is lost.
   bool commit(std::string& error);
   // Closes the file and removes it, unless it is in place already.
   void abandon();
@@ -66,13 +68,18 @@ class AtomicFile {
   // The target written in place: a descriptor of the run, or what the path leads to.
   int open_in_place(const std::string& path, int descriptor, std::string& error);
   bool open_beside(const std::string& path, std::string& error);
+  // A file placed early is still the one at its path; false with `error`.
+  bool still_placed(std::string& error) const;
 
   std::string path_, temp_;  // temp_ empty: in place (or a device written as it is)
   FILE* file_ = nullptr;
   int fd_ = -1;
   int write_errno_ = 0;  // the reason of the first write that failed
   bool seekable_ = false;
-  off_t start_ = 0;  // where the output starts in a descriptor written in place
+  off_t start_ = 0;      // where the output starts in a descriptor written in place
+  bool placed_ = false;  // renamed into place early: the file it is, for commit
+  dev_t placed_dev_ = 0;
+  ino_t placed_ino_ = 0;
   OutputLock lock_;
 };
 

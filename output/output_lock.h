@@ -2,8 +2,11 @@
 // index.lock: the file PATH.lock, made (or taken over) and held with flock
 // while the run writes PATH, holding the run's process id. The second run
 // is refused with the lock's name and the first run's id. A run that is
-// killed leaves the file, no longer held, and the next run takes it over;
-// a run that ends removes it.
+// killed leaves the file, no longer held, and the next run takes it over
+// if it is ours (a regular file of one link, holding a process id or
+// nothing); anything else at that name (a hard link to a user's file, a
+// FIFO, a file of other text) is refused with the reason and left as it
+// is. A run that ends removes its lock.
 #pragma once
 
 #include <string>

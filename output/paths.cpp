@@ -1,6 +1,7 @@
 // Comparing the places outputs lead to.
 #include "output/paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,10 +69,27 @@ std::string parent_of(const std::string& resolved_path) {
 
 }  // namespace
 
+bool is_null_device(const struct stat& st) {
+  struct stat null {};
+  return S_ISCHR(st.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         st.st_rdev == null.st_rdev;
+}
+
+bool is_terminal(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;  // nothing is opened
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool terminal = isatty(fd) != 0;
+  ::close(fd);
+  return terminal;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
-  if (resolved(a) == resolved(b)) return true;
   struct stat sa {
   }, sb{};
+  if (stat(a.c_str(), &sa) == 0 && is_null_device(sa)) return false;
+  if (resolved(a) == resolved(b)) return true;
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }

@@ -1,6 +1,12 @@
 // The frame as a function of the host, and every way out of a run.
 #include "run/host.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,6 +22,34 @@ namespace {
 // program's key read must not happen.
 struct EndAtShow {};
 
+// Writes the run's last words to `f`. A terminal that does not read (a
+// stalled link, a paused pane) holds up the end at most 100 ms: it gets
+// what it takes in that time, a byte at a time, which a terminal that says
+// it can take more always takes at once.
+void put_last(const std::string& text, FILE* f) {
+  const int fd = fileno(f);
+  if (fd < 0 || !isatty(fd)) {
+    std::fputs(text.c_str(), f);
+    std::fflush(f);
+    return;
+  }
+  std::fflush(f);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(100);
+  for (size_t i = 0; i < text.size();) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    struct pollfd p = {fd, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & POLLOUT) == 0) return;
+    const ssize_t n = ::write(fd, text.data() + i, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    ++i;
+  }
+}
+
 }  // namespace
 
 Host::Host(std::unique_ptr<Display> display, HostOptions options)
@@ -25,15 +59,26 @@ Host::Host(std::unique_ptr<Display> display, HostOptions options)
       script_(std::move(options_.keys)),
       graph_(this, &beam_) {
   // While a piped script's token is waited for, what the user does acts at
-  // once: a close or a lost display ends the run, the break ends the
-  // program at this frame's read, keys typed wait in the buffer.
+  // once: a close or a lost display ends the run, the break or Esc ends the
+  // wait (and the program, at this frame's read), other keys typed wait in
+  // the buffer. A wait that lasts shows the page with a line saying what
+  // it waits for (a FIFO whose writer has not come).
   script_.while_waiting([this] {
     if (!open_) return false;
-    if (!act_on(display_->poll())) {
+    Input input = display_->poll();
+    bool esc = false;
+    for (const Press& p : input.presses) {
+      const auto* key = std::get_if<pc::Keystroke>(&p);
+      esc = esc || (key != nullptr && key->ch == 27);
+    }
+    if (!act_on(std::move(input))) {
       ended_while_waiting_ = true;
       return true;
     }
-    return keyboard_.break_pressed();
+    if (++waited_ % WAIT_NOTICE_EVERY == WAIT_NOTICE_AFTER) {
+      display_->present(Frame{graph_.visual(), "waiting for the key script " + script_.name()});
+    }
+    return esc || keyboard_.break_pressed();
   });
   keyboard_.set_reader([this](const pc::Keystroke* key) {
     if (key == nullptr) end_ = End::BREAK;
@@ -129,6 +174,7 @@ void Host::take_picture(const pc::PageView& page) {
 void Host::type_from_script() {
   // The break ends the program at this frame's read: no token is waited for.
   if (script_.streamed() && keyboard_.break_pressed()) return;
+  waited_ = 0;
   if (std::string error; !script_.type_next(keyboard_, error)) {
     fail(error, EXIT_BAD_SCRIPT, End::SCRIPT_BAD);
   } else if (script_.streamed() && script_.finished() && !script_.can_end_the_program() &&
@@ -239,11 +285,8 @@ int Host::finish() {
   finished_ = true;
   running_ = false;
   if ((!give_back() || left_failed_) && code_ == 0) code_ = EXIT_OUTPUT_FAILED;
-  if (!stderr_text_.empty()) std::fputs(stderr_text_.c_str(), stderr);
-  if (!stdout_text_.empty()) {
-    std::fputs(stdout_text_.c_str(), stdout);
-    std::fflush(stdout);
-  }
+  if (!stderr_text_.empty()) put_last(stderr_text_, stderr);
+  if (!stdout_text_.empty()) put_last(stdout_text_, stdout);
   return code_;
 }
 

@@ -124,6 +124,12 @@ class Host final : public pc::Monitor {
   bool start_failed_ = false;  // an output could not be made: the run ends before its first frame
   bool left_failed_ = false;   // giving back at CLOSEGRAPH failed an output
   bool ended_while_waiting_ = false;  // closed or lost while a piped script's token was waited for
+  // The waiter's calls in this frame's wait for a piped script's token; the
+  // page and a line saying so are shown after about a quarter of a second,
+  // and again every second.
+  uint64_t waited_ = 0;
+  static constexpr uint64_t WAIT_NOTICE_AFTER = 250 / KeyScript::WAITER_MS;
+  static constexpr uint64_t WAIT_NOTICE_EVERY = 1000 / KeyScript::WAITER_MS;
   End end_ = End::PROGRAM;
   uint64_t shown_ = 0;                // pages shown, this frame's among them once it showed one
   uint64_t recorded_ = 0;             // pages presented and recorded

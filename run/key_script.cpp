@@ -50,6 +50,7 @@ std::vector<ScriptStep> KeyScript::steps() const {
 }
 
 bool KeyScript::type_next(pc::Keyboard& keyboard, std::string& error) {
+  read_in_frame_ = 0;
   while (waiting_ == 0) {
     interrupted_ = false;
     if (streamed_ && !fill(error)) {
@@ -59,7 +60,7 @@ bool KeyScript::type_next(pc::Keyboard& keyboard, std::string& error) {
       next_ = 0;
       return false;
     }
-    if (interrupted_) return true;  // nothing typed in this frame: the run is ending
+    if (interrupted_) return true;  // nothing typed in this frame
     const auto step = streamed_ ? read_counting(next_, line_) : read(next_);
     if (!step) break;
     if (const auto* key = std::get_if<pc::Keystroke>(&*step)) {

@@ -7,7 +7,9 @@
 // frames go, so it takes the memory its text takes. A script from a pipe is
 // read as it arrives: each frame takes its token when it is due, waiting for
 // it if it has not come, so that the run is the one the same text in a file
-// would give; what it has played is let go.
+// would give; what it has played is let go, and a frame reads at most
+// MAX_READ_PER_FRAME bytes (spaces and comments that never end, or endless
+// wait:0, type nothing more in it, and the frames and the break go on).
 // The text is UTF-8 or ASCII; a byte-order mark at its start is skipped.
 // The whole text's parser is run/key_script.cpp, the pipe's reader
 // run/key_stream.cpp; their grammar is run/key_tokens.h.
@@ -75,11 +77,15 @@ class KeyScript {
   // script knows only what has arrived.
   bool can_end_the_program() const { return can_end_; }
   bool streamed() const { return streamed_; }
+  // Streamed: the script as a message names it (its path, or standard input).
+  std::string name() const { return name_ == "-" ? "on standard input" : name_; }
   // Streamed: called about every WAITER_MS milliseconds while the next
   // token has not come (the host polls the display there, so that a close
   // or the break acts at once); true ends the wait, and that frame types nothing.
   using Waiter = std::function<bool()>;
   static constexpr int WAITER_MS = 20;
+  // Streamed: the most one frame reads.
+  static constexpr size_t MAX_READ_PER_FRAME = 64 * 1024;
   void while_waiting(Waiter waiter);
   // Every step, in order (tests and tools).
   std::vector<ScriptStep> steps() const;
@@ -96,7 +102,7 @@ class KeyScript {
   // wait was broken off (a signal, or the waiter).
   bool wait_for_bytes();
 
-  std::string text_;          // the text; streamed, from the start of the line being read
+  std::string text_;          // the text; streamed, from about the token being read
   size_t next_ = 0;           // where the next token is looked for
   uint32_t waiting_ = 0;      // the frames wait:N still has to wait
   bool can_end_ = false;      // a step ends the program (streamed: one that has arrived)
@@ -104,7 +110,10 @@ class KeyScript {
   bool streamed_ = false;     // read from a pipe as the frames go
   std::string name_;          // streamed: as errors name it
   bool bom_checked_ = false;  // streamed: a byte-order mark at the start was looked for
-  bool interrupted_ = false;  // streamed: the wait for a token was broken off
+  bool interrupted_ = false;  // streamed: this frame types nothing (the wait broken off, or
+                              // the frame's bytes read without a whole token)
+  bool in_comment_ = false;   // streamed: next_ is inside a comment
+  size_t read_in_frame_ = 0;  // streamed: bytes read in this frame's step
   size_t line_ = 1;           // streamed: the line of next_
   size_t checked_ = 0;        // streamed: text_ up to here is checked UTF-8
   Waiter waiter_;             // streamed: called while a token is waited for

@@ -42,31 +42,41 @@ bool KeyScript::wait_for_bytes() {
 }
 
 bool KeyScript::fill(std::string& error) {
+  // What one frame reads is bounded (read_in_frame_), so that a stream that
+  // never finishes a token (endless spaces, a comment without end) or one
+  // of steps that take no frame (wait:0) holds up neither the frames nor
+  // the break: that frame types nothing more, and the next reads on.
   for (;;) {
-    // Whole: a token with a space after it, or the end of the pipe. The
-    // text left is kept only from the start of the line being read.
     if (!bom_checked_ && (text_.size() >= BOM.size() || pipe_.get() < 0)) {
       if (std::string_view(text_).starts_with(BOM)) text_.erase(0, BOM.size()), checked_ = 0;
       bom_checked_ = true;
     }
-    size_t at = next_, line = line_;
-    const std::string_view token = bom_checked_ ? next_token(text_, at, &line) : "";
-    if (token.empty() && pipe_.get() < 0) return true;
-    if (!token.empty() && (at < text_.size() || pipe_.get() < 0)) {
-      ScriptStep step;
-      if (const Bad bad = parse_token(token, step); bad != Bad::NONE) {
-        error = "line " + std::to_string(line) + ": " + complaint(bad, token);
-        return false;
+    if (bom_checked_) {
+      // Whole: a token with a space after it, or the end of the pipe. Spaces
+      // and comments are passed as they come, and a token longer than any
+      // key is bad before it ends.
+      next_ = skip_blanks(text_, next_, line_, in_comment_);
+      const size_t end = token_end(text_, next_);
+      const std::string_view token = std::string_view(text_).substr(next_, end - next_);
+      if (token.empty() && pipe_.get() < 0) return true;
+      if (token.size() > MAX_TOKEN || (!token.empty() && (end < text_.size() || pipe_.get() < 0))) {
+        ScriptStep step;
+        if (const Bad bad = parse_token(token, step); bad != Bad::NONE) {
+          error = "line " + std::to_string(line_) + ": " + complaint(bad, token);
+          return false;
+        }
+        can_end_ = can_end_ || ends_the_program(step);
+        return true;
       }
-      can_end_ = can_end_ || ends_the_program(step);
-      return true;
     }
-    if (next_ > 65536) {  // let go of what has been played, up to the line of next_
-      const size_t keep = text_.rfind('\n', next_ - 1);  // a newline before next_, not at it
-      const size_t from = keep == std::string::npos ? next_ : keep + 1;
-      text_.erase(0, from);
-      next_ -= from;
-      checked_ -= std::min(checked_, from);
+    if (next_ >= 4096) {  // let go of what has been played
+      text_.erase(0, next_);
+      checked_ -= std::min(checked_, next_);
+      next_ = 0;
+    }
+    if (read_in_frame_ >= MAX_READ_PER_FRAME) {  // nothing typed in this frame; the next reads on
+      interrupted_ = true;
+      return true;
     }
     if (!wait_for_bytes()) {  // nothing typed in this frame: the run is ending
       interrupted_ = true;
@@ -80,6 +90,7 @@ bool KeyScript::fill(std::string& error) {
               ": cannot read the rest of the script: " + std::strerror(errno);
       return false;
     }
+    read_in_frame_ += static_cast<size_t>(n);
     text_.append(buf, static_cast<size_t>(n));
     if (n == 0) {
       pipe_.close();

@@ -62,6 +62,7 @@ std::string quoted(std::string_view token) {
 }  // namespace
 
 Bad parse_token(std::string_view token, ScriptStep& step) {
+  if (token.size() > MAX_TOKEN) return Bad::TOO_LONG;
   if (token == "hash") {
     step = pc::Keystroke{'#', 0};
     return Bad::NONE;
@@ -116,6 +117,9 @@ std::string complaint(Bad bad, std::string_view token) {
       return quoted(token) + " waits too long (" + wait_n + ")";
     case Bad::BAD_WAIT:
       return quoted(token) + " is not a wait (" + wait_n + ")";
+    case Bad::TOO_LONG:
+      return quoted(token) + " is longer than any key (a token has at most " +
+             std::to_string(MAX_TOKEN) + " characters)";
     case Bad::BAD_KEY:
       return quoted(token) + " is not a keystroke (key:CH:SCAN takes a character code " +
              "and a scan code, each from 0 to 255)";
@@ -176,6 +180,26 @@ std::string_view next_token(std::string_view text, size_t& at, size_t* line) {
   const size_t start = at;
   while (at < text.size() && !is_space(text[at])) ++at;
   return text.substr(start, at - start);
+}
+
+size_t skip_blanks(std::string_view text, size_t at, size_t& line, bool& in_comment) {
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '\n') {
+      ++line;
+      in_comment = false;
+    } else if (c == '#' && !in_comment) {
+      in_comment = true;
+    } else if (!in_comment && !is_space(c)) {
+      break;
+    }
+  }
+  return at;
+}
+
+size_t token_end(std::string_view text, size_t at) {
+  while (at < text.size() && !is_space(text[at])) ++at;
+  return at;
 }
 
 std::string hex(uint32_t value, int digits) {

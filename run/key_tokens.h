@@ -13,7 +13,11 @@
 
 namespace run::tokens {
 
-enum class Bad { NONE, UNKNOWN, WAIT_TOO_LONG, BAD_WAIT, BAD_KEY };
+enum class Bad { NONE, UNKNOWN, WAIT_TOO_LONG, BAD_WAIT, BAD_KEY, TOO_LONG };
+
+// The longest token: longer than any key, so that a reader of a pipe keeps
+// no more of one than this before it knows it is bad.
+inline constexpr size_t MAX_TOKEN = 32;
 
 // The step a token stands for, or what is wrong with it.
 Bad parse_token(std::string_view token, ScriptStep& step);
@@ -39,5 +43,11 @@ std::string hex(uint32_t value, int digits);
 // The next token at or after `at` (skipping spaces and comments), moving
 // `at` past it; empty at the end. Counts the lines it passes in `line`.
 std::string_view next_token(std::string_view text, size_t& at, size_t* line = nullptr);
+// Where the next token starts at or after `at`, past spaces and comments
+// (text.size() where the text runs out first), counting lines in `line`;
+// `in_comment` says whether `at` is inside a comment, before and after.
+size_t skip_blanks(std::string_view text, size_t at, size_t& line, bool& in_comment);
+// Where the token starting at `at` ends: its first space, or text.size().
+size_t token_end(std::string_view text, size_t at);
 
 }  // namespace run::tokens

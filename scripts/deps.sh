@@ -5,8 +5,10 @@
 #   scripts/deps.sh --web    what building the browser page needs (emscripten,
 #                            terser), and its tests (chromium, python3-websocket)
 #   scripts/deps.sh --test   and what every test needs: GoogleTest, the
-#                            terminal and desktop tools (tmux, xterm with a
-#                            braille font), clang for the fuzzers,
+#                            terminal and desktop tools (tmux, GNU screen,
+#                            xterm with a braille font, mlterm, kitty with
+#                            Mesa's software renderer, the terminfo entries
+#                            of kitty and foot), clang for the fuzzers,
 #                            the 64-bit ARM cross compiler with qemu-user,
 #                            the cross compilers of armhf, i386, ppc64el,
 #                            s390x, mips64el, armel and mipsel, and
@@ -35,7 +37,7 @@ release_foreign=(arm64 armhf i386)
 if [[ "${1:-}" == "--web" ]]; then
   packages+=("${web[@]}")
 elif [[ "${1:-}" == "--test" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev tmux xterm fonts-dejavu-core xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
+  packages+=(libgtest-dev libbenchmark-dev tmux screen xterm mlterm kitty kitty-terminfo foot-terminfo libgl1-mesa-dri fonts-dejavu-core xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
              clang libclang-rt-14-dev
              g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64
              libncurses-dev:arm64 libstdc++6:arm64 "${cross[@]}" "${web[@]}" "${packaging[@]}")

@@ -48,6 +48,10 @@ start() {  # start NAME COLS ROWS ARGS...
     "stty -g > $work/$name.before; sh -c 'echo \$\$ > $work/$name.pid; exec \"\$0\" \"\$@\"' $bin --backend terminal $* > $work/$name.out; echo \$? > $work/$name.rc; stty -g > $work/$name.after; sleep 60"
 }
 
+no_picture() {  # the pane shows no braille
+  ! tm capture-pane -p -t "$1" | grep -q $'\xe2\xa0\|\xe2\xa1\|\xe2\xa2\|\xe2\xa3'
+}
+
 same_text() {  # same_text NAME EXPECTED_FILE: the pane shows it within 5 s
   sed 's/ *$//' "$2" > "$work/$1.want"
   for _ in $(seq 50); do
@@ -356,7 +360,7 @@ import sys; d = open('$work/mute.typescript', 'rb').read()
 sys.exit(not (b'\xe2\xa0' in d or b'\xe2\xa1' in d) or b'\x1bP' in d or b'\x1b_Ga=T' in d)"
 
 # 20. --symbols sixel and kitty: the image, decoded (sixel by ImageMagick,
-#     kitty's by base64 and zlib), is the page at 4:3, every device pixel the
+#     kitty's strips of PNG by ImageMagick), is the page at 4:3, every device pixel the
 #     colour of the page pixel under it.
 image_check() {  # image_check KIND BYTES PAGE.png
   python3 - "$@" <<'PY'
@@ -374,14 +378,23 @@ if kind == 'sixel':
     subprocess.run(['convert', 'sixel:' + path + '.six', path + '.png'], check=True)
     img = rgb([path + '.png'])  # (straight from sixel to rgb, this ImageMagick loses the colours)
 else:
-    first = re.search(rb'\x1b_Ga=T,f=24,o=z,s=(\d+),v=(\d+),[^;]*;', data)
-    w, h = int(first.group(1)), int(first.group(2))
-    chunks, at = [], first.start()
-    for m in re.finditer(rb'\x1b_G[^;]*m=([01]);([A-Za-z0-9+/=]*)\x1b\\', data[at:]):
-        chunks.append(m.group(2))
-        if m.group(1) == b'0':
-            break
-    img = zlib.decompress(base64.b64decode(b''.join(chunks)))
+    # The first picture: every strip once, top to bottom, each a PNG.
+    strips, chunks, seen = [], [], set()
+    for m in re.finditer(rb'\x1b_G(?:a=T,f=100,i=(\d+),[^;]*,)?m=([01]);([A-Za-z0-9+/=]*)\x1b\\',
+                         data):
+        if m.group(1) is not None:
+            if m.group(1) in seen:
+                break
+            seen.add(m.group(1))
+        chunks.append(m.group(3))
+        if m.group(2) == b'0':
+            open(path + '.png', 'wb').write(base64.b64decode(b''.join(chunks)))
+            sw, sh = map(int, subprocess.run(['identify', '-format', '%w %h', path + '.png'],
+                                             check=True, capture_output=True, text=True).stdout.split())
+            strips.append((sw, sh, rgb([path + '.png'])))
+            chunks = []
+    w, h = strips[0][0], sum(sh for _, sh, _ in strips)
+    img = b''.join(pixels for _, _, pixels in strips)
 src = rgb([page])
 assert abs(w * 3 - h * 4) <= 4 and w >= 640 and h >= 350, (w, h)
 assert len(img) == w * h * 3, (len(img), w, h)
@@ -405,5 +418,21 @@ for kind in sixel kitty; do
   check "$kind: exit 0" [ "$(cat "$work/$kind.rc")" = 0 ]
   check "$kind: the image is the page" image_check "$kind" "$work/$kind.bytes" "$work/first.png"
 done
+
+# 21. GNU screen, which keeps the main screen under its default "altscreen
+#     off": the picture is cleared before the terminal is given back, so none
+#     of it stays under the prompt. Its session is named and ended by name,
+#     its sockets in this test's folder.
+if command -v screen > /dev/null; then
+  mkdir -m 700 "$work/screens"
+  gnu="ondrivex-test-$$"
+  tm new-session -d -s gnu -x 100 -y 30 \
+    "SCREENDIR=$work/screens screen -q -c /dev/null -S $gnu sh -c '$bin --backend terminal --frames 70; echo \$? > $work/gnu.rc; sleep 60'"
+  check "GNU screen: the picture appears" wait_for_picture gnu
+  check "GNU screen: ends" wait_for "$work/gnu.rc"
+  sleep 0.3
+  check "GNU screen: the picture cleared away" no_picture gnu
+  SCREENDIR=$work/screens screen -S "$gnu" -X quit > /dev/null 2>&1
+fi
 
 summary terminal

@@ -7,6 +7,9 @@
 #   as a VT100 (no pixels): braille on the page's black, the graticule
 #     visible on it
 #   both: the terminal given back white, the picture cleared away
+#   a large xterm (150 x 55 cells of an 8-point font, whose text area is
+#     wider than the 1000 x 1000 pixels of xterm's largest sixel image): the
+#     picture drawn within it
 #   terminal_xterm.sh ONDRIVEX
 set -u
 here=$(dirname "$0")
@@ -25,7 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.err" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.err" &
 xvfb=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
@@ -35,12 +38,13 @@ wait_for() {  # the file exists, at most 10 s
   return 1
 }
 
-# Runs the program in an xterm with OPTIONS for 3 s (the figure held still)
+# Runs the program in an xterm (of SIZE cells of a FONT-point font, 100x32 of
+# 10 points unless set) with OPTIONS for 3 s (the figure held still)
 # and takes the screen at 2 s (NAME.png) and once it has ended (NAME-after.png).
-in_xterm() {  # in_xterm NAME OPTIONS...
+in_xterm() {  # [SIZE=COLSxROWS FONT=POINTS] in_xterm NAME OPTIONS...
   local name=$1
   shift
-  xterm "$@" -bg white -fg black -fa 'DejaVu Sans Mono' -fs 10 -geometry 100x32+0+0 \
+  xterm "$@" -bg white -fg black -fa 'DejaVu Sans Mono' -fs "${FONT:-10}" -geometry "${SIZE:-100x32}+0+0" \
     -e sh -c "$bin --backend terminal --keys 'wait:1 .' --frames 210 > $work/$name.out 2> $work/$name.err; echo \$? > $work/$name.rc; sleep 30" &
   terms+=($!)
   sleep 2
@@ -56,7 +60,8 @@ look() {  # look KIND FILE
   python3 - "$@" <<'PY'
 import subprocess, sys
 kind, path = sys.argv[1:3]
-w, h = 1024, 768
+w, h = map(int, subprocess.run(['identify', '-format', '%w %h', path], check=True,
+                               capture_output=True, text=True).stdout.split())
 rgb = subprocess.run(['convert', path, '-depth', '8', 'rgb:-'], check=True,
                      capture_output=True).stdout
 def px(x, y):
@@ -116,6 +121,11 @@ check "vt340: exit 0" [ "$(cat "$work/sixel.rc")" = 0 ]
 check "vt340: the automatic choice draws pixels, a dark 4:3 picture, unbroken lines" look pixels "$work/sixel.png"
 check "vt340: the picture cleared when the terminal is given back" look given-back "$work/sixel-after.png"
 check "vt340: nothing on standard error" [ ! -s "$work/sixel.err" ]
+
+SIZE=150x55 FONT=8 in_xterm large -ti vt340
+check "large: exit 0" [ "$(cat "$work/large.rc")" = 0 ]
+check "large: the picture drawn, within xterm's largest sixel image" look pixels "$work/large.png"
+check "large: the picture cleared when the terminal is given back" look given-back "$work/large-after.png"
 
 in_xterm cells -ti vt100
 check "vt100: exit 0" [ "$(cat "$work/cells.rc")" = 0 ]

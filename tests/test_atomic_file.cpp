@@ -3,18 +3,30 @@
 // (a full device, a size limit).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string_view>
 
 #include "output/atomic_file.h"
 #include "scratch_dir.h"
+
+// Called once, if set, just before the next flock(2) of this process: a
+// test acts in the moment between a lock's open and its flock.
+std::function<void()> g_before_flock;
+
+extern "C" int flock(int fd, int operation) {
+  if (auto before = std::exchange(g_before_flock, nullptr)) before();
+  return static_cast<int>(syscall(SYS_flock, fd, operation));
+}
 
 namespace {
 
@@ -238,6 +250,72 @@ TEST_F(AtomicFileTest, ALockKeepsASecondWriterAway) {
   EXPECT_FALSE(f.open(path, error)) << "a link at the lock's name is not followed";
   EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+}
+
+// Only our own lock is taken over: what else is at its name is refused and
+// left whole (a user's file through a hard link, a FIFO, a file of text).
+TEST_F(AtomicFileTest, WhatIsNotOurLockIsNeverTruncatedOrRemoved) {
+  const std::string path = (dir / "shot.png").string(), lock = path + ".lock";
+  std::ofstream(dir / "thesis.txt") << "chapter one";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* why;  // empty: taken over, and removed at the end
+  } cases[] = {
+      {"a hard link", [&] { fs::create_hard_link(dir / "thesis.txt", lock); },
+       "it is a hard link to another file"},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(lock.c_str(), 0666), 0); }, "it is not a regular file"},
+      {"a user's file", [&] { std::ofstream(lock) << "my notes\n"; },
+       "it holds something other than a process id"},
+      {"a folder", [&] { fs::create_directory(lock); }, "it is not a regular file"},
+      {"a killed run's lock", [&] { std::ofstream(lock) << "12345\n"; }, ""},
+      {"a lock killed before its id", [&] { std::ofstream{lock}; }, ""},
+  };
+  for (const auto& c : cases) {
+    c.make();
+    struct stat before {};
+    ASSERT_EQ(lstat(lock.c_str(), &before), 0) << c.what;
+    AtomicFile f;
+    std::string error;
+    const bool opened = f.open(path, error);
+    if (*c.why == '\0') {
+      ASSERT_TRUE(opened) << c.what << ": " << error;
+      write(f, "picture");
+      ASSERT_TRUE(f.commit(error)) << error;
+      EXPECT_FALSE(fs::exists(lock)) << c.what;
+      continue;
+    }
+    EXPECT_FALSE(opened) << c.what;
+    EXPECT_EQ(error, "cannot write " + path + ": " + lock + " is in the way of its lock (" + c.why +
+                         "); remove it if it is not needed")
+        << c.what;
+    struct stat after {};
+    ASSERT_EQ(lstat(lock.c_str(), &after), 0) << c.what << ": removed";
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+    EXPECT_EQ(after.st_size, before.st_size) << c.what;
+    fs::remove(lock);
+  }
+  EXPECT_EQ(slurp(dir / "thesis.txt"), "chapter one");
+  only({"earlier", "thesis.txt", "shot.png"});
+}
+
+// A run that ends removes its lock: one that opened it just before then
+// holds a file no longer at the name, and must not write beside the run
+// that makes the lock anew.
+TEST_F(AtomicFileTest, ALockRemovedBeforeItsFlockIsNotHeld) {
+  const std::string path = (dir / "out").string(), lock = path + ".lock";
+  std::ofstream(lock) << "12345\n";  // a killed run's, taken over by both
+  AtomicFile late, other;
+  std::string error, other_error;
+  bool other_opened = false;
+  g_before_flock = [&] {
+    fs::remove(lock);  // as the run before ends
+    other_opened = other.open(path, other_error);
+  };
+  const bool late_opened = late.open(path, error);
+  ASSERT_TRUE(other_opened) << other_error;
+  EXPECT_FALSE(late_opened) << "two runs hold the lock of " << path;
+  EXPECT_NE(error.find("another run is writing it"), std::string::npos) << error;
 }
 
 // A size limit as a parent sets it, in a child: the write fails with EFBIG

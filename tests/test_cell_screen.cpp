@@ -62,15 +62,20 @@ std::string glyph(Symbols symbols, uint8_t pattern) {
   return s;
 }
 
+// Cells of 1:2 where the terminal does not say their size; where it does,
+// the picture is 4:3 in its pixels (9 x 19: 84 x 30 cells are 756 x 570).
 TEST(CellScreen, LargestFourByThreePictureThatFits) {
   const struct {
-    int cols, rows, pic_cols, pic_rows;
-  } cases[] = {{80, 24, 64, 24},  {200, 60, 160, 60}, {40, 12, 32, 12},
-               {100, 30, 80, 30}, {64, 60, 64, 24},   {300, 20, 53, 20}};
+    int cols, rows, cw, ch, pic_cols, pic_rows;
+  } cases[] = {{80, 24, 0, 0, 64, 24},    {200, 60, 0, 0, 160, 60}, {40, 12, 0, 0, 32, 12},
+               {100, 30, 0, 0, 80, 30},   {64, 60, 0, 0, 64, 24},   {300, 20, 0, 0, 53, 20},
+               {80, 24, 10, 20, 64, 24},  {100, 30, 9, 19, 84, 30}, {80, 24, 9, 19, 68, 24},
+               {84, 60, 9, 19, 82, 29},   {80, 24, 8, 8, 32, 24},   {80, 24, 20, 10, 64, 24},
+               {80, 24, 1, 65535, 64, 24}};
   for (const auto& c : cases) {
-    const displays::CellLayout l = displays::cell_layout(c.cols, c.rows);
-    EXPECT_EQ(l.cols, c.pic_cols) << c.cols << "x" << c.rows;
-    EXPECT_EQ(l.rows, c.pic_rows) << c.cols << "x" << c.rows;
+    const displays::CellLayout l = displays::cell_layout(c.cols, c.rows, c.cw, c.ch);
+    EXPECT_EQ(l.cols, c.pic_cols) << c.cols << "x" << c.rows << " of " << c.cw << "x" << c.ch;
+    EXPECT_EQ(l.rows, c.pic_rows) << c.cols << "x" << c.rows << " of " << c.cw << "x" << c.ch;
     EXPECT_EQ(l.left, (c.cols - c.pic_cols) / 2);
     EXPECT_EQ(l.top, (c.rows - c.pic_rows) / 2);
     EXPECT_FALSE(displays::too_small(c.cols, c.rows));
@@ -184,7 +189,6 @@ TEST(TermCaps, ReadFromTerminfo) {
   EXPECT_EQ(x256.colors, 256);
   EXPECT_NE(x256.enter_screen.find("\x1b[?1049h"), std::string::npos);
   EXPECT_EQ(x256.hide_cursor, "\x1b[?25l");
-  EXPECT_EQ(x256.sync_begin, "\x1b[?2026h");
   std::string move;
   x256.move(0, 0, move);
   x256.move(23, 79, move);
@@ -206,6 +210,22 @@ TEST(TermCaps, ReadFromTerminfo) {
   EXPECT_EQ(linux_console.enter_screen, "");
 
   EXPECT_EQ(caps_of("xterm-mono").colors, 0);
+
+  // Synchronized output: the entry's Sync with 1 and 2 where it has one
+  // (kitty's a DCS, foot's the private mode), else xterm's private mode.
+  const struct {
+    const char *term, *begin, *end;
+  } syncs[] = {
+      {"xterm-kitty", "\x1bP=1s\x1b\\", "\x1bP=2s\x1b\\"},
+      {"foot", "\x1b[?2026h", "\x1b[?2026l"},
+      {"xterm-256color", "\x1b[?2026h", "\x1b[?2026l"},
+  };
+  for (const auto& c : syncs) {
+    const TermCaps caps = caps_of(c.term);
+    EXPECT_EQ(caps.name, c.term) << "the entry is in the database (scripts/deps.sh --test)";
+    EXPECT_EQ(caps.sync_begin, c.begin) << c.term;
+    EXPECT_EQ(caps.sync_end, c.end) << c.term;
+  }
 
   const struct {
     const char* term;

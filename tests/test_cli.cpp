@@ -706,6 +706,95 @@ TEST_F(Cli, KeyScriptMemoryIsItsSize) {
   EXPECT_LT(with_script - plain, 12 * 1024 * 3 / 2) << "KB more for a 12 MiB script";
 }
 
+// An output that cannot be written is an error, whatever it is: standard
+// output the caller closed, a key log whose folder went during the run. The
+// null device is never "the same file".
+TEST_F(Cli, AnOutputLostOrClosedFailsAndTheNullDeviceIsNoOnesFile) {
+  const std::string closed = "sh -c 'exec \"$0\" \"$@\" >&-'";
+  const std::string removed = "sh -c 'mkdir -p sub; (sleep 0.5; rm -rf sub) & exec \"$0\" \"$@\"'";
+  const struct {
+    const char* args;
+    const std::string& wrapper;
+    int code;
+    const char* err_part;
+  } cases[] = {
+      {"--frames 2 --screenshot /dev/stdout", closed, 74,
+       "cannot write /dev/stdout: its descriptor 1 was closed"},
+      {"--frames 2 --log-keys /dev/fd/1", closed, 74, "its descriptor 1 was closed"},
+      {"--fps 70 --frames 100 --log-keys sub/k.keys", removed, 74,
+       "cannot write sub/k.keys: its folder was removed during the run"},
+      {"--fps 70 --frames 100 --screenshot sub/k.png", removed, 74, "cannot write sub/k.png"},
+      {"--frames 2 --screenshot /dev/null --wav /dev/null --log-keys /dev/null", "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run(std::string("--backend headless ") + c.args, "", c.wrapper);
+    EXPECT_EQ(r.code, c.code) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
+// A FIFO's writer is waited for with the break armed: opening it does not
+// block, and SIGINT a second in is the break.
+TEST_F(Cli, AFifoWithoutAWriterTakesTheBreak) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const Outcome r =
+      run("--backend headless --keys-file fifo", "", "timeout --preserve-status -k 5 -s INT 1");
+  EXPECT_EQ(r.code, 255) << r.err;
+  EXPECT_EQ(r.out, "^C\n");
+}
+
+// A piped script that never finishes a token holds up neither the frames
+// nor the break, and is not kept: a frame reads a bounded amount, and a
+// token longer than any key is bad at once.
+TEST_F(Cli, AStreamThatNeverEndsATokenHoldsUpNothing) {
+  const struct {
+    const char* feed;
+    int code;  // with --frames 100
+    const char* err_part;
+  } cases[] = {
+      {"yes '' |", 0, ""},
+      {"yes wait:0 |", 0, ""},
+      {"yes ' ' | tr -d '\\n' |", 0, ""},
+      {"{ printf '+ #'; yes x | tr -d '\\n'; } |", 0, ""},
+      {"yes a | tr -d '\\n' |", 2,
+       "-: line 1: 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...' is longer than any key"},
+      {"{ echo up; echo; yes x | tr -d '\\n'; } |", 2, "-: line 3: 'xxxxxxxx"},
+  };
+  const std::string time = "/usr/bin/time -f %M -o " + (dir / "rss.txt").string();
+  const Outcome plain = run("--backend headless --frames 100", "", time);
+  ASSERT_EQ(plain.code, 0);
+  // The peak in KB, on the last line (after "Command exited with..." where it failed).
+  const auto peak_kb = [&] {
+    const std::string text = slurp(dir / "rss.txt");
+    return std::stol(text.substr(text.find_last_of('\n', text.size() - 2) + 1));
+  };
+  const long plain_kb = peak_kb();
+  for (const auto& c : cases) {
+    const Outcome r = run("--backend headless --fps 0 --keys-file - --frames 100", "",
+                          time + " timeout -k 1 20", c.feed);
+    EXPECT_EQ(r.code, c.code) << c.feed << ": " << r.err;
+    EXPECT_NE(r.err.find(c.err_part), std::string::npos) << c.feed << ": " << r.err;
+    // 100 frames read 6.4 MB of it: none of it kept.
+    EXPECT_LT(peak_kb() - plain_kb, 2048) << c.feed;
+    if (c.code != 0) continue;
+    const Outcome broken = run("--backend headless --keys-file -", "",
+                               "timeout --preserve-status -k 5 -s INT 1", c.feed);
+    EXPECT_EQ(broken.code, 255) << c.feed << ": " << broken.err;
+    EXPECT_EQ(broken.out, "^C\n") << c.feed;
+  }
+
+  // A long script on one line, through a pipe: what has been played is let
+  // go, so it takes about what is still to be read, not the line.
+  {
+    std::ofstream big(dir / "line.keys");
+    for (int i = 0; i < (1 << 19) + (1 << 17); ++i) big << "wait:0 ";  // 4.4 MiB: 70 frames
+    big << "esc\n";
+  }
+  const Outcome line = run("--backend headless --fps 0 --keys-file -", "", time, "cat line.keys |");
+  EXPECT_EQ(line.code, 0) << line.err;
+  EXPECT_LT(peak_kb() - plain_kb, 1024) << "KB more for 4 MiB on one line";
+}
+
 // A recorded GIF decoded frame by frame: each kept frame is the page of its
 // frame (the run's PNG recording) and starts within 1 cs of that frame's
 // time on the run's clock, delays of at least 2 cs add up to the run's time,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ struct SixelCanvas {
   std::vector<int> pixels;
   int images = 0;
   int last_width = 0, last_height = 0, last_row = 0, last_col = 0;
+  // As mlterm does: an image is its bands of six rows down to the last with
+  // data; its pixels that it does not set, and the rest of the cell row
+  // below it, are painted with the background (-2).
+  bool paints_below = false;
+  int last_bands = 0;         // of the last image, down to the last with data
+  std::vector<uint8_t> set_;  // the pixels the last image set
 
   SixelCanvas(int cols, int rows, int cell_w, int cell_h)
       : cw(cell_w),
@@ -63,13 +70,26 @@ struct SixelCanvas {
         ASSERT_NE(end, std::string::npos);
         image(b.substr(q + 1, end - q - 1), col * cw, row * ch);
         last_row = row, last_col = col;
-        i = end + 1;
+        if (paints_below) {
+          const int x0 = col * cw, x1 = std::min(width, x0 + last_width);
+          const int below = row * ch + 6 * last_bands;
+          for (int y = row * ch; y < height && (y < below || y % ch != 0); ++y) {
+            for (int x = x0; x < x1; ++x) {
+              int& p = pixels[static_cast<size_t>(y) * width + x];
+              if (y >= below || p == -1 || !set_[static_cast<size_t>(y) * width + x]) {
+                p = -2;
+              }
+            }
+          }
+        }
       }
     }
   }
 
   void image(const std::string& s, int x0, int y0) {
     ++images;
+    last_bands = 0;
+    set_.assign(pixels.size(), 0);
     int x = 0, y = 0, colour = 0;
     size_t i = 0;
     const auto number = [&] {
@@ -95,6 +115,7 @@ struct SixelCanvas {
         int n = 1;
         char six = c;
         if (c == '!') n = number(), six = s[i++];
+        last_bands = y / 6 + 1;
         for (int k = 0; k < n; ++k, ++x) {
           for (int bit = 0; bit < 6; ++bit) {
             if (((six - 63) >> bit) & 1) {
@@ -102,6 +123,7 @@ struct SixelCanvas {
               ASSERT_LT(px, width);
               ASSERT_LT(py, height);
               pixels[static_cast<size_t>(py) * width + px] = colour;
+              set_[static_cast<size_t>(py) * width + px] = 1;
             }
           }
         }
@@ -175,26 +197,6 @@ TEST(PixelScreen, TheLargestFourByThreeImageAboveTheBottomRow) {
   }
 }
 
-// Whatever size the terminal says it has, the image stays within bounds: at
-// least a pixel a cell, at most 2560 x 1920; cells of 10 x 20 where the size
-// is not known.
-TEST(PixelScreen, ATerminalsSizeInPixelsIsBounded) {
-  const auto pages = scope_frames(1);
-  const pc::PageView page{pages[0].data(), &pc::DEFAULT_PALETTE};
-  const struct {
-    int width, height, image_width;
-  } cases[] = {{65535, 65535, 2560}, {1, 1, 28}, {80, 24, 28}, {-5, 100, 612}, {0, 0, 612}};
-  for (const auto& c : cases) {
-    PixelScreen s(xterm_caps(), Symbols::SIXEL);
-    s.resize(80, 24, c.width, c.height);
-    std::string out;
-    s.encode(page, out);
-    const size_t raster = out.find("\"1;1;");
-    EXPECT_EQ(raster == std::string::npos ? 0 : std::stoi(out.substr(raster + 5)), c.image_width)
-        << c.width << "x" << c.height;
-  }
-}
-
 // On a small terminal every lit page pixel still lights the device pixel over it.
 TEST(PixelScreen, OnePixelLinesNeverVanish) {
   std::vector<uint8_t> pixels(pc::PAGE_BYTES, 0);
@@ -223,18 +225,25 @@ TEST(PixelScreen, OnePixelLinesNeverVanish) {
 // Page after page, the changes leave the terminal's pixels as the whole
 // picture of the last page would, and send only the bands that changed.
 TEST(PixelScreen, SixelChangesLeaveTheWholePicture) {
-  const int cols = 100, rows = 30, cw = 9, ch = 20;
+  const int cols = 100, rows = 30, cw = 10, ch = 19;  // mlterm's cells of DejaVu Sans Mono
   PixelScreen changes(xterm_caps(), Symbols::SIXEL);
   changes.resize(cols, rows, cols * cw, rows * ch);
-  SixelCanvas terminal(cols, rows, cw, ch);
+  SixelCanvas terminal(cols, rows, cw, ch), mlterm(cols, rows, cw, ch);
+  mlterm.paints_below = true;
   const auto pages = scope_frames(12);
   size_t first_bytes = 0;
+  int bottom = 0;  // of the picture, in pixels
   for (size_t f = 0; f < pages.size(); ++f) {
     const pc::PageView page{pages[f].data(), &pc::DEFAULT_PALETTE};
     std::string out;
     changes.encode(page, out);
     if (f == 0) first_bytes = out.size();
     terminal.feed(out);
+    mlterm.feed(out);
+    // Each image from the top of a cell row to the bottom of one (or the picture's).
+    if (f == 0) bottom = terminal.last_row * ch + terminal.last_height;
+    const int end = terminal.last_row * ch + terminal.last_height;
+    EXPECT_TRUE(end % ch == 0 || end == bottom) << end << "frame " << f;
     PixelScreen whole(xterm_caps(), Symbols::SIXEL);
     whole.resize(cols, rows, cols * cw, rows * ch);
     std::string all;
@@ -242,22 +251,26 @@ TEST(PixelScreen, SixelChangesLeaveTheWholePicture) {
     SixelCanvas expected(cols, rows, cw, ch);
     expected.feed(all);
     EXPECT_EQ(terminal.pixels, expected.pixels) << "frame " << f;
+    expected.paints_below = true;
+    expected.pixels.assign(expected.pixels.size(), -1);
+    expected.feed(all);
+    EXPECT_EQ(mlterm.pixels, expected.pixels)
+        << "frame " << f << ": no strip of background below a partial image";
     std::string again;
     changes.encode(page, again);
     EXPECT_EQ(again, "") << "frame " << f << ": the same page again sends nothing";
   }
-  // One pixel changed: one image from its cell row, no longer than the bands down to it.
+  // One pixel changed: one image from its cell row, of the fewest cell rows
+  // that make whole bands (6 of 19 pixels: 19 bands).
   std::vector<uint8_t> last = pages.back();
   last[pc::pixel_offset(320, 200)] ^= pc::WHITE;
   std::string out;
   changes.encode({last.data(), &pc::DEFAULT_PALETTE}, out);
   terminal.feed(out);
   EXPECT_EQ(std::count(out.begin(), out.end(), 'P'), 1);
-  EXPECT_LT(out.size(), first_bytes / 10) << out.size() << " of " << first_bytes;
-  const int w = terminal.last_width;
-  const int bands_drawn =
-      static_cast<int>(std::count(out.begin(), out.end(), '-')) + 1;  // every band, drawn or not
-  EXPECT_LE(bands_drawn, (200 * w / 640 + 6) / 6 + ch / 6 + 2);
+  EXPECT_LT(out.size(), first_bytes / 3) << out.size() << " of " << first_bytes;
+  EXPECT_EQ(terminal.last_height, 6 * ch);
+  EXPECT_EQ(terminal.last_bands, ch);
   // The palette changed: the whole picture, in the new colours.
   pc::Palette other = pc::DEFAULT_PALETTE;
   other[pc::LIGHTGREEN] = 0xFF0000;
@@ -266,66 +279,226 @@ TEST(PixelScreen, SixelChangesLeaveTheWholePicture) {
   EXPECT_NE(out.find("#10;2;100;0;0"), std::string::npos);
 }
 
-// Kitty: the whole image, compressed, under one number with one placement;
-// the same page again sends nothing; the image is deleted at the end.
-TEST(PixelScreen, KittyReplacesTheImageInPlace) {
+// A kitty terminal's images by number, each a PNG of 4-bit palette indices
+// (as the screen writes them: no interlace, filters none and up), with the
+// cell it was placed at; and their pixels drawn onto one canvas.
+struct KittyTerminal {
+  struct Image {
+    int row = 0, col = 0, width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+  };
+  std::map<int, Image> images;
+  int placed = 0;
+
+  static std::string unbase64(const std::string& data) {
+    std::string out;
+    int bits = 0, value = 0;
+    for (const char c : data) {
+      if (c == '=') break;
+      value = value << 6 | static_cast<int>(std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij"
+                                                             "klmnopqrstuvwxyz0123456789+/")
+                                                .find(c));
+      bits += 6;
+      if (bits >= 8) {
+        bits -= 8;
+        out += static_cast<char>((value >> bits) & 0xFF);
+      }
+    }
+    return out;
+  }
+
+  static uint32_t be32(const std::string& s, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24 |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 8 |
+           static_cast<uint8_t>(s[at + 3]);
+  }
+
+  static Image decode_png(const std::string& png) {
+    Image im;
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    std::string idat;
+    std::vector<uint32_t> palette;
+    for (size_t at = 8; at + 12 <= png.size();) {
+      const uint32_t size = be32(png, at);
+      const std::string type = png.substr(at + 4, 4), body = png.substr(at + 8, size);
+      EXPECT_EQ(be32(png, at + 8 + size),
+                crc32(0, reinterpret_cast<const Bytef*>(png.data() + at + 4), size + 4))
+          << type;
+      if (type == "IHDR") {
+        im.width = static_cast<int>(be32(body, 0));
+        im.height = static_cast<int>(be32(body, 4));
+        EXPECT_EQ(body.substr(8), std::string("\x04\x03\x00\x00\x00", 5)) << "4-bit palette";
+      } else if (type == "PLTE") {
+        for (size_t i = 0; i + 2 < body.size(); i += 3) {
+          palette.push_back(static_cast<uint32_t>(static_cast<uint8_t>(body[i])) << 16 |
+                            static_cast<uint32_t>(static_cast<uint8_t>(body[i + 1])) << 8 |
+                            static_cast<uint8_t>(body[i + 2]));
+        }
+      } else if (type == "IDAT") {
+        idat += body;
+      }
+      at += 12 + size;
+    }
+    const size_t stride = static_cast<size_t>(im.width + 1) / 2 + 1;
+    std::vector<uint8_t> raw(stride * static_cast<size_t>(im.height));
+    uLongf size = raw.size();
+    EXPECT_EQ(
+        uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(idat.data()), idat.size()),
+        Z_OK);
+    EXPECT_EQ(size, raw.size());
+    for (int y = 0; y < im.height; ++y) {
+      uint8_t* const line = &raw[stride * static_cast<size_t>(y)];
+      EXPECT_TRUE(line[0] == 0 || (line[0] == 2 && y > 0)) << "filter " << int(line[0]);
+      if (line[0] == 2) {
+        const uint8_t* const above = line - stride;
+        for (size_t i = 1; i < stride; ++i) line[i] = static_cast<uint8_t>(line[i] + above[i]);
+      }
+      for (int x = 0; x < im.width; ++x) {
+        const int index = (line[1 + x / 2] >> (x % 2 ? 0 : 4)) & 15;
+        im.rgb.push_back(static_cast<size_t>(index) < palette.size() ? palette[index] : 0xDEAD);
+      }
+    }
+    return im;
+  }
+
+  void feed(const std::string& b) {
+    static const std::regex move("\x1b\\[(\\d+);(\\d+)H");
+    static const std::regex command("\x1b_G([^;\x1b]*)(?:;([A-Za-z0-9+/=]*))?\x1b\\\\");
+    int row = 0, col = 0, id = -1;
+    std::string data;
+    for (size_t at = 0; at < b.size();) {
+      std::smatch m;
+      const std::string rest = b.substr(at);
+      if (std::regex_search(rest, m, move, std::regex_constants::match_continuous)) {
+        row = std::stoi(m[1]) - 1, col = std::stoi(m[2]) - 1;
+      } else if (std::regex_search(rest, m, command, std::regex_constants::match_continuous)) {
+        const std::string keys = m[1];
+        EXPECT_LE(m[2].length(), 4096u) << "a chunk";
+        if (keys.starts_with("a=T,")) {
+          EXPECT_TRUE(keys.starts_with("a=T,f=100,i=")) << keys;
+          id = std::stoi(keys.substr(12));
+          EXPECT_NE(keys.find(",p=1,q=2,C=1,"), std::string::npos) << keys;
+          data.clear();
+        }
+        if (keys.starts_with("a=d,d=I,i=")) images.erase(std::stoi(keys.substr(10)));
+        if (keys.starts_with("a=T,") || keys == "m=1" || keys == "m=0" || keys.ends_with(",m=1") ||
+            keys.ends_with(",m=0")) {
+          data += m[2];
+          if (keys.ends_with("m=0")) {
+            Image im = decode_png(unbase64(data));
+            im.row = row, im.col = col;
+            images[id] = std::move(im);
+            ++placed;
+          }
+        }
+      } else {
+        ++at;
+        continue;
+      }
+      at += static_cast<size_t>(m.length(0));
+    }
+  }
+
+  // The canvas of cells of cw x ch pixels: every image where it was placed.
+  std::vector<uint32_t> canvas(int width, int height, int cw, int ch) const {
+    std::vector<uint32_t> out(static_cast<size_t>(width) * height, 0xFFFFFFFF);
+    for (const auto& [id, im] : images) {
+      for (int y = 0; y < im.height; ++y) {
+        for (int x = 0; x < im.width; ++x) {
+          out[static_cast<size_t>(im.row * ch + y) * width + im.col * cw + x] =
+              im.rgb[static_cast<size_t>(y) * im.width + x];
+        }
+      }
+    }
+    return out;
+  }
+};
+
+// Kitty: the picture in strips of whole cell rows, each a PNG under its own
+// number placed at its row; a page sends only the strips that changed, and
+// leaves the terminal with the whole picture; the same page again sends
+// nothing; every strip is deleted at the end.
+TEST(PixelScreen, KittyReplacesTheChangedStripsInPlace) {
+  const int cols = 100, rows = 30, cw = 10, ch = 20;
   PixelScreen s(xterm_caps(), Symbols::KITTY);
-  s.resize(100, 30, 1000, 600);
-  const auto pages = scope_frames(2);
+  s.resize(cols, rows, cols * cw, rows * ch);
+  const auto pages = scope_frames(12);
+  KittyTerminal terminal;
+  for (size_t f = 0; f < pages.size(); ++f) {
+    const pc::PageView page{pages[f].data(), &pc::DEFAULT_PALETTE};
+    std::string out;
+    s.encode(page, out);
+    const int placed = terminal.placed;
+    terminal.feed(out);
+    if (f == 0) {
+      EXPECT_GT(terminal.images.size(), 1u) << "strips";
+      EXPECT_LE(terminal.images.size(), 16u);
+    } else {
+      EXPECT_LT(terminal.placed - placed, static_cast<int>(terminal.images.size()))
+          << "frame " << f << ": only the strips that changed";
+    }
+    if (f > 0) {
+      EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << "no clearing: replaced in place";
+    }
+    // The picture: 4:3 in 1000 x 580 (29 rows of 20 pixels), from its top left cell.
+    const auto canvas = terminal.canvas(cols * cw, rows * ch, cw, ch);
+    const int w = 772, h = 579, x0 = (1000 - w) / 2 / cw * cw, y0 = (580 - h) / 2 / ch * ch;
+    int wrong = 0;
+    for (int dy = 0; dy < h; ++dy) {
+      for (int dx = 0; dx < w; ++dx) {
+        const uint32_t want = pc::DEFAULT_PALETTE[page_under(page, dx, dy, w, h)];
+        wrong += canvas[static_cast<size_t>(y0 + dy) * cols * cw + x0 + dx] != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "frame " << f;
+    std::string again;
+    s.encode(page, again);
+    EXPECT_EQ(again, "") << "frame " << f;
+  }
+  terminal.feed(s.remove());
+  EXPECT_TRUE(terminal.images.empty()) << "every strip deleted";
+}
+
+// Whatever size the terminal says it has, the image stays within bounds: at
+// least a pixel a cell, at most 2560 x 1920; cells of 10 x 20 where the size
+// is not known. A sixel image stays within the largest the terminal says it
+// draws, or 1000 x 1000 where it does not say; kitty's has no such limit.
+TEST(PixelScreen, ATerminalsSizeInPixelsIsBounded) {
+  const auto pages = scope_frames(1);
   const pc::PageView page{pages[0].data(), &pc::DEFAULT_PALETTE};
-  std::string out;
-  s.encode(page, out);
-  const std::regex head("\x1b_Ga=T,f=24,o=z,s=(\\d+),v=(\\d+),i=(\\d+),p=1,q=2,C=1,m=([01]);");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(out, m, head));
-  const int w = std::stoi(m[1]), h = std::stoi(m[2]);
-  EXPECT_EQ(w, 772) << "4:3 in 1000 x 580 (29 rows of 20 pixels)";
-  EXPECT_EQ(h, 579);
-  std::string data;
-  const std::regex chunk("\x1b_G(?:[^;]*,)?m=([01]);([A-Za-z0-9+/=]*)\x1b\\\\");
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), chunk); it != std::sregex_iterator();
-       ++it) {
-    data += (*it)[2];
-    EXPECT_LE((*it)[2].length(), 4096u);
-  }
-  // base64, then zlib.
-  std::string packed;
-  int bits = 0, value = 0;
-  for (const char c : data) {
-    if (c == '=') break;
-    value = value << 6 |
-            static_cast<int>(
-                std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
-                    .find(c));
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      packed += static_cast<char>((value >> bits) & 0xFF);
+  const struct {
+    Symbols kind;
+    int width, height, max_width, max_height, image_width;
+  } cases[] = {
+      {Symbols::SIXEL, 65535, 65535, 0, 0, 1000},        // xterm's default
+      {Symbols::SIXEL, 65535, 65535, 4096, 4096, 2560},  // as answered
+      {Symbols::SIXEL, 65535, 65535, 2000, 600, 800},
+      {Symbols::SIXEL, 65535, 65535, 999, 999, 996},
+      {Symbols::KITTY, 65535, 65535, 0, 0, 2560},
+      {Symbols::SIXEL, 1, 1, 0, 0, 28},
+      {Symbols::SIXEL, 80, 24, 0, 0, 28},
+      {Symbols::SIXEL, -5, 100, 0, 0, 612},
+      {Symbols::SIXEL, 0, 0, 0, 0, 612},
+  };
+  for (const auto& c : cases) {
+    PixelScreen s(xterm_caps(), c.kind);
+    s.limit(c.max_width, c.max_height);
+    s.resize(80, 24, c.width, c.height);
+    std::string out;
+    s.encode(page, out);
+    int width = 0;
+    if (c.kind == Symbols::SIXEL) {
+      const size_t raster = out.find("\"1;1;");
+      if (raster != std::string::npos) width = std::stoi(out.substr(raster + 5));
+    } else {
+      KittyTerminal terminal;
+      terminal.feed(out);
+      if (!terminal.images.empty()) width = terminal.images.begin()->second.width;
     }
+    EXPECT_EQ(width, c.image_width)
+        << c.width << "x" << c.height << " within " << c.max_width << "x" << c.max_height;
   }
-  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-  uLongf size = rgb.size();
-  ASSERT_EQ(
-      uncompress(rgb.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()),
-      Z_OK);
-  ASSERT_EQ(size, rgb.size());
-  int wrong = 0;
-  for (int dy = 0; dy < h; ++dy) {
-    for (int dx = 0; dx < w; ++dx) {
-      const uint32_t want = pc::DEFAULT_PALETTE[page_under(page, dx, dy, w, h)];
-      const uint8_t* p = &rgb[3 * (static_cast<size_t>(dy) * w + dx)];
-      wrong += (static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2]) != want;
-    }
-  }
-  EXPECT_EQ(wrong, 0);
-  std::string again;
-  s.encode(page, again);
-  EXPECT_EQ(again, "");
-  again.clear();
-  s.encode({pages[1].data(), &pc::DEFAULT_PALETTE}, again);
-  EXPECT_NE(again.find("i=" + std::string(m[3])), std::string::npos) << "the same number";
-  EXPECT_EQ(again.find("\x1b[2J"), std::string::npos) << "no clearing: replaced in place";
-  EXPECT_NE(s.remove().find("\x1b_Ga=d,d=I,i=" + std::string(m[3])), std::string::npos);
 }
 
 TEST(PixelScreen, ATerminalTooSmallShowsTheNoticeAndNoImage) {

@@ -140,9 +140,13 @@ TEST(TermDecoder, AnswersAreNotKeys) {
       {"\x1b_Gi=31;OK\x1b\\", {{TermEvent::KITTY, {}, 1, 0}}},
       {"\x1b_Gi=31;EINVAL:bad\x1b\\", {{TermEvent::KITTY, {}, 0, 0}}},
       {"\x1b[4;700;1100t", {{TermEvent::WINDOW_PIXELS, {}, 1100, 700}}},
-      {"\x1b]11;rgb:ffff/ffff/ffff\x07+", {C('+')}},  // an OSC report
-      {"\x1bP1$r0m\x1b\\-", {C('-')}},                // a DCS report
-      {"\x1b_Gi=31;OK\x1b[A", {K(pc::keys::UP)}},     // a string cut short by a key
+      {"\x1b[?2;0;1000;1000S", {{TermEvent::GRAPHICS_SIZE, {}, 1000, 1000}}},  // xterm
+      {"\x1b[?2;0;2560;1600S", {{TermEvent::GRAPHICS_SIZE, {}, 2560, 1600}}},
+      {"\x1b[?2;3;0;0S", {{TermEvent::GRAPHICS_SIZE, {}, 0, 0}}},   // refused
+      {"\x1b[?2;0;1000S", {{TermEvent::GRAPHICS_SIZE, {}, 0, 0}}},  // short
+      {"\x1b]11;rgb:ffff/ffff/ffff\x07+", {C('+')}},                // an OSC report
+      {"\x1bP1$r0m\x1b\\-", {C('-')}},                              // a DCS report
+      {"\x1b_Gi=31;OK\x1b[A", {K(pc::keys::UP)}},                   // a string cut short by a key
   };
   for (const auto& c : cases) {
     const std::string stream = c.bytes;
@@ -157,14 +161,51 @@ TEST(TermDecoder, AnswersAreNotKeys) {
   }
 }
 
-// A string that stops coming (Alt+_ and typing, say) is given up after a
-// pause; the decoder reads keys again.
+// While answers are due, bytes are answers whatever the Esc timeout: an
+// answer cut anywhere into three reads 10 ms apart, or an Esc and then the
+// rest 400 ms later, is never typed as keys. Once they are no longer due, a
+// lone Esc is the key after its own timeout.
+TEST(TermDecoder, AnAnswerSplitOverReadsIsNeverKeys) {
+  const std::string answers = "\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c";
+  const std::vector<TermEvent> answered = {{TermEvent::KITTY, {}, 1, 0},
+                                           {TermEvent::ATTRIBUTES, {}, 1, 0}};
+  for (const uint64_t timeout : {uint64_t{0}, uint64_t{10}, TermDecoder::DEFAULT_ESC_TIMEOUT_MS}) {
+    for (size_t a = 0; a <= answers.size(); ++a) {
+      for (size_t b = a; b <= answers.size(); ++b) {
+        TermDecoder d(timeout);
+        d.expect_answers(300);
+        std::vector<TermEvent> out;
+        d.feed(std::string_view(answers).substr(0, a), 0, out);
+        d.idle(5, out);
+        d.feed(std::string_view(answers).substr(a, b - a), 10, out);
+        d.idle(15, out);
+        d.feed(std::string_view(answers).substr(b), 20, out);
+        d.idle(10'000, out);
+        EXPECT_EQ(out, answered) << "Esc timeout " << timeout << ", cut at " << a << " and " << b;
+      }
+    }
+    TermDecoder d(timeout);
+    d.expect_answers(300);
+    std::vector<TermEvent> out;
+    d.feed("\x1b", 0, out);
+    d.idle(399, out);
+    d.feed("[?62;4;22c", 400, out);
+    EXPECT_EQ(out, std::vector<TermEvent>{answered[1]}) << timeout;
+    out.clear();
+    d.feed("\x1b", 1000, out);  // the answers came: an Esc is the key again
+    d.idle(1000 + timeout, out);
+    EXPECT_EQ(out, std::vector<TermEvent>{K(pc::keys::ESC)}) << timeout;
+  }
+}
+
+// A string that stops coming (Alt+_ and typing, say) is given up after an
+// answer's pause; the decoder reads keys again.
 TEST(TermDecoder, AStringThatNeverEndsIsGivenUp) {
   TermDecoder d;
   std::vector<TermEvent> out;
   d.feed("\x1b_abc", 0, out);
-  d.idle(TermDecoder::DEFAULT_ESC_TIMEOUT_MS, out);
-  d.feed("+", TermDecoder::DEFAULT_ESC_TIMEOUT_MS + 1, out);
+  d.idle(TermDecoder::ANSWER_PAUSE_MS, out);
+  d.feed("+", TermDecoder::ANSWER_PAUSE_MS + 1, out);
   EXPECT_EQ(out, std::vector<TermEvent>{C('+')});
 }
 

@@ -58,25 +58,33 @@ void write_notice(const TermCaps& caps, int cols, int rows, std::string& out) {
   }
 }
 
-CellLayout cell_layout(int cols, int rows) {
+CellLayout cell_layout(int cols, int rows, int cell_width, int cell_height) {
   if (too_small(cols, rows)) return {};
-  // A picture of pc x pr cells is 4:3 when pc = 8 pr / 3.
+  // A picture of pc x pr cells of cw x ch pixels is 4:3 when pc = pr (4 ch)
+  // / (3 cw): with cells of 1:2, pc = 8 pr / 3. A cell's size is taken
+  // where the terminal says it and it is a text cell's (at least as high as
+  // wide, at most four times).
+  const bool known = cell_width > 0 && cell_height >= cell_width && cell_height <= 4 * cell_width;
+  const int64_t num = known ? 4 * int64_t{cell_height} : 8,
+                den = known ? 3 * int64_t{cell_width} : 3;
   CellLayout l;
-  l.rows = std::max(1, std::min(rows, cols * 3 / 8));
-  l.cols = std::max(1, std::min(cols, (l.rows * 8 + 1) / 3));
+  l.rows = static_cast<int>(
+      std::max<int64_t>(1, std::min<int64_t>({rows, cols * den / num, int64_t{MAX_PICTURE_ROWS}})));
+  l.cols = static_cast<int>(
+      std::max<int64_t>(1, std::min<int64_t>(cols, (l.rows * num + den / 2) / den)));
   l.left = (cols - l.cols) / 2;
   l.top = (rows - l.rows) / 2;
   return l;
 }
 
-void CellScreen::resize(int cols, int rows) {
+void CellScreen::resize(int cols, int rows, int cell_width, int cell_height) {
   term_cols_ = cols;
   term_rows_ = rows;
   too_small_ = too_small(cols, rows);
   full_ = true;
   unshown_ = {};
   shadow_.forget();  // the new cells start empty: every block is worked out again
-  const CellLayout layout = cell_layout(cols, rows);
+  const CellLayout layout = cell_layout(cols, rows, cell_width, cell_height);
   cols_ = layout.cols;
   rows_ = layout.rows;
   left_ = layout.left;

@@ -42,12 +42,16 @@ constexpr int MIN_ROWS = 12;
 inline bool too_small(int cols, int rows) { return cols < MIN_COLS || rows < MIN_ROWS; }
 
 // The picture's cells on a terminal of `cols` x `rows`: the largest 4:3
-// picture that fits (cells are about twice as high as wide), centred.
+// picture that fits, centred, for cells of `cell_width` x `cell_height`
+// pixels where the terminal says (else taken as twice as high as wide), and
+// at most MAX_PICTURE_ROWS high: past that a larger terminal shows no more
+// of the page, and its cells would only cost memory and time.
+inline constexpr int MAX_PICTURE_ROWS = 300;
 struct CellLayout {
   int cols = 0, rows = 0;  // the picture, in cells
   int left = 0, top = 0;   // its place on the terminal
 };
-CellLayout cell_layout(int cols, int rows);
+CellLayout cell_layout(int cols, int rows, int cell_width = 0, int cell_height = 0);
 
 // The text the backend writes itself beside any picture, cells or pixels:
 // the start of a whole picture (the screen cleared and, where `hint`, the
@@ -66,8 +70,9 @@ class CellScreen {
   CellScreen() = default;
   CellScreen(TermCaps caps, TermChoice choice) : caps_(std::move(caps)), choice_(choice) {}
 
-  // The terminal's size in cells; the next picture is drawn whole.
-  void resize(int cols, int rows);
+  // The terminal's size in cells, and its cells' in pixels where it says (0
+  // where not); the next picture is drawn whole.
+  void resize(int cols, int rows, int cell_width = 0, int cell_height = 0);
   // The next picture is drawn whole (after the screen was cleared or lost).
   void invalidate() {
     full_ = true;

@@ -181,8 +181,10 @@ bool read_term_caps(const char* term, TermCaps& caps, std::string& note, std::st
   caps.bold = plain("bold");
   caps.dim = plain("dim");
   if (terminfo::text("Sync") != nullptr) {
+    // Its parameter is 1 to begin and 2 to end (kitty's entry writes it as
+    // the number of its DCS, which knows no 0).
     caps.sync_begin = with_param("Sync", 1);
-    caps.sync_end = with_param("Sync", 0);
+    caps.sync_end = with_param("Sync", 2);
   } else if (caps.enter_screen.find("\x1b[?1049h") != std::string::npos) {
     // xterm's kind, which ignores private modes it does not know: ask for
     // synchronized output in case the terminal has it.

@@ -176,14 +176,18 @@ void TermDecoder::feed(std::string_view bytes, uint64_t now_ms, std::vector<Term
 }
 
 void TermDecoder::idle(uint64_t now_ms, std::vector<TermEvent>& out) {
-  if (state_ == State::ESC && now_ms >= esc_time_ + esc_timeout_) {
+  // A string or a sequence is never a key's start, so an answer's pause
+  // gives it up only once it is long; an Esc waits as long where it came
+  // while answers were due.
+  const uint64_t lone_esc = answer_ ? std::max(esc_timeout_, ANSWER_PAUSE_MS) : esc_timeout_;
+  if (state_ == State::ESC && now_ms >= esc_time_ + lone_esc) {
     out.push_back(key(ESC));
     state_ = State::GROUND;
   } else if ((state_ == State::STRING || state_ == State::STRING_ESC) &&
-             now_ms >= esc_time_ + esc_timeout_) {
+             now_ms >= esc_time_ + std::max(esc_timeout_, ANSWER_PAUSE_MS)) {
     state_ = State::GROUND;  // a string that stopped coming: give it up
   } else if ((state_ == State::CSI || state_ == State::SS3) &&
-             now_ms >= esc_time_ + 10 * esc_timeout_) {
+             now_ms >= esc_time_ + std::max(10 * esc_timeout_, ANSWER_PAUSE_MS)) {
     state_ = State::GROUND;  // a sequence that never finished: give it up
   }
 }
@@ -204,6 +208,7 @@ void TermDecoder::ground(uint8_t b, std::vector<TermEvent>& out) {
     case 0x1B:
       state_ = State::ESC;
       esc_time_ = now_;
+      answer_ = now_ < answers_until_;
       return;
     case 0x0D:
       out.push_back(key(ENTER));
@@ -253,14 +258,16 @@ void TermDecoder::finish_csi(uint8_t final_byte, std::vector<TermEvent>& out) {
 }
 
 // The answers the backend asks for: CSI ? Ps ; ... c (the device's
-// attributes) and CSI 4 ; height ; width t (the text area in pixels).
+// attributes), CSI 4 ; height ; width t (the text area in pixels) and
+// CSI ? 2 ; status ; width ; height S (the largest sixel image).
 bool TermDecoder::finish_answer(uint8_t final_byte, std::vector<TermEvent>& out) {
   const bool attributes = final_byte == 'c' && params_.starts_with("?");
   const bool pixels = final_byte == 't' && params_.starts_with("4;");
-  if (!attributes && !pixels) return false;
+  const bool graphics = final_byte == 'S' && params_.starts_with("?2;");
+  if (!attributes && !pixels && !graphics) return false;
   std::vector<int> numbers;
   int n = 0;
-  for (size_t i = attributes ? 1 : 0; i <= params_.size(); ++i) {
+  for (size_t i = attributes || graphics ? 1 : 0; i <= params_.size(); ++i) {
     const char c = i < params_.size() ? params_[i] : ';';
     if (c == ';') {
       numbers.push_back(n);
@@ -274,6 +281,10 @@ bool TermDecoder::finish_answer(uint8_t final_byte, std::vector<TermEvent>& out)
   if (attributes) {
     const bool sixel = std::find(numbers.begin() + 1, numbers.end(), 4) != numbers.end();
     out.push_back({TermEvent::ATTRIBUTES, {}, sixel ? 1 : 0, 0});
+    answers_until_ = 0;  // the last answer
+  } else if (graphics) {
+    const bool ok = numbers.size() == 4 && numbers[1] == 0;  // 0: success
+    out.push_back({TermEvent::GRAPHICS_SIZE, {}, ok ? numbers[2] : 0, ok ? numbers[3] : 0});
   } else if (numbers.size() == 3) {
     out.push_back({TermEvent::WINDOW_PIXELS, {}, numbers[2], numbers[1]});
   }

@@ -4,10 +4,11 @@
 // 27 once no further byte has come within the Esc timeout. Ctrl-\ is the
 // break and Ctrl-Z asks to suspend. The terminal's answers to the backend's
 // questions (its device attributes, the kitty graphics reply, its size in
-// pixels) are events of their own, never keys; other strings (DCS, OSC, APC)
-// are read to their end and dropped. Unknown or broken sequences are consumed
-// without effect; the state is bounded and never waits for more than ten
-// timeouts.
+// pixels, its largest sixel image) are events of their own, never keys;
+// other strings (DCS, OSC, APC) are read to their end and dropped. Unknown or
+// broken sequences are consumed without effect; the state is bounded and
+// never waits for more than ten timeouts (or ANSWER_PAUSE_MS, where that is
+// longer).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,8 @@ struct TermEvent {
     ATTRIBUTES,     // the answer to CSI c: `a` is 1 where it lists sixel graphics (4)
     KITTY,          // the kitty graphics reply: `a` is 1 for OK
     WINDOW_PIXELS,  // the answer to CSI 14 t: the text area, `a` x `b` pixels
+    GRAPHICS_SIZE,  // the answer to XTSMGRAPHICS: the largest sixel image, `a` x `b`
+                    // pixels (0 x 0 where the terminal refused the question)
   } kind;
   Keystroke key;
   int a = 0, b = 0;
@@ -39,11 +42,21 @@ class TermDecoder {
  public:
   // How long a lone Esc waits for the rest of a sequence: long enough that
   // an arrow key's bytes split over a slow link stay one key.
-  static constexpr uint64_t DEFAULT_ESC_TIMEOUT_MS = 250;
+  static constexpr uint64_t DEFAULT_ESC_TIMEOUT_MS = 200;
   static constexpr size_t MAX_SEQUENCE = 64;
 
   explicit TermDecoder(uint64_t esc_timeout_ms = DEFAULT_ESC_TIMEOUT_MS)
       : esc_timeout_(esc_timeout_ms) {}
+
+  // The shortest pause that gives up an answer or a string, whatever the
+  // Esc timeout: a terminal's answer split over reads (a slow link, a
+  // multiplexer) is never read as keys.
+  static constexpr uint64_t ANSWER_PAUSE_MS = 1000;
+
+  // The terminal was asked and its answers are due until `until_ms` (or
+  // until its device attributes, which come last): an Esc read before then
+  // starts an answer, and waits for the rest as an answer does.
+  void expect_answers(uint64_t until_ms) { answers_until_ = until_ms; }
 
   // Bytes read at time `now_ms`; the keystrokes they complete go to `out`.
   void feed(std::string_view bytes, uint64_t now_ms, std::vector<TermEvent>& out);
@@ -65,7 +78,9 @@ class TermDecoder {
   uint64_t esc_timeout_;
   std::string params_;  // of the CSI sequence or string being read
   bool overlong_ = false;
-  int utf8_left_ = 0;  // continuation bytes of a UTF-8 character still to skip
+  uint64_t answers_until_ = 0;
+  bool answer_ = false;  // the Esc being read came while answers were due
+  int utf8_left_ = 0;    // continuation bytes of a UTF-8 character still to skip
 };
 
 }  // namespace displays

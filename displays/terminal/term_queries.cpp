@@ -21,9 +21,17 @@ constexpr auto ANSWER_WAIT = std::chrono::milliseconds(300);
 // The kitty graphics query (a 1 x 1 image that is not kept), then the text
 // area's size in pixels, then the device attributes, which every terminal
 // of today answers, last: answers come in order, so theirs ends the wait.
+// Of a terminal that draws sixel, the largest image (XTSMGRAPHICS) is asked
+// after, the same way (asked of every terminal, it shows in some as text).
 constexpr std::string_view KITTY_QUERY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr std::string_view PIXELS_QUERY = "\x1b[14t";
+constexpr std::string_view GRAPHICS_QUERY = "\x1b[?2;1;0S";
 constexpr std::string_view ATTRIBUTES_QUERY = "\x1b[c";
+
+// Writes the questions `q`, the device attributes last, and reads the
+// answers into `asked` until theirs comes or the wait is over.
+void wait_for_answers(const std::string& q, TermDecoder& decoder, std::vector<TermEvent>& events,
+                      Asked& asked);
 
 }  // namespace
 
@@ -57,8 +65,22 @@ Asked ask(bool kitty, bool pixel_size, TermDecoder& decoder, std::vector<TermEve
   if (kitty) q += KITTY_QUERY;
   if (pixel_size) q += PIXELS_QUERY;
   q += ATTRIBUTES_QUERY;
-  write_all(q);
   Asked asked;
+  wait_for_answers(q, decoder, events, asked);
+  return asked;
+}
+
+void ask_graphics_size(TermDecoder& decoder, std::vector<TermEvent>& events, Asked& asked) {
+  wait_for_answers(std::string(GRAPHICS_QUERY) + std::string(ATTRIBUTES_QUERY), decoder, events,
+                   asked);
+}
+
+namespace {
+
+void wait_for_answers(const std::string& q, TermDecoder& decoder, std::vector<TermEvent>& events,
+                      Asked& asked) {
+  write_all(q);
+  decoder.expect_answers(now_ms() + static_cast<uint64_t>(ANSWER_WAIT.count()));
   const auto deadline = Clock::now() + ANSWER_WAIT;
   for (bool attributes = false; !attributes;) {
     const auto left =
@@ -78,11 +100,15 @@ Asked ask(bool kitty, bool pixel_size, TermDecoder& decoder, std::vector<TermEve
       } else if (e.kind == TermEvent::WINDOW_PIXELS) {
         asked.width = e.a;
         asked.height = e.b;
+      } else if (e.kind == TermEvent::GRAPHICS_SIZE) {
+        asked.graphics_width = e.a;
+        asked.graphics_height = e.b;
       }
     }
   }
-  return asked;
 }
+
+}  // namespace
 
 void ask_pixel_size() { write_all(PIXELS_QUERY.data(), PIXELS_QUERY.size()); }
 

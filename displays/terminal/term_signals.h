@@ -1,8 +1,10 @@
 // The terminal's own signals while the picture is up: a resize, Ctrl-Z from
-// outside (SIGTSTP) and the resume after it as flags for the frame loop; a
-// fatal signal gives the terminal back before the process dies. (The signals
-// that ask the program to stop are the run's: they are the break on every
-// display.)
+// outside (SIGTSTP) and the resume after it as flags for the frame loop;
+// every signal whose default ends the process (a crash, SIGUSR1, SIGALRM,
+// the real-time ones...) gives the terminal back before the process dies,
+// unless it is ignored or handled already. (The signals that ask the
+// program to stop are the run's: they are the break on every display.)
+// SIGKILL cannot be caught: `reset` gives the terminal back after it.
 #pragma once
 
 namespace displays::tty {

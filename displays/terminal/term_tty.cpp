@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace displays::tty {
 namespace {
@@ -30,22 +31,50 @@ int g_held = -1;       // that file
 int g_saved_err = -1;  // the real standard error while held
 volatile sig_atomic_t g_holding = 0;
 
-// Async-signal-safe: only write(2) and poll(2).
-void write_fd(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+// Whether the last write stopped partway (the terminal may be inside an
+// escape sequence or a string of graphics).
+volatile sig_atomic_t g_cut = 0;
+
+// How long giving the terminal back waits for a terminal that does not read.
+constexpr int LEAVE_WAIT_MS = 200;
+
+// Async-signal-safe: milliseconds of the monotonic clock.
+int64_t now_ms() {
+  struct timespec t {};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// Async-signal-safe (write(2), poll(2), clock_gettime(2)): writes to the
+// non-blocking `fd` what it takes, waiting for it at most `wait_ms` in all
+// (0: not at all); the number of bytes written, or `size` where the
+// terminal is gone (a hang-up: nothing more can be shown).
+size_t write_fd(int fd, const char* data, size_t size, int wait_ms) {
+  const int64_t deadline = now_ms() + wait_ms;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
     if (n > 0) {
-      data += n;
-      size -= static_cast<size_t>(n);
+      done += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
-    } else if (n < 0 && errno == EAGAIN) {
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const int64_t left = deadline - now_ms();
+      if (left <= 0) break;
       struct pollfd p = {fd, POLLOUT, 0};
-      ::poll(&p, 1, 100);
+      ::poll(&p, 1, static_cast<int>(left));
     } else {
-      return;  // the terminal is gone (a hang-up): nothing more can be shown
+      return size;
     }
   }
+  return done;
+}
+
+// The terminal's: the same, and whether it stopped partway.
+size_t write_tty(const char* data, size_t size, int wait_ms) {
+  const size_t done = write_fd(g_tty, data, size, wait_ms);
+  if (size > 0) g_cut = done < size;
+  return done;
 }
 
 void hold_stderr() {
@@ -74,13 +103,22 @@ void release_stderr() {
   g_holding = 0;
   dup2(g_saved_err, STDERR_FILENO);
   if (lseek(g_held, 0, SEEK_SET) != 0) return;
+  // Standard error is the shell's terminal too, shared with it: made
+  // non-blocking only while this writes to it, so a terminal that does not
+  // read holds the end up no longer than LEAVE_WAIT_MS.
+  const int flags = fcntl(STDERR_FILENO, F_GETFL);
+  if (flags >= 0) fcntl(STDERR_FILENO, F_SETFL, flags | O_NONBLOCK);
+  const int64_t deadline = now_ms() + LEAVE_WAIT_MS;
   char buf[4096];
   for (;;) {
     const ssize_t n = ::read(g_held, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    write_fd(STDERR_FILENO, buf, static_cast<size_t>(n));
+    const int64_t left = deadline - now_ms();
+    const size_t size = static_cast<size_t>(n);
+    if (left <= 0 || write_fd(STDERR_FILENO, buf, size, static_cast<int>(left)) < size) break;
   }
+  if (flags >= 0) fcntl(STDERR_FILENO, F_SETFL, flags);
   if (ftruncate(g_held, 0) == 0) lseek(g_held, 0, SEEK_SET);
 }
 
@@ -129,7 +167,10 @@ bool enter_raw() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(g_tty, TCSAFLUSH, &raw) != 0) return false;
+  // Now, not once the output has drained, which a terminal that does not
+  // read never lets happen; what was typed before is dropped.
+  tcflush(g_tty, TCIFLUSH);
+  if (tcsetattr(g_tty, TCSANOW, &raw) != 0) return false;
   g_raw = 1;
   write_all(g_enter.data(), g_enter.size());
   hold_stderr();
@@ -139,12 +180,26 @@ bool enter_raw() {
 void restore() {
   if (!g_raw) return;
   g_raw = 0;
-  write_all(g_leave.data(), g_leave.size());
-  tcsetattr(g_tty, TCSAFLUSH, &g_saved);
+  // After a write cut short, the string terminator first: it ends a string
+  // of graphics the terminal is inside, and is nothing anywhere else.
+  static constexpr char ST[] = "\x1b\\";
+  const bool taken = (!g_cut || write_tty(ST, 2, LEAVE_WAIT_MS) == 2) &&
+                     write_tty(g_leave.data(), g_leave.size(), LEAVE_WAIT_MS) == g_leave.size();
+  if (!taken) {
+    // A terminal that does not read: what it has not taken is dropped, and
+    // the bytes that give it back go on an empty queue.
+    tcflush(g_tty, TCOFLUSH);
+    write_tty(ST, 2, 0);
+    write_tty(g_leave.data(), g_leave.size(), LEAVE_WAIT_MS);
+  }
+  tcflush(g_tty, TCIFLUSH);
+  tcsetattr(g_tty, TCSANOW, &g_saved);
   release_stderr();
 }
 
-void write_all(const char* data, size_t size) { write_fd(g_tty, data, size); }
+size_t write_some(const char* data, size_t size) { return write_tty(data, size, 0); }
+
+void write_all(const char* data, size_t size) { write_tty(data, size, WRITE_WAIT_MS); }
 
 bool size(TermSize& size) {
   struct winsize ws {};

@@ -24,6 +24,8 @@ bool save_mode(std::string& why);
 // The descriptor open() opened, or -1.
 int fd();
 // Gives the terminal back (if it is raw) and closes what open() opened.
+// Giving back waits a bounded time for a terminal that does not read (a
+// stalled link, a paused pane), then drops what it has not taken.
 void close();
 
 // The bytes that take and give back the screen; set before raw mode, and
@@ -36,7 +38,12 @@ bool enter_raw();
 // written out; nothing where the terminal is not raw.
 void restore();
 
-// Async-signal-safe: writes it all unless the terminal is gone.
+// Async-signal-safe: writes what the terminal takes now, never waiting; the
+// number of bytes taken (all of them where the terminal is gone).
+size_t write_some(const char* data, size_t size);
+// Async-signal-safe: writes it all, waiting at most WRITE_WAIT_MS for a
+// terminal that does not read; the rest is dropped.
+constexpr int WRITE_WAIT_MS = 250;
 void write_all(const char* data, size_t size);
 inline void write_all(const std::string& s) { write_all(s.data(), s.size()); }
 
