@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -164,7 +165,7 @@ class Gif final : public run::Recorder {
       }
       keep(last, pending_number_);
     }
-    if (!write_pending(std::lround(static_cast<double>(last_) * 100 / hz_), error)) return false;
+    if (!write_pending(std::llround(static_cast<double>(last_) * 100 / hz_), error)) return false;
     const bool ended = gif_->end();
     gif_.reset();
     if (!ended) return fail(error);
@@ -175,7 +176,7 @@ class Gif final : public run::Recorder {
   // When frame n starts, in cs from the run's start: exact, and to the
   // nearest cs (on the run's clock, not a sum of rounded delays: no drift).
   double starts_cs_exact(uint64_t n) const { return static_cast<double>(n - 1) * 100 / hz_; }
-  long starts_cs(uint64_t n) const { return std::lround(starts_cs_exact(n)); }
+  int64_t starts_cs(uint64_t n) const { return std::llround(starts_cs_exact(n)); }
 
   void set_look(Look look) {
     as_shown_ = look.shape != Shape::page;
@@ -210,9 +211,9 @@ class Gif final : public run::Recorder {
 
   // Writes the pending frame, shown until `until_cs`: only the rectangle
   // that differs from what the GIF shows so far.
-  bool write_pending(long until_cs, std::string& error) {
+  bool write_pending(int64_t until_cs, std::string& error) {
     if (!screen_ && !(screen_ = put_screen())) return fail(error);
-    const long delay = std::max<long>(MIN_DELAY_CS, until_cs - written_cs_);
+    const int64_t delay = std::max<int64_t>(MIN_DELAY_CS, until_cs - written_cs_);
     if (beam_) return write_beam(delay, error);
     // The blocks that changed, then the exact columns and rows within them.
     int left = PAGE_WIDTH, top = PAGE_HEIGHT, right = -1, bottom = -1;
@@ -329,7 +330,7 @@ class Gif final : public run::Recorder {
   uint64_t pending_number_ = 0;
   bool has_pending_ = false;
   uint64_t last_ = 0;
-  long written_cs_ = 0;      // the delays written so far
+  int64_t written_cs_ = 0;   // the delays written so far
   uint64_t file_bytes_ = 0;  // the bytes sent into the file so far
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian packages the one way they are made: debian/rules (debhelper
-# and CMake) through dpkg-buildpackage, for amd64 and, cross-built, arm64.
+# and CMake) through dpkg-buildpackage, for amd64 and, cross-built, arm64
+# (and for the release armhf and i386 too).
 #   packaging/build-debs.sh --release DIR   git's HEAD, from scratch: the source
 #                                           package too, every build dependency
 #                                           checked
@@ -9,10 +10,13 @@
 # The source is copied to DIR/ondrivex-VERSION (dpkg-buildpackage writes beside
 # it, into DIR/). A work tree's copy keeps its object folders (obj-TRIPLET)
 # from run to run and its files' times, so only what changed is built again;
-# its arm64 build does not check the build dependencies (the test machine has
-# no arm64 SDL2 or FFmpeg, so that package has no window and records no
-# video). Each build's objects are
-# checked for the hardening (packaging/check-hardening.sh).
+# its arm64 build does not check the build dependencies and is made without
+# the window, by the build profile pkg.ondrivex.nowindow (the test machine has
+# no arm64 SDL2; without the profile a build without SDL2 fails), and records
+# no video (no arm64 FFmpeg headers there). The amd64 build runs the tests of
+# numbers and pictures (debian/rules); a cross build cannot run them and says
+# so (nocheck). Each build's objects are checked for the hardening
+# (packaging/check-hardening.sh).
 # DEB_BUILD_OPTIONS=parallel=N comes from JOBS (default: every processor).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -57,9 +61,12 @@ build() {  # ARCH DPKG-BUILDPACKAGE-ARGS...
   # object folders stay (dh_clean leaves them to dh_auto_clean).
   (cd "$src" && dh_clean)
   local options=$DEB_BUILD_OPTIONS
-  # The package builds no tests (the project's suites run them); said for a
-  # cross build, so that dh does not warn that it cannot run them.
-  [[ $arch == "$(dpkg --print-architecture)" ]] || options+=" nocheck"
+  # A cross build cannot run its tests (the project's suites run them under
+  # qemu): neither built nor their build dependencies needed.
+  if [[ $arch != "$(dpkg --print-architecture)" ]]; then
+    options+=" nocheck"
+    set -- "$@" --build-profiles="nocheck${profiles:+,$profiles}"
+  fi
   (cd "$src" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage --host-arch="$arch" -us -uc "$@" >"$dir/build-$arch.log" 2>&1) || {
     tail -40 "$dir/build-$arch.log" >&2
     echo "build-debs.sh: dpkg-buildpackage failed for $arch (the whole log: $dir/build-$arch.log)" >&2
@@ -67,15 +74,19 @@ build() {  # ARCH DPKG-BUILDPACKAGE-ARGS...
   }
   bash "$here/check-hardening.sh" "$src/obj-$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)" "$arch"
 }
+profiles=
 if $release; then
   build amd64
-  build arm64 --build=any
-  grep -q '^SDL2_DIR:PATH=/usr/lib/aarch64-linux-gnu' "$src/obj-aarch64-linux-gnu/CMakeCache.txt" ||
-    { echo "build-debs.sh: the arm64 build found no arm64 SDL2 (libsdl2-dev:arm64)" >&2; exit 1; }
-  grep -q '^ONDRIVEX_FFMPEG_INCLUDE:PATH=/usr/include/aarch64-linux-gnu' "$src/obj-aarch64-linux-gnu/CMakeCache.txt" ||
-    { echo "build-debs.sh: the arm64 build found no arm64 FFmpeg headers (libavformat-dev:arm64)" >&2; exit 1; }
+  # Each with the window, against that architecture's own SDL2.
+  for arch in arm64 armhf i386; do
+    build "$arch" --build=any
+    obj=$src/obj-$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+    grep -q "^SDL2_DIR:PATH=/usr/lib/$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)" \
+      "$obj/CMakeCache.txt" || { echo "build-debs.sh: the $arch build found no $arch SDL2 (libsdl2-dev:$arch)" >&2; exit 1; }
+  done
 else
   build amd64 --build=binary --no-pre-clean
+  profiles=pkg.ondrivex.nowindow
   build arm64 --build=any --no-pre-clean --no-check-builddeps
 fi
 ls "$dir"/*.deb

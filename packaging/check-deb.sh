@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Checks the Debian packages as a user gets them:
-#   packaging/check-deb.sh AMD64.deb ARM64.deb
+#   packaging/check-deb.sh AMD64.deb OTHER.deb...   (arm64, armhf, i386, ...)
 # The amd64 package is installed by dpkg into a throwaway root (unpacked
 # there when not run as root); the program's version and a headless run work
 # from the installed files; the desktop entry, metainfo and manual page
 # validate; the completion completes; every option of --help is documented;
 # the licence, the user's README; the program needs few libraries and no
 # SDL2 or X11 (the window loads SDL2 when it opens), which the package only
-# recommends; the arm64 package's program, under qemu, draws the same
-# picture; removing the package leaves nothing behind; apt resolves both
-# packages' dependencies on an empty system, a terminal user's (no
-# Recommends) without SDL2 or X11.
+# recommends; each other architecture's program, under qemu (i386's on this
+# processor), draws the same picture; removing the package leaves nothing
+# behind; apt resolves every package's dependencies on an empty system, a
+# terminal user's (no Recommends) without SDL2 or X11.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-amd64=$(realpath "$1") arm64=$(realpath "$2")
+[[ $# -ge 2 ]] || { echo "usage: packaging/check-deb.sh AMD64.deb OTHER.deb..." >&2; exit 2; }
+amd64=$(realpath "$1")
+shift
+others=()
+for deb in "$@"; do others+=("$(realpath "$deb")"); done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -21,7 +25,9 @@ fail() {
   exit 1
 }
 version=$(dpkg-deb -f "$amd64" Version)
-[[ $(dpkg-deb -f "$arm64" Version) == "$version" ]] || fail "the packages' versions differ"
+for deb in "${others[@]}"; do
+  [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "the packages' versions differ"
+done
 
 root=$work/root
 if [[ $(id -u) -eq 0 ]]; then
@@ -118,14 +124,33 @@ completes() {  # WORDS...: what the completion offers for the last word
 [[ $(completes ondrivex --backend h) == "headless" ]] || fail "the completion does not offer headless"
 [[ $(completes ondrivex --screenshot nat) == "native.png" ]] || fail "the completion does not offer files"
 
-# The arm64 program under qemu draws what the x86 one drew.
-mkdir "$work/arm64"
-dpkg-deb -x "$arm64" "$work/arm64"
-[[ $(file -b "$work/arm64/usr/bin/ondrivex") == *"ARM aarch64"* ]] || fail "the arm64 package holds no ARM program"
-(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY qemu-aarch64 -L /usr/aarch64-linux-gnu \
-  "$work/arm64/usr/bin/ondrivex" --backend headless --keys wait:17 --frames 19 --screenshot arm64.png) ||
-  fail "the arm64 program's headless run failed under qemu"
-cmp -s "$work/native.png" "$work/arm64.png" || fail "the arm64 screenshot differs from the x86 one"
+# Each other architecture's program draws what the x86 one drew: under
+# qemu-user with the cross compiler's C library and the architecture's
+# libraries installed beside the machine's (i386 on this processor, through
+# its loader).
+drawn=()
+for deb in "${others[@]}"; do
+  arch=$(dpkg-deb -f "$deb" Architecture)
+  triplet=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+  multiarch=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+  case $arch in
+    arm64) runner=(qemu-aarch64 -L "/usr/$triplet") ;;
+    armhf | armel) runner=(qemu-arm -L "/usr/$triplet") ;;
+    ppc64el) runner=(qemu-ppc64le -L "/usr/$triplet") ;;
+    s390x | mips64el) runner=("qemu-$arch" -L "/usr/$triplet") ;;
+    i386) runner=("/usr/$triplet/lib/ld-linux.so.2" --library-path
+                  "/usr/$triplet/lib:/lib/$multiarch:/usr/lib/$multiarch") ;;
+    *) fail "no way to run a $arch program here" ;;
+  esac
+  mkdir "$work/$arch"
+  dpkg-deb -x "$deb" "$work/$arch"
+  [[ $(file -b "$work/$arch/usr/bin/ondrivex") != *"x86-64"* ]] || fail "the $arch package holds an x86-64 program"
+  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "${runner[@]}" "$work/$arch/usr/bin/ondrivex" \
+    --backend headless --keys wait:17 --frames 19 --screenshot "$arch.png") ||
+    fail "the $arch program's headless run failed (${runner[0]})"
+  cmp -s "$work/native.png" "$work/$arch.png" || fail "the $arch screenshot differs from the x86 one"
+  drawn+=("$arch")
+done
 
 $removal >/dev/null
 left=$(cd "$root" && find . -mindepth 1 ! -path './var' ! -path './var/lib' ! -path './var/lib/dpkg' \
@@ -135,7 +160,7 @@ left=$(cd "$root" && find . -mindepth 1 ! -path './var' ! -path './var/lib' ! -p
 # apt, on a system with nothing installed, finds every dependency in the
 # archive this machine uses (its package lists).
 touch "$work/empty-status"
-for deb in "$amd64" "$arm64"; do
+for deb in "$amd64" "${others[@]}"; do
   arch=$(dpkg-deb -f "$deb" Architecture)
   compgen -G "/var/lib/apt/lists/*binary-${arch}_Packages*" >/dev/null || {
     echo "check-deb.sh: no $arch package lists: the dependencies of $deb were not resolved" >&2
@@ -154,6 +179,6 @@ for deb in "$amd64" "$arm64"; do
   done
 done
 echo "the packages of ondrivex $version install, run, validate and remove cleanly;" \
-  "the arm64 program draws the x86 picture; apt resolves their dependencies;" \
+  "the ${drawn[*]} programs draw the x86 picture; apt resolves their dependencies;" \
   "the program needs $libraries libraries: $depends (recommends $recommends)"
 

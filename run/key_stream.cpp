@@ -86,7 +86,8 @@ bool KeyScript::fill(std::string& error) {
     const ssize_t n = ::read(pipe_.get(), buf, sizeof buf);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n < 0) {
-      error = "line " + std::to_string(line_) + ": cannot read on: " + std::strerror(errno);
+      error = "line " + std::to_string(line_) +
+              ": cannot read the rest of the script: " + std::strerror(errno);
       return false;
     }
     read_in_frame_ += static_cast<size_t>(n);

@@ -11,11 +11,14 @@
 #                            xterm with a braille font, mlterm, kitty with
 #                            Mesa's software renderer, the terminfo entries
 #                            of kitty and foot), clang for the fuzzers,
-#                            the 64-bit ARM cross compiler with qemu-user, and
+#                            the 64-bit ARM cross compiler with qemu-user,
+#                            the cross compilers of armhf, i386, ppc64el,
+#                            s390x, mips64el, armel and mipsel, and
 #                            the page's, and the packaging's tools
 #   scripts/deps.sh --release what scripts/release.sh needs: the cross
-#                            build with SDL2, emscripten and terser, the
-#                            packaging tools, piuparts
+#                            builds (arm64, armhf, i386) with their SDL2,
+#                            emscripten and terser, the packaging tools,
+#                            piuparts
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev libncurses-dev
@@ -26,21 +29,33 @@ web=(emscripten node-terser chromium python3-websocket imagemagick)
 # libraries installed as packages: libstdc++6:arm64, beside the cross
 # compiler's own copy.)
 packaging=(git dpkg-dev debhelper lintian desktop-file-utils appstream librsvg2-bin man-db bash-completion zip file)
-arm64=false
+# The further architectures' cross compilers (their libraries come from a
+# sysroot: scripts/cross-sysroot.sh).
+cross=(g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu
+       g++-mips64el-linux-gnuabi64 g++-arm-linux-gnueabi g++-mipsel-linux-gnu)
+# The architectures added to dpkg for their libraries: arm64 for the tests'
+# cross build, and the release's cross-built packages'.
+foreign=()
+release_foreign=(arm64 armhf i386)
 if [[ "${1:-}" == "--web" ]]; then
   packages+=("${web[@]}")
 elif [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libbenchmark-dev ffmpeg tmux screen xterm mlterm kitty kitty-terminfo foot-terminfo libgl1-mesa-dri fonts-dejavu-core xvfb xdotool x11-apps x11-xserver-utils openbox imagemagick valgrind time
              clang libclang-rt-14-dev
              g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64
-             libncurses-dev:arm64 libstdc++6:arm64 "${web[@]}" "${packaging[@]}")
-  arm64=true
+             libncurses-dev:arm64 libstdc++6:arm64 "${cross[@]}" "${web[@]}" "${packaging[@]}")
+  foreign=(arm64)
 elif [[ "${1:-}" == "--release" ]]; then
-  packages+=(g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 libgif-dev:arm64 libsdl2-dev:arm64
-             libavformat-dev:arm64 libavcodec-dev:arm64 libavutil-dev:arm64
-             libncurses-dev:arm64 libstdc++6:arm64 emscripten node-terser piuparts debootstrap
-             "${packaging[@]}")
-  arm64=true
+  packages+=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user
+             emscripten node-terser piuparts debootstrap "${packaging[@]}")
+  # The cross-built packages' build dependencies, and the libraries
+  # dpkg-shlibdeps reads their dependencies from, of each architecture.
+  for arch in "${release_foreign[@]}"; do
+    packages+=("libsdl2-dev:$arch" "libncurses-dev:$arch" "zlib1g-dev:$arch"
+               "libstdc++6:$arch" "libavformat-dev:$arch" "libavcodec-dev:$arch"
+               "libavutil-dev:$arch")
+  done
+  foreign=("${release_foreign[@]}")
 fi
 
 missing=()
@@ -52,8 +67,8 @@ if ((${#missing[@]} == 0)); then exit 0; fi
 echo "Installing: ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
-if $arm64 && ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  "${sudo[@]}" dpkg --add-architecture arm64
-fi
+for arch in "${foreign[@]}"; do
+  dpkg --print-foreign-architectures | grep -qx "$arch" || "${sudo[@]}" dpkg --add-architecture "$arch"
+done
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

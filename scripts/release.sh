@@ -4,6 +4,8 @@
 #                                  (native: the whole source, LICENSE in it)
 #   ondrivex_VERSION_amd64.deb     the Debian package for x86-64
 #   ondrivex_VERSION_arm64.deb     the same for 64-bit ARM, cross-built
+#   ondrivex_VERSION_armhf.deb     32-bit ARM (armhf), cross-built
+#   ondrivex_VERSION_i386.deb      32-bit x86, cross-built
 #   ondrivex-dbgsym_VERSION_*.deb  their debug information
 #   ondrivex_VERSION_*.changes, *.buildinfo   what was built, from what, with what
 #   ondrivex-web-VERSION.zip       the browser page, for any static host
@@ -11,8 +13,9 @@
 # The packages are made by packaging/build-debs.sh (dpkg-buildpackage over
 # debian/), twice, in two folders: the two builds' packages must be the same
 # bytes. Then lintian, with no error or warning, and packaging/check-deb.sh
-# (installed into a throwaway root and removed, its files validated, the ARM
-# program run under qemu against the x86 one), and piuparts (the amd64
+# (installed into a throwaway root and removed, its files validated, the
+# other architectures' programs run under qemu, i386's on this processor,
+# against the x86 one), and piuparts (the amd64
 # package installed, removed and purged in a fresh Debian 12 chroot made from
 # PIUPARTS_MIRROR, deb.debian.org by default; it needs root, so sudo is used
 # when not root). A work tree with changes is
@@ -45,7 +48,8 @@ echo "== lintian"
 lintian --fail-on error,warning --display-info build-release/one/*.changes
 echo "== check-deb.sh"
 bash packaging/check-deb.sh "build-release/one/ondrivex_${version}_amd64.deb" \
-  "build-release/one/ondrivex_${version}_arm64.deb"
+  "build-release/one/ondrivex_${version}_arm64.deb" "build-release/one/ondrivex_${version}_armhf.deb" \
+  "build-release/one/ondrivex_${version}_i386.deb"
 
 echo "== piuparts"
 sudo=()

@@ -4,6 +4,15 @@
 #   native    the normal build, every test (build/)
 #   soft      the same with the software extended unit on x86 (build-soft/)
 #   arm64     cross-built for 64-bit ARM, tests under qemu-user (build-arm64/)
+#   armhf i386 ppc64el s390x mips64el
+#             cross-built for each of these Debian architectures against a
+#             sysroot of its libraries (scripts/cross-sysroot.sh, in
+#             build-sysroot/ARCH), the tests of numbers and pictures alone
+#             (ONDRIVEX_TESTS=numbers: ctest's label "numbers"), under
+#             qemu-user (i386 on this processor, its x87 the machine's own),
+#             and every output the same bytes as the native build's (build-ARCH/)
+#   armel mipsel  the same for Debian 12's other two release architectures
+#             (not in the default list, to keep CI short)
 #   web       the browser page (build-web/): the WebAssembly unit tests under
 #             node (build-wasm/), the page in headless Chromium against the
 #             native pictures, and the frame's cost in both
@@ -19,13 +28,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 suites=("$@")
-if ((${#suites[@]} == 0)); then suites=(native soft arm64 web sanitize fuzz package); fi
+cross=(armhf i386 ppc64el s390x mips64el)
+if ((${#suites[@]} == 0)); then suites=(native soft arm64 "${cross[@]}" web sanitize fuzz package); fi
 bash scripts/deps.sh --test
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 jobs=$(nproc)
 arm64_flags=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DONDRIVEX_WINDOW=OFF -DONDRIVEX_BENCH=OFF)
+# The compiler's name (and its toolchain file's) for each further architecture.
+declare -A triplet=([armhf]=arm-linux-gnueabihf [i386]=i686-linux-gnu [ppc64el]=powerpc64le-linux-gnu
+                    [s390x]=s390x-linux-gnu [mips64el]=mips64el-linux-gnuabi64 [armel]=arm-linux-gnueabi
+                    [mipsel]=mipsel-linux-gnu)
+# A cross build's outputs are compared with the machine's own build's.
+native_bin() {
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build --target ondrivex >/dev/null
+}
 
 run_suite() {  # DIR CMAKE-FLAGS...
   local dir=$1
@@ -40,7 +59,14 @@ for suite in "${suites[@]}"; do
   case "$suite" in
     native) run_suite build ;;
     soft) run_suite build-soft -DONDRIVEX_SOFT_EXT=ON -DONDRIVEX_BENCH=OFF ;;
-    arm64) run_suite build-arm64 "${arm64_flags[@]}" ;;
+    arm64)
+      native_bin
+      run_suite build-arm64 "${arm64_flags[@]}" -DONDRIVEX_NATIVE_BIN="$PWD/build/ondrivex" ;;
+    armhf | i386 | ppc64el | s390x | mips64el | armel | mipsel)
+      native_bin
+      bash scripts/cross-sysroot.sh "$suite" "build-sysroot/$suite"
+      run_suite "build-$suite" -DCMAKE_TOOLCHAIN_FILE="cmake/${triplet[$suite]}.cmake" -DONDRIVEX_WINDOW=OFF \
+        -DONDRIVEX_BENCH=OFF -DONDRIVEX_TESTS=numbers -DONDRIVEX_NATIVE_BIN="$PWD/build/ondrivex" ;;
     web)
       cmake -S . -B build -G Ninja >/dev/null
       cmake --build build --target ondrivex
@@ -70,7 +96,7 @@ for suite in "${suites[@]}"; do
       echo "the packages are the same bytes when made again"
       ;;
     *)
-      echo "scripts/test.sh: unknown suite '$suite' (native, soft, arm64, web, sanitize, fuzz, package)" >&2
+      echo "scripts/test.sh: unknown suite '$suite' (native, soft, arm64, ${cross[*]}, armel, mipsel, web, sanitize, fuzz, package)" >&2
       exit 2
       ;;
   esac

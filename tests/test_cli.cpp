@@ -631,8 +631,8 @@ TEST_F(Cli, KilledRunsLeaveReadablePartialsAndTwoRunsDoNotShare) {
   }
   const std::string sound = slurp(dir / wav);
   ASSERT_GT(sound.size(), 44u);
-  uint32_t data_bytes = 0;
-  std::memcpy(&data_bytes, sound.data() + 40, 4);
+  uint32_t data_bytes = 0;  // the data chunk's size, little-endian
+  for (int i = 3; i >= 0; --i) data_bytes = data_bytes << 8 | static_cast<uint8_t>(sound[40 + i]);
   EXPECT_GE(data_bytes, 48000u * 4) << "at least a second of sound counted";
   EXPECT_LE(data_bytes, sound.size() - 44);
   EXPECT_GT(data_bytes + 2 * 48000 * 4, sound.size() - 44) << "counted to within two seconds";

@@ -446,4 +446,51 @@ TEST(SoftExt, TheSameResultsOnEveryTarget) {
   EXPECT_EQ(h, STREAM_HASH);
 }
 
+// The two 64-bit halves the unit computes with where the compiler has no
+// 128-bit integer (32-bit targets), against the compiler's own where it has one.
+TEST(U128Parts, EqualTheCompilersOwn) {
+#if !defined(__SIZEOF_INT128__)
+  GTEST_SKIP()
+      << "no 128-bit integer here: the unit's tests and the stream's hash check the halves";
+#else
+  __extension__ typedef unsigned __int128 Native;
+  auto wide = [](pc::U128Parts x) { return Native{x.hi} << 64 | x.lo; };
+  auto parts = [](Native x) {
+    return pc::U128Parts(static_cast<uint64_t>(x >> 64), static_cast<uint64_t>(x));
+  };
+  std::mt19937_64 rng(128);
+  // The edges of the 32-bit pieces and of the carries, and random words.
+  std::vector<uint64_t> words = {0,
+                                 1,
+                                 2,
+                                 0xFFFFFFFFu,
+                                 uint64_t{1} << 32,
+                                 (uint64_t{1} << 32) + 1,
+                                 uint64_t{1} << 63,
+                                 ~uint64_t{0},
+                                 ~uint64_t{0} - 1,
+                                 0xFFFFFFFF00000000u};
+  for (int i = 0; i < 40; ++i) words.push_back(rng() >> (rng() % 64));
+  for (const uint64_t a : words) {
+    for (const uint64_t b : words) {
+      ASSERT_EQ(wide(pc::product_in_parts(a, b)), Native{a} * b) << a << " x " << b;
+      const Native x = Native{a} << 64 | b, y = Native{b} << 64 | (a ^ b);
+      ASSERT_EQ(wide(parts(x) + parts(y)), x + y);
+      ASSERT_EQ(wide(parts(x) - parts(y)), x - y);
+      ASSERT_EQ(wide(parts(x) | parts(y)), x | y);
+      ASSERT_EQ(parts(x) == parts(y), x == y);
+      for (int n = 0; n < 128; n += 1 + static_cast<int>(rng() % 7)) {
+        ASSERT_EQ(wide(parts(x) << n), x << n) << n;
+        ASSERT_EQ(wide(parts(x) >> n), x >> n) << n;
+      }
+      for (const int n : {0, 1, 63, 64, 65, 127}) {
+        ASSERT_EQ(wide(parts(x) << n), x << n) << n;
+        ASSERT_EQ(wide(parts(x) >> n), x >> n) << n;
+      }
+      ASSERT_EQ(static_cast<uint64_t>(parts(x)), b);
+    }
+  }
+#endif
+}
+
 }  // namespace

@@ -100,12 +100,44 @@ TEST(SinSingle, ArgumentsNearAMidpointFromTheTable) {
     const float a = pc::bit_cast<float>(arg);
     EXPECT_EQ(pc::bit_cast<uint32_t>(pc::SIN_SINGLE(a)), sine) << line;
     EXPECT_EQ(pc::bit_cast<uint32_t>(pc::sine_detail::sin_extended(a)), sine) << line;
+    EXPECT_EQ(pc::bit_cast<uint32_t>(pc::sine_detail::sin_double_double(a)), sine) << line;
     EXPECT_TRUE(pc::sine_detail::near_midpoint(pc::sine_detail::sin_double(a))) << line;
     ++rows;
     double_alone_wrong += wrong;
   }
   EXPECT_GT(rows, 500);
   EXPECT_GE(double_alone_wrong, 2) << "the arguments that need the extended sine";
+}
+
+// The double-double sine, the extended sine of targets whose long double is
+// neither the x87's nor quadruple, against the library's where it is.
+TEST(SinSingle, DoubleDoubleEqualsTheLibrarysExtendedSine) {
+  if (std::numeric_limits<long double>::digits != 64 &&
+      std::numeric_limits<long double>::digits != 113) {
+    GTEST_SKIP() << "no extended sinl here: the table above checks the double-double sine";
+  }
+  auto same = [](float a) {
+    const float want = static_cast<float>(sinl(a)), got = pc::sine_detail::sin_double_double(a);
+    // An infinity's sine is a NaN, whose sign and payload are the library's.
+    if (std::isnan(want)) return std::isnan(got);
+    return std::memcmp(&want, &got, sizeof want) == 0;
+  };
+  std::mt19937 rng(7);
+  for (int k = 0; k < 1'000'000; ++k) {
+    const float a = pc::bit_cast<float>(static_cast<uint32_t>(rng()));
+    if (std::isnan(a)) continue;
+    ASSERT_TRUE(same(a)) << a;
+  }
+  for (int64_t k = 1; k < (int64_t{1} << 23); k += 97) {  // where the reduction cancels most
+    const float a = static_cast<float>(k * 1.57079632679489661923132169163975144L);
+    for (const float b : {a, std::nextafter(a, 0.0f), std::nextafter(a, HUGE_VALF), -a}) {
+      ASSERT_TRUE(same(b)) << b;
+    }
+  }
+  for (const float a :
+       {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-30f, 3.14159274f, 1e38f, 3.4e38f, -HUGE_VALF}) {
+    EXPECT_TRUE(same(a)) << a;
+  }
 }
 
 TEST(SinSingle, EqualsTheExtendedSineRoundedToSingle) {

@@ -4,7 +4,10 @@
 //      the correctly rounded sine of a: it is compared with libquadmath's
 //      sinq (113 bits) rounded to Single;
 //   2. where the double sine alone would round to another Single, the
-//      midpoint test sends the argument to the extended sine.
+//      midpoint test sends the argument to the extended sine;
+//   3. wherever it sends one on, the double-double sine (the extended sine
+//      of targets whose long double is neither the x87's nor quadruple)
+//      gives the x87's Single.
 // It writes the arguments of claim 2's table (the double sine alone wrong,
 // and a sample of those the midpoint test sends on) with their Singles, as
 // the tests' data file, and a summary on standard output. x86 only.
@@ -47,14 +50,15 @@ int main(int argc, char** argv) {
   }
   const unsigned threads = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2]))
                                     : std::max(1u, std::thread::hardware_concurrency());
-  std::atomic<uint64_t> next{0}, finite{0}, differ{0}, sent{0}, double_wrong{0}, unsent_wrong{0};
+  std::atomic<uint64_t> next{0}, finite{0}, differ{0}, sent{0}, double_wrong{0}, unsent_wrong{0},
+      dd_differ{0};
   std::mutex lock;
   std::vector<Found> table;
   std::vector<uint32_t> differing;
   constexpr uint64_t CHUNK = 1 << 20;
   auto work = [&] {
     for (uint64_t start; (start = next.fetch_add(CHUNK)) < (uint64_t{1} << 32);) {
-      uint64_t n_finite = 0, n_differ = 0, n_sent = 0, n_wrong = 0, n_unsent = 0;
+      uint64_t n_finite = 0, n_differ = 0, n_sent = 0, n_wrong = 0, n_unsent = 0, n_dd = 0;
       std::vector<Found> mine;
       std::vector<uint32_t> my_differing;
       for (uint64_t b = start; b < start + CHUNK; ++b) {
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
         const bool near = near_midpoint(s);
         const bool wrong = bits(static_cast<float>(s)) != bits(ext);
         n_sent += near;
+        n_dd += near && bits(sin_double_double(a)) != bits(ext);
         n_wrong += wrong;
         n_unsent += wrong && !near;
         // Tiny arguments (|sin a| below 2^-125, where sin a = a) are many
@@ -86,6 +91,7 @@ int main(int argc, char** argv) {
       sent += n_sent;
       double_wrong += n_wrong;
       unsent_wrong += n_unsent;
+      dd_differ += n_dd;
       std::lock_guard<std::mutex> g(lock);
       table.insert(table.end(), mine.begin(), mine.end());
       differing.insert(differing.end(), my_differing.begin(), my_differing.end());
@@ -113,6 +119,8 @@ int main(int argc, char** argv) {
   std::printf("double sine alone rounds wrong: %llu, of which not sent on: %llu\n",
               static_cast<unsigned long long>(double_wrong.load()),
               static_cast<unsigned long long>(unsent_wrong.load()));
+  std::printf("of those sent on, the double-double sine differs: %llu\n",
+              static_cast<unsigned long long>(dd_differ.load()));
   std::printf("table: %zu arguments\n", table.size());
-  return differ == 0 && unsent_wrong == 0 ? 0 : 1;
+  return differ == 0 && unsent_wrong == 0 && dd_differ == 0 ? 0 : 1;
 }

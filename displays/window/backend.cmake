@@ -34,6 +34,9 @@ if(SDL2_FOUND)
   set(ONDRIVEX_BACKEND_TESTS ${CMAKE_SOURCE_DIR}/tests/test_window_keys.cpp
                              ${CMAKE_SOURCE_DIR}/tests/test_window_icon.cpp ondrivex_sdl_headers)
   message(STATUS "ondrivex: window backend on (SDL2 ${SDL2_VERSION}, loaded at run time)")
+elseif(ONDRIVEX_WINDOW STREQUAL "REQUIRED" AND NOT EMSCRIPTEN)
+  message(FATAL_ERROR "ondrivex: the window is required (ONDRIVEX_WINDOW=REQUIRED) and SDL2's "
+                      "development files are not found: install libsdl2-dev")
 elseif(NOT EMSCRIPTEN)
   message(STATUS "ondrivex: window backend off (SDL2 not found; install libsdl2-dev)")
 endif()

@@ -72,15 +72,24 @@ inline void overlay_bytes64(uint8_t* p, const uint8_t* over) {
 #endif
 }
 
+// A word whose byte k (bits 8k up) is the k-th of eight in memory, and back:
+// the processor's own order where it is little-endian, swapped where big.
+constexpr uint64_t little_endian(uint64_t w) {
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+inline uint64_t little_endian_word(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return little_endian(w);
+}
+
 // Eight bytes, each 0 or 1, as the bits of a byte: bit k is byte k. (The
 // product gathers byte k's bit at bit 56 + k; every other partial product
 // lands below bit 56 or above bit 63, and no two at the same bit, so none
 // carries into them.)
 inline unsigned bits_of_bytes8(const uint8_t* p) {
-  static_assert(std::endian::native == std::endian::little, "byte k is the word's byte k");
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return static_cast<unsigned>((w * 0x0102040810204080u) >> 56);
+  return static_cast<unsigned>((little_endian_word(p) * 0x0102040810204080u) >> 56);
 }
 
 // Writes base + k for every bit k set in `bits` (below 256), lowest first,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -137,7 +138,7 @@ void Graph::CLEARDEVICE() {
   } else {
     if (st.overlaid == Overlaid::PENDING) {  // never looked at: the calls that came count
       st.fixed.assign(overlay_.calls.begin(),
-                      overlay_.calls.begin() + static_cast<long>(st.matched));
+                      overlay_.calls.begin() + static_cast<std::ptrdiff_t>(st.matched));
       st.fixed_lost = false;
     }
     const bool fixed_ok = !st.fixed.empty() && !st.fixed_lost &&
@@ -245,7 +246,7 @@ void Graph::redraw(uint16_t n) const {
   std::memset(used, 0, BLOCKS);
   for (const Segment& s : st.log) draw_on(pixels, used, s.color, s.x0, s.y0, s.x1, s.y1);
   std::vector<FixedDraw> fixed(overlay_.calls.begin(),
-                               overlay_.calls.begin() + static_cast<long>(st.matched));
+                               overlay_.calls.begin() + static_cast<std::ptrdiff_t>(st.matched));
   for (const FixedDraw& d : fixed) fixed_on(pixels, used, d);
   st.plain();
   st.fixed = std::move(fixed);
@@ -367,14 +368,15 @@ void Graph::text_on(uint8_t* const pixels, uint8_t* const used, const uint8_t co
     std::array<uint64_t, 256> t{};
     for (unsigned bits = 0; bits < 256; ++bits) {
       for (int col = 0; col < 8; ++col) {
-        if (bits & (0x80u >> col)) t[bits] |= uint64_t{0xFF} << (8 * col);  // little-endian bytes
+        if (bits & (0x80u >> col)) t[bits] |= uint64_t{0xFF} << (8 * col);  // byte k: pixel k
       }
     }
     return t;
   }();
-  static_assert(std::endian::native == std::endian::little, "the word blit assumes it");
   const uint64_t ink = uint64_t{0x0101010101010101} * color;
-  auto blend = [ink](uint8_t* p, uint64_t mask) {
+  // mask's byte k is the k-th byte from p (little_endian: on either order).
+  auto blend = [ink](uint8_t* p, uint64_t little_mask) {
+    const uint64_t mask = little_endian(little_mask);
     uint64_t word;
     std::memcpy(&word, p, 8);
     word = (word & ~mask) | (ink & mask);

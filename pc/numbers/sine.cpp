@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "pc/numbers/double_eval.h"
+
 namespace pc {
 namespace {
 
@@ -49,7 +51,7 @@ double sin_reduced(float a) {
   constexpr double P1 = 0x1.921fb548p+0, P2 = -0x1.de973dc8p-31, P3 = -0x1.9d9cceba3f91fp-62;
   constexpr double ROUNDER = 0x1.8p52;  // adding it rounds to an integer, ties to even
   const double x = a;
-  const double k = (x * TWO_OVER_PI + ROUNDER) - ROUNDER;
+  const double k = as_double(as_double(x * TWO_OVER_PI) + ROUNDER) - ROUNDER;
   const double r = ((x - k * P1) - k * P2) - k * P3;
   return sin_by_quadrant(r, static_cast<uint64_t>(static_cast<int64_t>(k)));
 }
@@ -115,6 +117,142 @@ double sin_large(float a) {
   return (bits >> 31) != 0 ? -s : s;
 }
 
+// Double-double arithmetic: a value as the unevaluated sum hi + lo of two
+// doubles, |lo| at most half a unit in the last place of hi, about 106
+// significant bits. Products by Dekker's splitting (no fused multiply-add
+// needed), so every target gives the same bits.
+struct DD {
+  double hi, lo;
+};
+constexpr DD quick_two_sum(double a, double b) {  // |a| >= |b|
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+constexpr DD two_sum(double a, double b) {
+  const double s = a + b, bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+constexpr DD two_product(double a, double b) {
+  constexpr double SPLIT = 0x1p27 + 1;
+  const double p = a * b;
+  const double ca = SPLIT * a, ah = ca - (ca - a), al = a - ah;
+  const double cb = SPLIT * b, bh = cb - (cb - b), bl = b - bh;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+constexpr DD operator+(DD a, DD b) {
+  const DD s = two_sum(a.hi, b.hi);
+  return quick_two_sum(s.hi, s.lo + (a.lo + b.lo));
+}
+constexpr DD operator*(DD a, DD b) {
+  const DD p = two_product(a.hi, b.hi);
+  return quick_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+constexpr DD operator-(DD a) { return {-a.hi, -a.lo}; }
+// a / n for a small integer n, to the double-double's precision.
+constexpr DD divided(DD a, double n) {
+  const double q1 = a.hi / n;
+  const DD back = two_product(q1, n);
+  const double q2 = ((a.hi - back.hi) - back.lo + a.lo) / n;
+  return quick_two_sum(q1, q2);
+}
+
+// The series' coefficients, (-1)^k / (2k + 1)! for sin and (-1)^k / (2k)!
+// for cos, k from 0 to 14: the last terms are below 2^-110 of the first for
+// |r| <= pi/4 plus a little.
+constexpr int DD_TERMS = 15;
+constexpr auto DD_COEFFICIENTS = [] {
+  std::array<std::array<DD, DD_TERMS>, 2> c{};
+  DD f{1, 0};  // 1 / n!
+  for (int n = 0; n < 2 * DD_TERMS; ++n) {
+    if (n > 0) f = divided(f, n);
+    const DD term = (n / 2) % 2 == 0 ? f : -f;
+    c[n % 2 == 0 ? 1 : 0][static_cast<size_t>(n / 2)] = term;
+  }
+  return c;
+}();
+
+// sin(r) (odd quadrant: cos(r)), negated in quadrants 2 and 3, in double-double.
+DD dd_sin_by_quadrant(DD r, uint64_t quadrant) {
+  const auto& c = DD_COEFFICIENTS[quadrant & 1];
+  const DD z = r * r;
+  DD poly = c[DD_TERMS - 1];
+  for (int k = DD_TERMS - 2; k >= 0; --k) poly = poly * z + c[static_cast<size_t>(k)];
+  const DD s = (quadrant & 1) != 0 ? poly : poly * r;
+  return (quadrant & 2) != 0 ? -s : s;
+}
+
+// pi/2 in parts of 30 bits or fewer (from its binary expansion, checked
+// against the bits of 2/pi above: their product is 1 to 2^-256): times a
+// quotient below 2^23 each product is exact.
+constexpr double HALF_PI_PARTS[5] = {0x3243f6a8p-29, 0x22168c23p-59, 0x1313198ap-89, 0xb80dc1cp-119,
+                                     0x344a4093p-149};
+constexpr DD HALF_PI_DD = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
+
+}  // namespace
+
+namespace sine_detail {
+
+// sin(a) to about 2^-90 relative, in double-double: the reduction by pi/2
+// in five parts below 2^23 (x - k P1 exact, the rest summed in
+// double-double), by the table of 2/pi above, whose 128-bit fraction of a
+// quadrant is good to 2^-102; then the series. Rounded to Single once from
+// the double-double sum.
+float sin_double_double(float a) {
+  const float magnitude = std::fabs(a);
+  if (!(magnitude <= std::numeric_limits<float>::max()))
+    return a - a;        // NaN for infinities and NaNs
+  if (a == 0) return a;  // its sign kept
+  DD r{};
+  uint64_t quadrant = 0;
+  bool negate = false;
+  if (magnitude < 0x1p23f) {
+    constexpr double TWO_OVER_PI = 0x1.45f306dc9c883p-1, ROUNDER = 0x1.8p52;
+    const double x = a;
+    const double k = as_double(as_double(x * TWO_OVER_PI) + ROUNDER) - ROUNDER;
+    r = DD{x - k * HALF_PI_PARTS[0], 0};
+    for (int i = 1; i < 5; ++i) r = r + DD{-k * HALF_PI_PARTS[i], 0};
+    quadrant = static_cast<uint64_t>(static_cast<int64_t>(k));
+  } else {
+    uint32_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    const uint64_t m = (bits & 0x7FFFFF) | 0x800000;
+    const Reducer& t = REDUCERS[(bits >> 23 & 0xFF) - 150];
+    const uint64_t p0 = m * (t.lo & 0xFFFFFFFF), p1 = m * (t.lo >> 32);
+    const uint64_t lo = p0 + (p1 << 32);
+    const uint64_t hi = m * t.hi + (p1 >> 32) + (lo < p0);
+    quadrant = (hi + (uint64_t{1} << 61)) >> 62;
+    uint64_t f_hi = hi << 2 | lo >> 62, f_lo = lo << 2;
+    const bool negative = (f_hi >> 63) != 0;
+    if (negative) {
+      f_hi = ~f_hi + (f_lo == 0);
+      f_lo = -f_lo;
+    }
+    // The fraction in four exact 32-bit pieces, summed from the smallest.
+    DD f{static_cast<double>(f_lo & 0xFFFFFFFF) * 0x1p-128, 0};
+    f = f + DD{static_cast<double>(f_lo >> 32) * 0x1p-96, 0};
+    f = f + DD{static_cast<double>(f_hi & 0xFFFFFFFF) * 0x1p-64, 0};
+    f = f + DD{static_cast<double>(f_hi >> 32) * 0x1p-32, 0};
+    r = (negative ? -f : f) * HALF_PI_DD;
+    negate = (bits >> 31) != 0;
+  }
+  DD s = dd_sin_by_quadrant(r, quadrant);
+  if (negate) s = -s;
+  // hi rounds to the Single that hi + lo does unless hi lies on a midpoint
+  // between two Singles: then lo's sign decides (the sine is never on one).
+  uint64_t hi_bits;
+  std::memcpy(&hi_bits, &s.hi, sizeof hi_bits);
+  constexpr uint64_t DROPPED = (uint64_t{1} << 29) - 1, HALF = uint64_t{1} << 28;
+  if ((hi_bits & DROPPED) == HALF && s.lo != 0) {
+    hi_bits += (s.lo > 0) == (s.hi > 0) ? 1 : -1;  // a step off the midpoint, toward lo
+    std::memcpy(&s.hi, &hi_bits, sizeof hi_bits);
+  }
+  return static_cast<float>(s.hi);
+}
+
+}  // namespace sine_detail
+
+namespace {
+
 // Out of line: the memo's answer, the frequent one, is then a few
 // instructions where SIN_SINGLE is inlined (in WebAssembly, the whole
 // function's frame was set up for every call).
@@ -153,12 +291,22 @@ bool near_midpoint(double s) {
   return !(std::fabs(s) >= 0x1p-125 && from_half > CLEAR);
 }
 
-// The library's extended sine: the x87's sinl where long double is the x87
-// format, a quad-precision sinl elsewhere. Both round to the same Single
+// The extended sine: the x87's sinl where long double is the x87 format, a
+// quad-precision sinl where it is that, our double-double elsewhere. All round to the same Single
 // for every argument: scripts/sine-check.sh compares all 2^32 of them with a
 // correctly rounded reference, and the tests check a table of the hard ones
 // on every target.
-float sin_extended(float a) { return static_cast<float>(sinl(a)); }
+float sin_extended(float a) {
+  // The x87's format or IEEE quadruple precision: the library's sinl. A
+  // long double that is a double (32-bit ARM) or a pair of doubles (POWER)
+  // rounds some of the hard cases wrong: our own double-double sine there.
+  if constexpr (std::numeric_limits<long double>::digits == 64 ||
+                std::numeric_limits<long double>::digits == 113) {
+    return static_cast<float>(sinl(a));
+  } else {
+    return sin_double_double(a);
+  }
+}
 
 }  // namespace sine_detail
 

@@ -20,6 +20,9 @@ double sin_double(float a);
 bool near_midpoint(double s);
 // The extended sine rounded to Single: the fallback.
 float sin_extended(float a);
+// The sine in double-double (about 2^-90 relative) rounded to Single: the
+// extended sine where long double is neither the x87's nor quadruple.
+float sin_double_double(float a);
 
 }  // namespace sine_detail
 }  // namespace pc

@@ -9,17 +9,14 @@
 #include <cstdint>
 #include <limits>
 
+#include "pc/numbers/double_eval.h"
 #include "pc/numbers/soft_ext.h"
 
 namespace pc {
 namespace soft_detail {
 
 // Whether double arithmetic here is double (not wider), which the fast paths need.
-#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ == 0
-inline constexpr bool DOUBLE_IS_DOUBLE = true;
-#else
-inline constexpr bool DOUBLE_IS_DOUBLE = false;
-#endif
+using pc::DOUBLE_IS_DOUBLE;
 
 // Whether d, the double nearest an exact value X, rounds to the same Single
 // as X does and as the unit's extended value of X does. A midpoint M between
@@ -68,6 +65,8 @@ class SingleProduct {
     // 16 bytes at once right after being stored one by one, a load the
     // processor waits on (half the cost of the sweep's points).
     if (!(bit_cast<uint64_t>(p) << 1 < bit_cast<uint64_t>(0x1p31) << 1)) return INDEFINITE;
+    // Where the sum would be rounded twice (to 64 bits, then to double), the unit.
+    if (!soft_detail::DOUBLE_IS_DOUBLE) return SoftExt(*this).round_int32();
     // Below 2^31, adding 1.5 x 2^52 rounds to an integer, ties to even, and
     // the sum's low 32 bits hold it in two's complement. The one result out
     // of range, 2^31, has the indefinite's pattern.

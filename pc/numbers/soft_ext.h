@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "pc/numbers/u128.h"
+
 // The unit's operations are inlined where they are used: in WebAssembly a
 // call passes the value through memory, which costs more than the operation.
 #if defined(__wasm__)
@@ -106,7 +108,7 @@ class SoftExt {
 
  private:
   enum class Kind : uint8_t { ZERO, FINITE, INF, NAN_ };
-  __extension__ typedef unsigned __int128 U128;          // GCC and Clang, on every target we build
+  using U128 = pc::U128;  // the compiler's, or two 64-bit halves (pc/numbers/u128.h)
   static constexpr int32_t EMIN = -16382, EMAX = 16383;  // the unit's normal exponents
 
   constexpr void set_finite(bool negative, int32_t exponent, uint64_t significand) {
@@ -151,7 +153,8 @@ class SoftExt {
   // the unit's 64 bits: in the normal range at once, below it through round().
   static constexpr SoftExt rounded(bool neg, U128 m, int32_t e);
   // The full product of two significands (in WebAssembly a 128-bit multiply
-  // is a library call; a short significand needs two 32-bit products).
+  // is a library call, and a 32-bit target has none; a short significand
+  // needs two 32-bit products).
   static constexpr U128 product_of(uint64_t a, uint64_t b);
   // Everything but two finite operands: zeros, infinities and NaNs.
   static constexpr SoftExt add_special(SoftExt a, SoftExt b);
@@ -266,18 +269,12 @@ ONDRIVEX_UNIT_INLINE constexpr SoftExt SoftExt::rounded(bool neg, U128 m, int32_
 }
 
 ONDRIVEX_UNIT_INLINE constexpr SoftExt::U128 SoftExt::product_of(uint64_t a, uint64_t b) {
-#if defined(__wasm__)
-  constexpr uint64_t LOW32 = 0xFFFFFFFFu;
-  const uint64_t al = a & LOW32, ah = a >> 32, bl = b & LOW32, bh = b >> 32;
-  if (al == 0) {  // a short one (an integer, a Single): two products
-    const uint64_t low = ah * bl, high = ah * bh;
+#if defined(__wasm__) || !defined(__SIZEOF_INT128__)
+  if ((a & 0xFFFFFFFFu) == 0) {  // a short one (an integer, a Single): two products
+    const uint64_t ah = a >> 32, low = ah * (b & 0xFFFFFFFFu), high = ah * (b >> 32);
     return (U128{high} << 64) + (U128{low} << 32);
   }
-  const uint64_t ll = al * bl, lh = al * bh, hl = ah * bl, hh = ah * bh;
-  const uint64_t mid = (ll >> 32) + (lh & LOW32) + (hl & LOW32);
-  const uint64_t lo = (mid << 32) | (ll & LOW32);
-  const uint64_t hi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
-  return (U128{hi} << 64) | lo;
+  return to_u128(product_in_parts(a, b));
 #else
   return U128{a} * b;
 #endif

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace pc {
 
@@ -16,7 +17,19 @@ constexpr Ext ext_constant(bool negative, int32_t exponent, uint64_t significand
   for (int32_t e = exponent - 63; e > 0; --e) v *= 2;
   return negative ? -v : v;
 }
-constexpr float to_single(Ext e) { return static_cast<float>(e); }
+// The store of a Single rounds. In 32-bit x86 a float lives in the unit's
+// registers, where GCC's C++ may keep it unrounded past a cast: the store to
+// memory is written out there.
+constexpr float to_single(Ext e) {
+#if defined(__i386__)
+  if (!std::is_constant_evaluated()) {
+    float result;
+    asm("fsts %0" : "=m"(result) : "t"(e));
+    return result;
+  }
+#endif
+  return static_cast<float>(e);
+}
 // Rounds to the nearest 32-bit signed integer, ties to even, with the integer
 // indefinite (-2^31) for NaN and values out of range: the unit's own store of
 // an integer, in the rounding mode that is never changed. (A cast would
