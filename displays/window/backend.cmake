@@ -24,10 +24,11 @@ if(SDL2_FOUND)
   # The window's class is the desktop entry's name.
   set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/window_sdl.cpp APPEND
                PROPERTY COMPILE_DEFINITIONS ONDRIVEX_APP_ID="${ONDRIVEX_APP_ID}")
-  # A build with tests (not the packages': debian/rules) lets them name the
-  # library opened in SDL2's place (ONDRIVEX_TEST_SDL_LIBRARY), to see a run
-  # without SDL2 on a machine that has it.
-  if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
+  # A build with the tests' hooks (not the packages': debian/rules, which
+  # runs the tests of numbers and pictures without them) lets the tests name
+  # the library opened in SDL2's place (ONDRIVEX_TEST_SDL_LIBRARY), to see a
+  # run without SDL2 on a machine that has it.
+  if(ONDRIVEX_TEST_HOOKS)
     set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/sdl_library.cpp APPEND
                  PROPERTY COMPILE_DEFINITIONS ONDRIVEX_TEST_HOOKS=1)
   endif()
