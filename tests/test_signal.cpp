@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "sound/signal.h"
 #include "beamed_graph.h"
+#include "sound/signal.h"
 #include "test_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "beamed_graph.h"
 #include "scope/scope_state.h"
 #include "scope/trace.h"
-#include "beamed_graph.h"
 #include "test_support.h"
 
 namespace {

@@ -12,21 +12,21 @@
 namespace displays {
 
 // Every SDL function the window, its desktop handling and its sound call.
-#define ONDRIVEX_SDL_FUNCTIONS(F)                                                                 \
-  F(GetVersion)                                                                                   \
-  F(GetError) F(SetHint) F(GetHint) F(InitSubSystem) F(QuitSubSystem) F(Quit)                     \
-      F(GetCurrentVideoDriver) F(GetCurrentDisplayMode) F(GetDisplayBounds)                       \
-          F(GetDisplayUsableBounds) F(CreateWindow) F(DestroyWindow) F(SetWindowMinimumSize)      \
-              F(GetWindowDisplayIndex) F(SetWindowTitle) F(SetWindowIcon) F(ShowWindow)           \
-                  F(SetWindowFullscreen) F(GetWindowPosition) F(GetWindowSize) F(GetWindowWMInfo) \
-                      F(StartTextInput) F(PollEvent) F(CreateRenderer) F(DestroyRenderer)         \
-                          F(GetRendererInfo) F(GetRendererOutputSize) F(CreateTexture)            \
-                              F(DestroyTexture) F(SetTextureScaleMode) F(UpdateTexture)           \
-                                  F(SetRenderDrawColor) F(RenderClear) F(RenderCopy)              \
-                                      F(RenderPresent) F(GL_GetProcAddress)                       \
-                                          F(CreateRGBSurfaceWithFormatFrom) F(FreeSurface)        \
-                                              F(OpenAudioDevice) F(CloseAudioDevice)              \
-                                                  F(PauseAudioDevice)
+#define ONDRIVEX_SDL_FUNCTIONS(F)                                                               \
+  F(GetVersion)                                                                                 \
+  F(GetError)                                                                                   \
+  F(SetHint) F(GetHint) F(InitSubSystem) F(QuitSubSystem) F(Quit) F(GetCurrentVideoDriver)      \
+      F(GetCurrentDisplayMode) F(GetDisplayBounds) F(GetDisplayUsableBounds) F(CreateWindow)    \
+          F(DestroyWindow) F(SetWindowMinimumSize) F(GetWindowDisplayIndex) F(SetWindowTitle)   \
+              F(SetWindowIcon) F(ShowWindow) F(SetWindowFullscreen) F(GetWindowPosition)        \
+                  F(GetWindowSize) F(GetWindowWMInfo) F(StartTextInput) F(PollEvent)            \
+                      F(CreateRenderer) F(DestroyRenderer) F(GetRendererInfo)                   \
+                          F(GetRendererOutputSize) F(CreateTexture) F(DestroyTexture)           \
+                              F(SetTextureScaleMode) F(UpdateTexture) F(SetRenderDrawColor)     \
+                                  F(RenderClear) F(RenderCopy) F(RenderPresent)                 \
+                                      F(GL_GetProcAddress) F(CreateRGBSurfaceWithFormatFrom)    \
+                                          F(FreeSurface) F(OpenAudioDevice) F(CloseAudioDevice) \
+                                              F(PauseAudioDevice)
 
 struct SdlLibrary {
 #define ONDRIVEX_SDL_FIELD(name) decltype(&SDL_##name) name = nullptr;
