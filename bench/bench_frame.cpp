@@ -90,14 +90,10 @@ void BM_PageToRGBA(benchmark::State& state) {
 }
 BENCHMARK(BM_PageToRGBA);
 
-// A changed page encoded for a terminal; bytes written per picture as a counter.
-void BM_TerminalFrame(benchmark::State& state) {
-  static TwoFrames frames;
-  displays::TermCaps caps;
-  std::string note, why;
-  displays::read_term_caps("xterm-256color", caps, note, why);
-  displays::CellScreen screen(caps, {displays::Symbols::BRAILLE, displays::Colors::DIRECT});
-  screen.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+// The two pages in turn through `screen` after a first, whole picture: what
+// a terminal is sent for a changed page; bytes per picture as a counter.
+template <class Screen, class Frames>
+void encode_turns(benchmark::State& state, const Frames& frames, Screen& screen) {
   std::string out;
   screen.encode(frames.G.page(1), out);  // the first, whole picture
   uint64_t bytes = 0;
@@ -110,6 +106,17 @@ void BM_TerminalFrame(benchmark::State& state) {
   }
   state.counters["bytes_per_picture"] =
       benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+
+// A changed page encoded for a terminal; bytes written per picture as a counter.
+void BM_TerminalFrame(benchmark::State& state) {
+  static TwoFrames frames;
+  displays::TermCaps caps;
+  std::string note, why;
+  displays::read_term_caps("xterm-256color", caps, note, why);
+  displays::CellScreen screen(caps, {displays::Symbols::BRAILLE, displays::Colors::DIRECT});
+  screen.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  encode_turns(state, frames, screen);
 }
 BENCHMARK(BM_TerminalFrame)->Args({200, 60})->Args({80, 24});
 
@@ -126,18 +133,7 @@ void BM_ImageFrame(benchmark::State& state) {
   const int width = static_cast<int>(state.range(1)), height = width * 3 / 4;
   screen.limit(width, height);
   screen.resize(width / 10, height / 20 + 1, width, height + 20);
-  std::string out;
-  screen.encode(frames.G.page(1), out);  // the first, whole picture
-  uint64_t bytes = 0;
-  uint16_t page = 0;
-  for (auto _ : state) {
-    out.clear();
-    screen.encode(frames.G.page(page), out);
-    bytes += out.size();
-    page ^= 1;
-  }
-  state.counters["bytes_per_picture"] =
-      benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+  encode_turns(state, frames, screen);
 }
 BENCHMARK(BM_ImageFrame)
     ->ArgNames({"kitty", "width"})

@@ -17,29 +17,9 @@ set -u
 here=$(dirname "$0")
 source "$here/check.sh"
 bin=$(realpath "$1")
-work=$(mktemp -d)
-xvfb=
-terms=()
-cleanup() {
-  for p in "${terms[@]}"; do kill "$p" 2>/dev/null; done
-  if [[ -n $xvfb ]]; then
-    kill -TERM "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.err" &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+source "$here/x_session.sh"
+start_xvfb 1024x768x24
 xsetroot -solid white
-
-wait_for() {  # the file exists, at most 10 s
-  for _ in $(seq 100); do [[ -s $1 ]] && return 0; sleep 0.1; done
-  return 1
-}
 
 no_picture() {  # no_picture FILE: nothing dark on the screen
   python3 - "$1" <<'PY'

@@ -15,28 +15,8 @@ set -u
 here=$(dirname "$0")
 source "$here/check.sh"
 bin=$1
-work=$(mktemp -d)
-xvfb=
-terms=()
-cleanup() {
-  for p in "${terms[@]}"; do kill "$p" 2>/dev/null; done
-  if [[ -n $xvfb ]]; then
-    kill -TERM "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.err" &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-
-wait_for() {  # the file exists, at most 10 s
-  for _ in $(seq 100); do [[ -s $1 ]] && return 0; sleep 0.1; done
-  return 1
-}
+source "$here/x_session.sh"
+start_xvfb 1280x1024x24
 
 # Runs the program in an xterm (of SIZE cells of a FONT-point font, 100x32 of
 # 10 points unless set) with OPTIONS for 3 s (the figure held still)

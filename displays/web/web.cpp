@@ -95,15 +95,16 @@ class Web final : public run::Display {
       page_settings(panel_.sy, panel_.sx, panel_.freq, panel_.fs, panel_.speed);
     }
     int beam_w = 0, beam_h = 0;
-    const bool every = page_beam_size(&beam_w, &beam_h) != 0 || phosphor_ != nullptr ||
-                       page_phosphor_ms() > 0 || (page_sound_on() && beam_ != nullptr);
+    const bool beam_on = page_beam_size(&beam_w, &beam_h) != 0 && beam_w > 0 && beam_h > 0;
+    const bool every = beam_on || phosphor_ != nullptr || page_phosphor_ms() > 0 ||
+                       (page_sound_on() && beam_ != nullptr);
     const bool soon = !every && !due_;
     due_ = !every;
     shown_ = frame.page;
     page_frame(soon ? 1 : 0);
     if (!every) return;
     show();
-    if (!beam(frame.page)) glow();
+    if (!beam(frame.page, beam_on ? beam_w : 0, beam_on ? beam_h : 0)) glow();
     if (page_sound_on() && beam_ != nullptr) {  // the same walk as --wav writes
       walk_.clear();
       signal_.frame(beam_->shown(), beam_->center(), walk_);
@@ -141,11 +142,11 @@ class Web final : public run::Display {
   }
 
  private:
-  // The trace as the scope's beam, at the size the page asks for, its
+  // The trace as the scope's beam, at the size the page asks for (w x h, 0
+  // while it is off), its
   // afterglow the glow's time constant while that is on; false: it is off.
-  bool beam(const PageView& page) {
-    int w = 0, h = 0;
-    if (page_beam_size(&w, &h) == 0 || w <= 0 || h <= 0) {
+  bool beam(const PageView& page, int w, int h) {
+    if (w <= 0 || h <= 0) {
       beam_picture_.reset();
       return false;
     }
