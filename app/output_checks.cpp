@@ -1,20 +1,17 @@
 // Output collisions.
 #include "app/output_checks.h"
 
+#include <unistd.h>
+
 #include <iterator>
 #include <string>
 
-#include "app/usage.h"
-#ifndef __EMSCRIPTEN__  // a page writes no files
-#include <unistd.h>
-
 #include "app/backends.h"
+#include "app/usage.h"
 #include "output/paths.h"
 #include "output/video.h"
-#endif
 
 namespace app {
-#ifndef __EMSCRIPTEN__
 namespace {
 
 // The backend the run takes where that can be known before it opens: the one
@@ -29,10 +26,8 @@ const displays::Backend* taken(const Options& o) {
 }
 
 }  // namespace
-#endif
 
 void check_outputs(const Options& o) {
-#ifndef __EMSCRIPTEN__
   if (o.as_shown && o.screenshot.empty() && o.recording.empty()) {
     usage_error("--as-shown shapes the pictures of --screenshot and --record; give one");
   }
@@ -89,9 +84,6 @@ void check_outputs(const Options& o) {
                   " backend draws on; send standard output elsewhere (> FILE or | PROGRAM)");
     }
   }
-#else
-  (void)o;
-#endif
 }
 
 }  // namespace app

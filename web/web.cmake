@@ -19,12 +19,12 @@ ondrivex_layer(ondrivex_output output output/gif.cpp output/gif_encoder.cpp
 target_link_libraries(ondrivex_output PUBLIC ondrivex_run ondrivex_light)
 
 add_executable(ondrivex app/main.cpp app/options.cpp app/help.cpp app/usage.cpp
-               app/script_files.cpp app/output_checks.cpp app/backends.cpp)
+               app/script_files.cpp app/output_checks_page.cpp app/backends.cpp)
 ondrivex_layer_headers(ondrivex app)
 # The command line and the key script's parsing run once, before the first
 # frame, the key log once a key: small rather than fast.
 set_source_files_properties(app/options.cpp app/help.cpp app/usage.cpp app/script_files.cpp
-                            app/output_checks.cpp app/backends.cpp run/key_tokens.cpp run/key_script.cpp
+                            app/output_checks_page.cpp app/backends.cpp run/key_tokens.cpp run/key_script.cpp
                             run/key_stream.cpp run/key_log.cpp
                             PROPERTIES COMPILE_OPTIONS -Oz)
 # The page's benchmark build (scripts/web.sh --bench, for scripts/frame-cost.sh):
