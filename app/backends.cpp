@@ -9,7 +9,8 @@ namespace app {
 namespace {
 
 // The automatic choice: the first candidate that opens. Why the ones before
-// it did not is said once the display is given back, where it is not lost
+// it did not, and why one whose display is here could not be tried (SDL2 not
+// installed), is said once the display is given back, where it is not lost
 // under a terminal's picture.
 class FirstThatOpens final : public run::Display {
  public:
@@ -22,10 +23,11 @@ class FirstThatOpens final : public run::Display {
     std::string_view backend;
     std::string note;
   };
-  FirstThatOpens(std::vector<Candidate> candidates, std::string unavailable,
+  FirstThatOpens(std::vector<Candidate> candidates, std::string unavailable, std::string passed,
                  std::vector<Unused> unused)
       : candidates_(std::move(candidates)),
         unavailable_(std::move(unavailable)),
+        passed_(std::move(passed)),
         unused_(std::move(unused)) {}
   ~FirstThatOpens() override { close(); }
 
@@ -35,7 +37,7 @@ class FirstThatOpens final : public run::Display {
       run::Opened opened = c.display->open(setup);
       if (opened.ok) {
         chosen_ = &c;
-        skipped_ = tried;
+        skipped_ = passed_ + (passed_.empty() || tried.empty() ? "" : " and ") + tried;
         return opened;
       }
       tried += (tried.empty() ? "" : " and ") + opened.why;
@@ -61,6 +63,7 @@ class FirstThatOpens final : public run::Display {
  private:
   std::vector<Candidate> candidates_;
   std::string unavailable_;  // why the backends not tried were not
+  std::string passed_;       // ...of those whose display is here
   std::vector<Unused> unused_;
   Candidate* chosen_ = nullptr;
   std::string skipped_;
@@ -137,7 +140,7 @@ Choice choose_backend(const Options& options) {
   }
   // Those that can open here are tried in order when graphics mode is entered.
   std::vector<FirstThatOpens::Candidate> candidates;
-  std::string unavailable;
+  std::string unavailable, passed;
   std::vector<FirstThatOpens::Unused> unused;
   for (const displays::Backend& b : displays::backends()) {
     for (const displays::BackendOption& o : b.about->options) {
@@ -152,10 +155,13 @@ Choice choose_backend(const Options& options) {
       candidates.push_back({b.about->name, b.maker->make(options.settings)});
     } else {
       unavailable += (unavailable.empty() ? "" : " and ") + why;
+      if (b.maker->place_here != nullptr && b.maker->place_here()) {
+        passed += (passed.empty() ? "" : " and ") + why;
+      }
     }
   }
   return {std::make_unique<FirstThatOpens>(std::move(candidates), std::move(unavailable),
-                                           std::move(unused)),
+                                           std::move(passed), std::move(unused)),
           "try --backend headless with --screenshot or --record"};
 }
 

@@ -26,8 +26,9 @@ turning ellipse. The keys are the front panel; Esc ends.
 @BACKEND_KEYS@
 Display:
 @BACKEND@
-  --fps N            retrace rate in frames per second, 0 to 1000 (default
-                     70; 0 runs unpaced; headless runs unpaced unless given)
+  --fps N            frames per second, 0 to 1000 (default 70, the PC's
+                     screen rate; 0 runs as fast as it can, as headless
+                     runs do unless given)
   --beam             draw the trace as a scope's beam: a spot of light swept
                      along each line (brighter where it moves slowly), on a
                      green phosphor with a halo and a short afterglow (see
@@ -45,7 +46,7 @@ Display:
                      a pipe or FIFO, typed as it arrives); UTF-8 or ASCII
                      text; not with --keys
   --frames N         end after N frames (exit 0), N from 1 to 1000000000000
-  --screenshot FILE  write the visual page at the end as a 640x350 PNG (a
+  --screenshot FILE  write the picture shown at the end as a 640x350 PNG (a
                      name ending in .png, or one without an extension)
   --record DIR       write every shown frame as DIR/frame-NNNNNN.png (a
                      folder holding frames of an earlier run is refused)
@@ -62,21 +63,30 @@ Display:
                      replays exactly (the same picture at every frame)
   --wav FILE         write the trace as sound: a 16-bit stereo 48 kHz WAV,
                      left X, right Y, the frame's trace walked once a frame
-                     (an unpaced run is heard at 70 frames a second)
+                     (a run at full speed is heard at 70 frames a second)
   -h, --help, --version
   --                 ends the options
 
 A headless run needs --frames, or a key script with esc or ctrl-break.
 SIGINT, SIGTERM, SIGHUP and SIGQUIT are the break on every backend.
 
-Environment:
+Environment (each one described in "man ondrivex", ENVIRONMENT):
+  DISPLAY, WAYLAND_DISPLAY
+                     the display the window opens on; with neither (nor
+                     SDL_VIDEODRIVER) the default is the terminal
+  SDL_VIDEODRIVER, SDL_RENDER_DRIVER, SDL_AUDIODRIVER,
+  SDL_FRAMEBUFFER_ACCELERATION, SDL_VIDEO_X11_WMCLASS,
+  SDL_VIDEO_WAYLAND_WMCLASS
+                     window: SDL's own, read as SDL reads them
   TERM, COLORTERM    terminal: its abilities (terminfo) and 24-bit colour
                      (truecolor or 24bit); an unknown TERM is drawn as a
-                     vt100; a UTF-8 locale gives braille (half blocks on
+                     vt100
+  LC_ALL, LC_CTYPE, LANG
+                     terminal: a UTF-8 locale gives braille (half blocks on
                      TERM=linux), any other plain ASCII
-  NO_COLOR           terminal: set to anything, no colour
-  ESCDELAY           terminal: how many milliseconds a lone Esc waits for
-                     the rest of a key's sequence (default 200)
+  NO_COLOR           terminal: set and not empty, no colour
+  ESCDELAY           terminal: how many milliseconds, 0 to 10000, a lone Esc
+                     waits for the rest of a key's sequence (default 200)
   87                 as on the PC: a value starting with Y or y takes the
                      coprocessor as present; any other value as absent, and
                      the program ends with "Numeric co-processor required"
@@ -84,11 +94,12 @@ Environment:
 
 Exit codes:
   0    after Esc, or after --frames
-  1    graphics mode cannot be entered (no display for the backend, or TERM
-       unset or dumb); the reason is on standard error, and standard output
-       has the program's own "Graphics error: Graphics not initialized (use
-       INITGRAPH)"; or a video is asked for and FFmpeg's libraries
-       are missing (one line names the package, and nothing runs)
+  1    graphics mode cannot be entered (no display for the backend, TERM
+       unset or dumb, or a terminal smaller than 40 columns by 12 rows): the
+       reason is on standard error, and standard output has the program's
+       own "Graphics error: Graphics not initialized (use INITGRAPH)"; or a
+       video is asked for and FFmpeg's libraries are missing (one line names
+       the package, and nothing runs)
   2    a usage error
   69   the display went away during the run (its X server ended)
   70   an internal error (a fault of the program's own)
@@ -98,11 +109,12 @@ Exit codes:
   255  after the break (Ctrl+Break, or one of the signals above), or without
        a coprocessor
 
-Outputs are made as FILE.partial-XXXXXX and renamed over FILE when whole; a
-device, pipe, FIFO or descriptor (/dev/stdout) is written in place. A killed
-run leaves FILE.partial-XXXXXX (a WAV, GIF or video that plays to about
-where it was) and
-FILE.lock, which the next run takes over.
+Outputs are made as FILE.partial-XXXXXX and renamed over FILE when whole
+(a symbolic link there to a file, or to nothing, is replaced, and the file
+it names left alone); a path that leads to a device, pipe, FIFO or
+descriptor (/dev/stdout) is written in place. A killed run leaves
+FILE.partial-XXXXXX (a WAV, GIF or video that plays to about where it was)
+and FILE.lock, which the next run takes over.
 )help";
 
 // Standard output, flushed: a full disk or a closed descriptor is exit 74.

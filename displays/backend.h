@@ -74,6 +74,10 @@ struct Maker {
   // Where the display outlives the process (a page): tells it the run ended
   // with `code` before it started (a usage error); may be null.
   void (*ended)(int code) = nullptr;
+  // Whether what it draws on is here (a display, for the window), though it
+  // may still not be available (its library not installed): then the
+  // automatic choice that takes another says why at the end; null: never.
+  bool (*place_here)() = nullptr;
 };
 
 // A backend's entry in the table, made from its ondrivex_backend line and its

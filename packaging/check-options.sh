@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every option that `ondrivex --help` names is in the manual page and in the
-# bash completion:  check-options.sh ONDRIVEX MANPAGE COMPLETION
+# bash completion, and the help's environment variables are the manual
+# page's ENVIRONMENT:  check-options.sh ONDRIVEX MANPAGE COMPLETION
 set -euo pipefail
 bin=$1 man=$2 completion=$3
 help=$("$bin" --help)
@@ -20,5 +21,16 @@ for o in "${options[@]}"; do
     status=1
   fi
 done
-((status == 0)) && echo "all ${#options[@]} options of --help are in the manual page and the completion: ${options[*]}"
+# The variables: in the help, the names at the start of its Environment
+# lines; in the page, the tags (after .TP) of its ENVIRONMENT.
+help_vars=$(sed -n '/^Environment/,/^$/p' <<<"$help" | grep -oE '^  [A-Z0-9_]+(, [A-Z0-9_]+)*,?' |
+  grep -oE '[A-Z0-9_]+' | sort -u)
+page_vars=$(sed -n '/^\.SH ENVIRONMENT/,/^\.SH /p' <<<"$page" | sed -n '/^\.TP/{n;p}' | sed -E 's/^\.[A-Z]+ //' |
+  grep -oE '[A-Z0-9_]{2,}' | sort -u)
+if [[ -z $help_vars || $help_vars != "$page_vars" ]]; then
+  echo "the help's environment variables are not the manual page's:" \
+    "$(diff <(echo "$help_vars") <(echo "$page_vars") | grep '^[<>]' | tr '\n' ' ')" >&2
+  status=1
+fi
+((status == 0)) && echo "all ${#options[@]} options of --help are in the manual page and the completion: ${options[*]}; the $(wc -l <<<"$help_vars") variables of both: $(echo $help_vars)"
 exit $status

@@ -19,7 +19,10 @@
 # package installed, removed and purged in a fresh Debian 12 chroot made from
 # PIUPARTS_MIRROR, deb.debian.org by default; it needs root, so sudo is used
 # when not root). A work tree with changes is
-# refused: the release is HEAD's, and says only its version.
+# refused: the release is HEAD's, and says only its version. So is one whose
+# packages give the placeholder address (@example.org: debian/control's
+# Maintainer and debian/changelog's entry) until the project has one;
+# UNPUBLISHED=1 makes it anyway, to try the release on one's own machine.
 #   scripts/release.sh             (JOBS=N: the builds' parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +35,13 @@ fi
 version=$(dpkg-parsechangelog -S Version)
 [[ $version == "$(sed -n 's/^project(ondrivex VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)" ]] ||
   { echo "release.sh: debian/changelog's version $version is not CMakeLists.txt's" >&2; exit 1; }
+for address in "$(sed -n 's/^Maintainer: //p' debian/control)" "$(dpkg-parsechangelog -S Maintainer)"; do
+  if [[ $address == *@example.org* && ${UNPUBLISHED:-} != 1 ]]; then
+    echo "release.sh: the packages' address is the placeholder $address (debian/control's Maintainer," \
+      "debian/changelog's entry): set the project's own first, or UNPUBLISHED=1 for a release not to publish" >&2
+    exit 1
+  fi
+done
 rm -rf dist build-release
 mkdir -p dist build-release
 

@@ -447,7 +447,9 @@ ended cls2
 step 11
 # 11. Without SDL2 (the library's name pointed at one that does not exist,
 #     or at a library that is not SDL2): --backend window says so in one
-#     line, naming the package; the automatic choice draws in the terminal.
+#     line, naming the package; the automatic choice draws in the terminal
+#     and says so once at its end, naming the package, where a display is
+#     (only there could a window have been), and nothing without one.
 for lib in libSDL2-none.so.0 libz.so.1; do
   ONDRIVEX_TEST_SDL_LIBRARY=$lib "$bin" --backend window --frames 1 >"$work/nosdl.out" 2>"$work/nosdl.err"
   check "no SDL2 ($lib): --backend window exit 1" [ $? = 1 ]
@@ -458,11 +460,22 @@ check "no SDL2: it says it is missing" grep -q "SDL2, which is not installed (li
   <(ONDRIVEX_TEST_SDL_LIBRARY=libSDL2-none.so.0 "$bin" --backend window 2>&1)
 check "not SDL2: it says what lacks" grep -q "libz.so.1 has no SDL_" \
   <(ONDRIVEX_TEST_SDL_LIBRARY=libz.so.1 "$bin" --backend window 2>&1)
-TERM=xterm-256color ONDRIVEX_TEST_SDL_LIBRARY=libSDL2-none.so.0 \
-  script -qec "stty cols 100 rows 40; exec '$bin' --frames 3" /dev/null \
-  >"$work/nosdl-auto.out" 2>&1 </dev/null
-check "no SDL2: the automatic choice runs in the terminal" [ $? = 0 ]
-check "no SDL2: the terminal shows its picture" grep -q "Esc ends" "$work/nosdl-auto.out"
+for where in display none; do
+  unset_display=()
+  [[ $where == none ]] && unset_display=(-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER)
+  env "${unset_display[@]}" TERM=xterm-256color ONDRIVEX_TEST_SDL_LIBRARY=libSDL2-none.so.0 \
+    script -qec "stty cols 100 rows 40; exec '$bin' --frames 3 2>'$work/nosdl-auto.err'" /dev/null \
+    >"$work/nosdl-auto.out" 2>&1 </dev/null
+  check "no SDL2 ($where): the automatic choice runs in the terminal" [ $? = 0 ]
+  check "no SDL2 ($where): the terminal shows its picture" grep -q "Esc ends" "$work/nosdl-auto.out"
+  said=$(cat "$work/nosdl-auto.err")
+  if [[ $where == display ]]; then
+    check "no SDL2: the automatic choice says so in one line, with the package" \
+      [ "$(wc -l <"$work/nosdl-auto.err")" = 1 -a -n "$(grep '^ondrivex: not in a window: .*install libsdl2-2.0-0$' <<<"$said")" ]
+  else
+    check "no SDL2, no display: nothing said" [ -z "$said" ]
+  fi
+done
 
 step 12
 # 12. A stop signal while SDL starts (here on an X server that never

@@ -10,8 +10,9 @@ constexpr BackendOption OPTIONS[] = {
      .lo = 1,
      .hi = 8,
      .help = "  --scale N          window: 640N x 480N (640N x 350N with --square-pixels),\n"
-             "                     N from 1 to 8 (the largest that fits the display when N\n"
-             "                     does not)\n"},
+             "                     N from 1 to 8 (the largest that fits, and a line that\n"
+             "                     says so, where N does not); without it, the largest\n"
+             "                     size up to 1280 x 960 that fits\n"},
     {.name = "--square-pixels",
      .help = "  --square-pixels    window: 1:1 pixels instead of the monitor's 4:3\n"},
     {.name = "--fullscreen",

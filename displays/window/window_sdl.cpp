@@ -133,12 +133,14 @@ bool gl_in_software(const SdlLibrary& sdl, SDL_Renderer* renderer) {
   return false;
 }
 
+bool display_here() { return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER"); }
+
 bool window_available(std::string& why) {
-  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+  if (!display_here()) {
     why = "no display to open a window on (DISPLAY is not set)";
     return false;
   }
-  return load_sdl(why) != nullptr;  // where SDL2 is missing, as where there is no desktop
+  return load_sdl(why) != nullptr;  // SDL2 missing: no window, though a display is here
 }
 
 class Window final : public run::Display {
@@ -546,7 +548,8 @@ class Window final : public run::Display {
 
 const Maker& window_maker() {
   static const Maker maker{
-      window_available, [](const Settings& s) -> std::unique_ptr<run::Display> {
+      window_available,
+      [](const Settings& s) -> std::unique_ptr<run::Display> {
         WindowOptions o;
         o.scale = static_cast<int>(s.number("--scale"));
         o.square_pixels = s.has("--square-pixels");
@@ -556,7 +559,8 @@ const Maker& window_maker() {
         o.beam = s.has("--beam");
         o.beam_afterglow_ms = static_cast<int>(s.number("--phosphor", light::DEFAULT_AFTERGLOW_MS));
         return std::make_unique<Window>(o);
-      }};
+      },
+      nullptr, display_here};
   return maker;
 }
 
