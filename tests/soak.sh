@@ -16,14 +16,14 @@ awk 'BEGIN {
   for (i = 0; i < 200000; i++) printf "%s%s", k[int(rand() * n) + 1], (i % 20 == 19 ? "\n" : " ")
 }' >"$work/keys.txt"
 
-# A run's peak resident set moves by a few hundred KB from one run to the
-# next with nothing else changed (5,904 to 6,292 KB over 20 runs of 10,000
-# frames on a loaded machine; most of it, 3.4 MB of 5.3, is the shared
-# libraries' pages mapped, not the program's own memory): each figure is the
-# median of five runs, which a real growth, the same in every run, moves as
-# much as one.
+# A run's peak resident set moves by a few hundred KiB (1,024 bytes, as
+# /usr/bin/time reports it) from one run to the next with nothing else
+# changed (5,904 to 6,292 KiB over 20 runs of 10,000 frames on a loaded
+# machine; most of it is the shared libraries' pages mapped, not the
+# program's own memory): each figure is the median of five runs, which a
+# real growth, the same in every run, moves as much as one.
 # peak_kb FRAMES: runs that many frames five times; prints an exit code (not 0
-# where any run's was not) and the median peak in KB.
+# where any run's was not) and the median peak in KiB.
 peak_kb() {
   local rc=0 peaks=()
   for _ in 1 2 3 4 5; do
@@ -42,10 +42,10 @@ if [[ $sanitized == --sanitized ]]; then
 else
   read -r rc_short kb_short < <(peak_kb 10000)
   read -r rc_long kb_long < <(peak_kb 200000)
-  echo "peak memory (the median of five runs): ${kb_short} KB after 10,000 frames, ${kb_long} KB after 200,000"
+  echo "peak memory (the median of five runs): ${kb_short} KiB after 10,000 frames, ${kb_long} KiB after 200,000"
   check "10,000 frames end with exit 0" [ "$rc_short" = 0 ]
   check "200,000 frames end with exit 0" [ "$rc_long" = 0 ]
-  check "peak memory does not grow with the run (${kb_short} KB vs ${kb_long} KB)" \
+  check "peak memory does not grow with the run (${kb_short} KiB vs ${kb_long} KiB)" \
     [ "$kb_long" -le $((kb_short + 512)) ]
   if command -v valgrind >/dev/null; then
     # valgrind computes long double in double precision, so the variable 87
