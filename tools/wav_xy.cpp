@@ -2,6 +2,8 @@
 // left the horizontal, right the vertical, full scale the page's width and
 // height (the inverse of the sound's scaling), in a 640 x 350 PNG.
 //   wav_xy IN.wav OUT.png [FIRST COUNT]   samples FIRST to FIRST+COUNT-1 (default: all)
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,12 +37,33 @@ int main(int argc, char** argv) {
   if (argc != 3 && argc != 5) return fail("usage: wav_xy IN.wav OUT.png [FIRST COUNT]");
   std::ifstream in(argv[1], std::ios::binary);
   const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-  // The canonical header the program writes: 44 bytes, PCM, 2 channels, 16 bits.
-  if (bytes.size() < 44 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" ||
-      bytes[22] != 2 || bytes[34] != 16) {
-    return fail(std::string(argv[1]) + " is not a 16-bit stereo WAV");
+  // The program writes the canonical 44-byte header; other writers (ffmpeg's
+  // default) put chunks such as LIST before the samples: walk the chunks.
+  auto word = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | bytes[at + i];
+    return v;
+  };
+  if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" ||
+      std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE") {
+    return fail(std::string(argv[1]) + " is not a WAV");
   }
-  const size_t total = (bytes.size() - 44) / 4;
+  bool stereo16 = false;
+  size_t data = 0, data_size = 0;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id(bytes.begin() + at, bytes.begin() + at + 4);
+    const size_t size = word(at + 4, 4);
+    if (id == "fmt " && size >= 16 && at + 24 <= bytes.size()) {
+      stereo16 = word(at + 8, 2) == 1 && word(at + 10, 2) == 2 && word(at + 22, 2) == 16;
+    } else if (id == "data") {
+      data = at + 8;
+      data_size = std::min(size, bytes.size() - data);
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  if (!stereo16 || data == 0) return fail(std::string(argv[1]) + " is not a 16-bit stereo PCM WAV");
+  const size_t total = data_size / 4;
   size_t first = 0, count = total;
   if (argc == 5) {
     first = std::strtoull(argv[3], nullptr, 10);
@@ -58,8 +81,8 @@ int main(int argc, char** argv) {
   for (int x = 0; x < pc::PAGE_WIDTH; x += 2) pixels[pc::pixel_offset(x, center.y)] = 8;
   for (int y = 0; y < pc::PAGE_HEIGHT; y += 2) pixels[pc::pixel_offset(center.x, y)] = 8;
   for (size_t k = first; k < first + count; ++k) {
-    const int x = pixel(center.x, value(44 + 4 * k), sound::HALF_WIDTH, 1);
-    const int y = pixel(center.y, value(44 + 4 * k + 2), sound::HALF_HEIGHT, -1);
+    const int x = pixel(center.x, value(data + 4 * k), sound::HALF_WIDTH, 1);
+    const int y = pixel(center.y, value(data + 4 * k + 2), sound::HALF_HEIGHT, -1);
     if (x >= 0 && x < pc::PAGE_WIDTH && y >= 0 && y < pc::PAGE_HEIGHT) {
       pixels[pc::pixel_offset(x, y)] = 10;  // light green
     }
