@@ -130,8 +130,8 @@ completes() {  # WORDS...: what the completion offers for the last word
 
 # Each other architecture's program draws what the x86 one drew: under
 # qemu-user with the cross compiler's C library and the architecture's
-# libraries installed beside the machine's (i386 on this processor, through
-# its loader).
+# libraries, installed beside the machine's or in a sysroot (i386 on this
+# processor, through its loader).
 drawn=()
 declare -A lists=()
 for deb in "${others[@]}"; do
