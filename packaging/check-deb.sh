@@ -10,9 +10,13 @@
 # recommends; each other architecture's program, under qemu (i386's on this
 # processor), draws the same picture; removing the package leaves nothing
 # behind; apt resolves every package's dependencies on an empty system, a
-# terminal user's (no Recommends) without SDL2 or X11.
+# terminal user's (no Recommends) without SDL2 or X11. An architecture whose
+# libraries the machine does not have installed (libtinfo6, zlib1g) runs
+# against the sysroot the test suites use (scripts/cross-sysroot.sh, in
+# build-sysroot/ARCH), whose package lists resolve its dependencies too.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+top=$(dirname "$here")
 [[ $# -ge 2 ]] || { echo "usage: packaging/check-deb.sh AMD64.deb OTHER.deb..." >&2; exit 2; }
 amd64=$(realpath "$1")
 shift
@@ -126,20 +130,28 @@ completes() {  # WORDS...: what the completion offers for the last word
 
 # Each other architecture's program draws what the x86 one drew: under
 # qemu-user with the cross compiler's C library and the architecture's
-# libraries installed beside the machine's (i386 on this processor, through
-# its loader).
+# libraries, installed beside the machine's or in a sysroot (i386 on this
+# processor, through its loader).
 drawn=()
+declare -A lists=()
 for deb in "${others[@]}"; do
   arch=$(dpkg-deb -f "$deb" Architecture)
   triplet=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
   multiarch=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+  libs=/lib/$multiarch:/usr/lib/$multiarch
+  if ! dpkg-query -W -f='${Status}\n' "libtinfo6:$arch" "zlib1g:$arch" 2>/dev/null | grep -c "install ok installed" |
+    grep -qx 2; then
+    sysroot=$top/build-sysroot/$arch
+    bash "$top/scripts/cross-sysroot.sh" "$arch" "$sysroot"
+    libs=$sysroot/root/lib/$multiarch:$sysroot/root/usr/lib/$multiarch
+    lists[$arch]=$sysroot/apt/lists
+  fi
   case $arch in
-    arm64) runner=(qemu-aarch64 -L "/usr/$triplet") ;;
-    armhf | armel) runner=(qemu-arm -L "/usr/$triplet") ;;
-    ppc64el) runner=(qemu-ppc64le -L "/usr/$triplet") ;;
-    s390x | mips64el) runner=("qemu-$arch" -L "/usr/$triplet") ;;
-    i386) runner=("/usr/$triplet/lib/ld-linux.so.2" --library-path
-                  "/usr/$triplet/lib:/lib/$multiarch:/usr/lib/$multiarch") ;;
+    arm64) runner=(qemu-aarch64 -L "/usr/$triplet" -E "LD_LIBRARY_PATH=$libs") ;;
+    armhf | armel) runner=(qemu-arm -L "/usr/$triplet" -E "LD_LIBRARY_PATH=$libs") ;;
+    ppc64el) runner=(qemu-ppc64le -L "/usr/$triplet" -E "LD_LIBRARY_PATH=$libs") ;;
+    s390x | mips64el) runner=("qemu-$arch" -L "/usr/$triplet" -E "LD_LIBRARY_PATH=$libs") ;;
+    i386) runner=("/usr/$triplet/lib/ld-linux.so.2" --library-path "/usr/$triplet/lib:$libs") ;;
     *) fail "no way to run a $arch program here" ;;
   esac
   mkdir "$work/$arch"
@@ -162,12 +174,17 @@ left=$(cd "$root" && find . -mindepth 1 ! -path './var' ! -path './var/lib' ! -p
 touch "$work/empty-status"
 for deb in "$amd64" "${others[@]}"; do
   arch=$(dpkg-deb -f "$deb" Architecture)
-  compgen -G "/var/lib/apt/lists/*binary-${arch}_Packages*" >/dev/null || {
+  # The machine's package lists, or the sysroot's (its pkgcache not written).
+  apt_lists=(-o Dir::State::Lists=/var/lib/apt/lists)
+  if ! compgen -G "/var/lib/apt/lists/*binary-${arch}_Packages*" >/dev/null && [[ -n ${lists[$arch]:-} ]]; then
+    apt_lists=(-o "Dir::State::Lists=${lists[$arch]}" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
+  fi
+  compgen -G "${apt_lists[1]#Dir::State::Lists=}/*binary-${arch}_Packages*" >/dev/null || {
     echo "check-deb.sh: no $arch package lists: the dependencies of $deb were not resolved" >&2
     continue
   }
   for with_recommends in false true; do
-    apt-get -s -o Dir::State::status="$work/empty-status" -o APT::Architecture="$arch" \
+    apt-get -s "${apt_lists[@]}" -o Dir::State::status="$work/empty-status" -o APT::Architecture="$arch" \
       -o APT::Architectures::="$arch" -o APT::Install-Recommends="$with_recommends" install "$deb" \
       >"$work/apt.txt" 2>&1 &&
       grep -q "^Inst ondrivex " "$work/apt.txt" || { cat "$work/apt.txt" >&2; fail "apt cannot install $deb"; }

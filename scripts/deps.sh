@@ -15,10 +15,12 @@
 #                            the cross compilers of armhf, i386, ppc64el,
 #                            s390x, mips64el, armel and mipsel, and
 #                            the page's, and the packaging's tools
-#   scripts/deps.sh --release what scripts/release.sh needs: the cross
-#                            builds (arm64, armhf, i386) with their SDL2,
-#                            emscripten and terser, the packaging tools,
-#                            piuparts
+#   scripts/deps.sh --release what scripts/release.sh needs: mmdebstrap
+#                            (the cross builds of arm64, armhf and i386 run
+#                            in a Debian 12 chroot of their own, with their
+#                            SDL2), the cross compilers' C libraries and
+#                            qemu-user that run their programs, emscripten
+#                            and terser, the packaging tools, piuparts
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev libsdl2-dev libncurses-dev
@@ -34,9 +36,8 @@ packaging=(git dpkg-dev debhelper lintian desktop-file-utils appstream librsvg2-
 cross=(g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu
        g++-mips64el-linux-gnuabi64 g++-arm-linux-gnueabi g++-mipsel-linux-gnu)
 # The architectures added to dpkg for their libraries: arm64 for the tests'
-# cross build, and the release's cross-built packages'.
+# cross build.
 foreign=()
-release_foreign=(arm64 armhf i386)
 if [[ "${1:-}" == "--web" ]]; then
   packages+=("${web[@]}")
 elif [[ "${1:-}" == "--test" ]]; then
@@ -46,16 +47,10 @@ elif [[ "${1:-}" == "--test" ]]; then
              libncurses-dev:arm64 libstdc++6:arm64 "${cross[@]}" "${web[@]}" "${packaging[@]}")
   foreign=(arm64)
 elif [[ "${1:-}" == "--release" ]]; then
-  packages+=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user
+  # (The cross-built packages' build dependencies are installed in their
+  # chroot, not here: packaging/build-debs.sh.)
+  packages+=(mmdebstrap g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user
              emscripten node-terser piuparts debootstrap "${packaging[@]}")
-  # The cross-built packages' build dependencies, and the libraries
-  # dpkg-shlibdeps reads their dependencies from, of each architecture.
-  for arch in "${release_foreign[@]}"; do
-    packages+=("libsdl2-dev:$arch" "libncurses-dev:$arch" "zlib1g-dev:$arch"
-               "libstdc++6:$arch" "libavformat-dev:$arch" "libavcodec-dev:$arch"
-               "libavutil-dev:$arch")
-  done
-  foreign=("${release_foreign[@]}")
 fi
 
 missing=()

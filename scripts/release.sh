@@ -11,18 +11,20 @@
 #   ondrivex-web-VERSION.zip       the browser page, for any static host
 #   SHA256SUMS
 # The packages are made by packaging/build-debs.sh (dpkg-buildpackage over
-# debian/), twice, in two folders: the two builds' packages must be the same
-# bytes. Then lintian, with no error or warning, and packaging/check-deb.sh
-# (installed into a throwaway root and removed, its files validated, the
-# other architectures' programs run under qemu, i386's on this processor,
-# against the x86 one), and piuparts (the amd64
-# package installed, removed and purged in a fresh Debian 12 chroot made from
-# PIUPARTS_MIRROR, deb.debian.org by default; it needs root, so sudo is used
-# when not root). A work tree with changes is
-# refused: the release is HEAD's, and says only its version. So is one whose
-# packages give the placeholder address (@example.org: debian/control's
-# Maintainer and debian/changelog's entry) until the project has one;
-# UNPUBLISHED=1 makes it anyway, to try the release on one's own machine.
+# debian/; the cross-built ones in a throwaway Debian 12 chroot, which needs
+# root and the network, its downloads kept in CHROOT_CACHE, by default
+# build-release/apt-cache, for the second build), twice, in two folders: the
+# two builds' packages must be the same bytes. Then lintian, with no error
+# or warning, and packaging/check-deb.sh (installed into a throwaway root and
+# removed, its files validated, the other architectures' programs run under
+# qemu, i386's on this processor, against the x86 one), and piuparts (the
+# amd64 package installed, removed and purged in a fresh Debian 12 chroot
+# made from PIUPARTS_MIRROR, deb.debian.org by default; it needs root, so
+# sudo is used when not root). A work tree with changes is refused: the
+# release is HEAD's, and says only its version. So is one whose packages
+# give the placeholder address (@example.org: debian/control's Maintainer
+# and debian/changelog's entry) until the project has one; UNPUBLISHED=1
+# makes it anyway, to try the release on one's own machine.
 #   scripts/release.sh             (JOBS=N: the builds' parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,6 +46,7 @@ for address in "$(sed -n 's/^Maintainer: //p' debian/control)" "$(dpkg-parsechan
 done
 rm -rf dist build-release
 mkdir -p dist build-release
+export CHROOT_CACHE=${CHROOT_CACHE:-$PWD/build-release/apt-cache}
 
 bash packaging/build-debs.sh --release build-release/one
 echo "== again, in another folder"
