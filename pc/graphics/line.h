@@ -60,7 +60,10 @@ constexpr I q_step_of(I dn, I dm) {
 // Plots a line's pixels at major coordinates first to last: the minor
 // coordinate n at the first, then, each step, the remainder r goes down by
 // r_step and n up by q_step, and when r goes below 0 it wraps by two_dm and
-// n goes up one more.
+// n goes up one more. In WebAssembly the steps go inline into their caller:
+// a call there passes the plot's copy through memory, and its caller's
+// values across the call through memory too (660 instructions a frame
+// there); natively the compiler decides.
 template <class Plot>
 #if defined(__wasm__)
 [[gnu::always_inline]] inline
