@@ -30,9 +30,10 @@ native() {  # FRAMES: the run's instructions
     "$native_build"/bench/frame_timing "${mode[@]}" "$1" 2>&1 >/dev/null | sed -n 's/.*Collected : //p'
 }
 wasm() {  # FRAMES: the run's instructions in the program's WebAssembly
-  valgrind --tool=callgrind --dump-instr=yes --callgrind-out-file="$scratch/wasm.out" \
+  # In the scratch folder, where V8 writes the logs it keeps beside its map.
+  (cd "$scratch" && valgrind --tool=callgrind --dump-instr=yes --callgrind-out-file="$scratch/wasm.out" \
     node --no-liftoff --no-wasm-tier-up --no-experimental-fetch --perf-basic-prof \
-    build-wasm/frame_timing.js "${mode[@]}" "$1" >"$scratch/log" 2>&1
+    "$OLDPWD/build-wasm/frame_timing.js" "${mode[@]}" "$1" >"$scratch/log" 2>&1)
   local pid
   pid=$(sed -n 's/^==\([0-9]*\)==.*/\1/p' "$scratch/log" | head -1)
   mv "/tmp/perf-$pid.map" "$scratch/map"
