@@ -1,8 +1,8 @@
 // The frame's cost natively and in WebAssembly under node, where Google
 // Benchmark is not to be had (bench/frame_cost.h; the page measures the same).
-//   frame_timing [worst]           the median time of a frame
-//   frame_timing [worst] FRAMES    only the frames, untimed: for counting their
-//                                  instructions (scripts/frame-count.sh)
+//   frame_timing [default|worst]          the median time of a frame
+//   frame_timing [default|worst] FRAMES   only the frames, untimed: for counting
+//                                         their instructions (scripts/frame-count.sh)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,13 +12,14 @@
 int main(int argc, char** argv) {
   int arg = 1;
   const bool worst = arg < argc && std::strcmp(argv[arg], "worst") == 0;
-  if (worst) ++arg;
+  if (worst || (arg < argc && std::strcmp(argv[arg], "default") == 0)) ++arg;
   if (arg < argc) {
     char* end = nullptr;
     const long frames = std::strtol(argv[arg], &end, 10);
     if (*end != '\0' || frames < 1 || frames > 1000000) {
       std::fprintf(stderr,
-                   "frame_timing: FRAMES is a number of frames from 1 to 1000000, not '%s'\n",
+                   "frame_timing: '%s' is neither default, worst nor a number of frames from 1 "
+                   "to 1000000\n",
                    argv[arg]);
       return 2;
     }
