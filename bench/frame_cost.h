@@ -32,25 +32,41 @@ inline constexpr int FRAME_COST_FRAMES = 20000, FRAME_COST_RUNS = 15;
 inline void (*volatile const timed_frame)(scope::ScopeState&, pc::Graph&,
                                           pc::Keyboard&) = scope::FRAME;
 
-inline FrameCost frame_cost(bool worst) {
+// The frames of the measurement, on the default settings or the worst.
+struct FrameRun {
   scope::ScopeState S;
-  if (worst) {
-    S.FS = 1;
-    S.FREQ = std::ldexp(1.0f, 24);
-    S.SX = S.SY = std::ldexp(1.0f, 27);
-  }
-  static pc::Graph G;
   pc::Keyboard K;
-  int16_t gd = pc::VGA, gm = pc::VGAMED;
-  G.INITGRAPH(gd, gm, "");
-  std::vector<double> ns;
-  unsigned checksum = 0;
-  for (int run = 0; run < FRAME_COST_RUNS; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < FRAME_COST_FRAMES; ++i) {
+  pc::Graph& G;
+  explicit FrameRun(bool worst) : G(graph()) {
+    if (worst) {
+      S.FS = 1;
+      S.FREQ = std::ldexp(1.0f, 24);
+      S.SX = S.SY = std::ldexp(1.0f, 27);
+    }
+    int16_t gd = pc::VGA, gm = pc::VGAMED;
+    G.INITGRAPH(gd, gm, "");
+  }
+  unsigned frames(int count) {
+    unsigned checksum = 0;
+    for (int i = 0; i < count; ++i) {
       timed_frame(S, G, K);
       checksum += G.page(S.PAGE).pixels[pc::pixel_offset(419, 74)];
     }
+    return checksum;
+  }
+  static pc::Graph& graph() {
+    static pc::Graph G;
+    return G;
+  }
+};
+
+inline FrameCost frame_cost(bool worst) {
+  FrameRun run(worst);
+  std::vector<double> ns;
+  unsigned checksum = 0;
+  for (int r = 0; r < FRAME_COST_RUNS; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    checksum += run.frames(FRAME_COST_FRAMES);
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
     ns.push_back(took.count() / FRAME_COST_FRAMES);
   }

@@ -103,7 +103,7 @@ void DRAW_TRACE(ScopeState& S, pc::Graph& G) {
   S.Y1 = ys[count - 1];
   G.SETCOLOR(pc::LIGHTGREEN);
   G.MOVETO(columns.xs[0], ys[0]);
-  for (k = 1; k < count; ++k) G.LINETO(columns.xs[k], ys[k]);
+  G.lines_to(columns.xs.data() + 1, ys.data() + 1, count - 1);
 }
 
 }  // namespace scope

@@ -5,12 +5,14 @@
 // of what changed reports every changed pixel inside its rectangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "beamed_graph.h"
 #include "pc/graphics/bytes16.h"
 #include "pc/graphics/page_walk.h"
 #include "test_support.h"
@@ -106,6 +108,58 @@ TEST(GraphPages, EachPageIsWhatItsCallsDrawOnAClearPage) {
         }
       }
     }
+  }
+}
+
+// lines_to is LINETO to each point in turn: the same page, marks and beam,
+// whether the page's log takes the lines (a trace after a clear) or not
+// (after a fixed call, past what the log keeps, a page's first frame).
+TEST(GraphPages, LinesToIsLinetoToEachPoint) {
+  struct Case {
+    const char* name;
+    bool fixed_first;  // a fixed call before the lines
+    int lines_first;   // LINETOs before them
+    int frames;
+  };
+  const Case cases[] = {
+      {"a trace after a clear", false, 0, 2},
+      {"after a fixed call", true, 0, 2},
+      {"past what the log keeps", false, 8180, 2},
+      {"the first frame", false, 0, 1},
+  };
+  std::mt19937 rng(13);
+  for (const Case& c : cases) {
+    test::BeamedGraph got, want;
+    std::vector<int16_t> xs(40), ys(40);
+    for (int f = 0; f < c.frames; ++f) {
+      for (size_t k = 0; k < xs.size(); ++k) {
+        xs[k] = static_cast<int16_t>(static_cast<int>(rng() % 751) - 50);
+        ys[k] = static_cast<int16_t>(static_cast<int>(rng() % 451) - 50);
+      }
+      auto frame = [&](pc::Graph& G, bool at_once) {
+        G.CLEARDEVICE();
+        G.SETCOLOR(10);
+        G.MOVETO(xs[0], ys[0]);
+        if (c.fixed_first) G.LINE(0, 174, 639, 174);
+        for (int k = 0; k < c.lines_first; ++k) G.LINETO(xs[k % 40], ys[k % 40]);
+        if (at_once) {
+          G.lines_to(xs.data() + 1, ys.data() + 1, xs.size() - 1);
+        } else {
+          for (size_t k = 1; k < xs.size(); ++k) G.LINETO(xs[k], ys[k]);
+        }
+        G.LINETO(320, 175);  // from where they left the current position
+        G.SETCOLOR(15);
+        G.RECTANGLE(0, 0, 639, 349);
+        G.OUTTEXTXY(412, 70, "a caption");
+      };
+      frame(got.G, true);
+      frame(want.G, false);
+    }
+    const pc::PageView a = got->page(0), b = want->page(0);
+    EXPECT_EQ(std::memcmp(a.pixels, b.pixels, pc::PAGE_BYTES), 0) << c.name;
+    EXPECT_EQ(*a.used, *b.used) << c.name;
+    const pc::Path pa = got.beam.path(0), pb = want.beam.path(0);
+    EXPECT_TRUE(std::equal(pa.begin(), pa.end(), pb.begin(), pb.end())) << c.name;
   }
 }
 

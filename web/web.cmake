@@ -1,11 +1,13 @@
 # The browser page (bash scripts/web.sh): the program, the PC, the run and the
 # web display in WebAssembly, with the page and its script beside it; and
 # for node, the unit tests that matter for exactness and the frame timing.
-# SSE2 intrinsics become WebAssembly SIMD (every current browser has it).
+# SSE2 intrinsics become WebAssembly SIMD (every current browser has it), and
+# a float becomes an integer in one instruction rather than behind range
+# checks (every browser with SIMD has that too).
 # The program's ends (HALT) unwind as C++ exceptions: WebAssembly's own,
 # which cost nothing until one is thrown, for every target here (GoogleTest too).
 # Linked whole (-flto): a little faster and smaller.
-set(ONDRIVEX_WEB_FLAGS -fwasm-exceptions -msimd128 -msse2 -flto)
+set(ONDRIVEX_WEB_FLAGS -fwasm-exceptions -msimd128 -mnontrapping-fptoint -msse2 -flto)
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 target_compile_options(ondrivex_options INTERFACE ${ONDRIVEX_WEB_FLAGS})

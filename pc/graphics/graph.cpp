@@ -300,6 +300,32 @@ void Graph::draw_on(uint8_t* const pixels, uint8_t* const used, const uint8_t co
             [=](int x, int y) { put(pixels, used, pixel_at(x, y), color); });
 }
 
+void Graph::lines_to(const int16_t* const xs, const int16_t* const ys, const size_t count) {
+  PageState& st = state_[active_];
+  if (!initialized_ || st.overlaid != Overlaid::PENDING || st.matched != 0 ||
+      count > MAX_LOG - st.log.size()) {
+    for (size_t k = 0; k < count; ++k) LINETO(xs[k], ys[k]);
+    return;
+  }
+  const size_t at = st.log.size();
+  st.log.resize(at + count);  // left as they are, to be written now
+  Segment* const log = st.log.data() + at;
+  int16_t x = cp_x_, y = cp_y_;
+  const uint8_t color = color_;
+  for (size_t k = 0; k < count; ++k) {
+    log[k] = {x, y, xs[k], ys[k], color};
+    x = xs[k];
+    y = ys[k];
+  }
+  if (observer_ != nullptr) {
+    for (size_t k = 0; k < count; ++k) {
+      observer_->drew(active_, log[k].x0, log[k].y0, log[k].x1, log[k].y1);
+    }
+  }
+  cp_x_ = x;
+  cp_y_ = y;
+}
+
 void Graph::MOVETO(int16_t x, int16_t y) {
   if (initialized_ && observer_ != nullptr) observer_->moved(active_, x, y);
   cp_x_ = x;

@@ -107,6 +107,10 @@ class Graph {
     cp_x_ = x;
     cp_y_ = y;
   }
+  // LINETO to each of the count points (xs[k], ys[k]) in turn: the trace's
+  // lines in one pass where the page's log takes them all, rather than a
+  // call's tests and the log's growth line by line.
+  void lines_to(const int16_t* xs, const int16_t* ys, size_t count);
   // Draws between the two points; the current position stays.
   void LINE(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
   // The outline as four lines: top x1 to x2, right y1 to y2, bottom x2 to x1, left y2 to y1.
@@ -155,6 +159,9 @@ class Graph {
   };
   // One line from LINETO, as the pending page's log keeps it.
   struct Segment {
+    Segment() {}  // not zeroed: a log grows by what is then written into it
+    Segment(int16_t a, int16_t b, int16_t c, int16_t d, uint8_t e)
+        : x0(a), y0(b), x1(c), y1(d), color(e) {}
     int16_t x0, y0, x1, y1;
     uint8_t color;
   };

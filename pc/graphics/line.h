@@ -60,10 +60,17 @@ constexpr I q_step_of(I dn, I dm) {
 // Plots a line's pixels at major coordinates first to last: the minor
 // coordinate n at the first, then, each step, the remainder r goes down by
 // r_step and n up by q_step, and when r goes below 0 it wraps by two_dm and
-// n goes up one more.
+// n goes up one more. In WebAssembly the steps go inline into their caller:
+// a call there passes the plot's copy through memory, and its caller's
+// values across the call through memory too (660 instructions a frame
+// there); natively the compiler decides.
 template <class Plot>
-void steps(int first, int last, int n, int r, int q_step, int r_step, int two_dm, bool x_major,
-           Plot plot) {  // a copy, which nothing the plot writes can alias
+#if defined(__wasm__)
+[[gnu::always_inline]] inline
+#endif
+    void
+    steps(int first, int last, int n, int r, int q_step, int r_step, int two_dm, bool x_major,
+          Plot plot) {  // a copy, which nothing the plot writes can alias
   auto run = [&](auto put) {
     put(first, n);
     // Without a branch (which way the error goes is as good as random), and

@@ -51,9 +51,16 @@ double sin_reduced(float a) {
   constexpr double P1 = 0x1.921fb548p+0, P2 = -0x1.de973dc8p-31, P3 = -0x1.9d9cceba3f91fp-62;
   constexpr double ROUNDER = 0x1.8p52;  // adding it rounds to an integer, ties to even
   const double x = a;
-  const double k = as_double(as_double(x * TWO_OVER_PI) + ROUNDER) - ROUNDER;
+  const double shifted = as_double(x * TWO_OVER_PI) + ROUNDER;
+  const double k = as_double(shifted) - ROUNDER;
   const double r = ((x - k * P1) - k * P2) - k * P3;
-  return sin_by_quadrant(r, static_cast<uint64_t>(static_cast<int64_t>(k)));
+  // The quadrant is k modulo 4: the low bits of the shifted sum, whose unit
+  // in the last place is 1 (and 1.5 x 2^52 is a multiple of 4), rather than
+  // a conversion of k (in WebAssembly a conversion to a 64-bit integer is
+  // a range check and a rounding besides).
+  uint64_t quadrant;
+  std::memcpy(&quadrant, &shifted, sizeof quadrant);
+  return sin_by_quadrant(r, quadrant);
 }
 
 // 2/pi in binary, its first 256 bits after the point (from Machin's formula
@@ -296,7 +303,9 @@ bool near_midpoint(double s) {
 // for every argument: scripts/sine-check.sh compares all 2^32 of them with a
 // correctly rounded reference, and the tests check a table of the hard ones
 // on every target.
-float sin_extended(float a) {
+// Out of line: in WebAssembly its long double goes through memory, and the
+// frame for that was set up on every call of the function it was inlined into.
+[[gnu::noinline]] float sin_extended(float a) {
   // The x87's format or IEEE quadruple precision: the library's sinl. A
   // long double that is a double (32-bit ARM) or a pair of doubles (POWER)
   // rounds some of the hard cases wrong: our own double-double sine there.
