@@ -162,7 +162,7 @@ Choice choose_backend(const Options& options) {
   }
   return {std::make_unique<FirstThatOpens>(std::move(candidates), std::move(unavailable),
                                            std::move(passed), std::move(unused)),
-          "try --backend headless with --screenshot or --record"};
+          "try --backend headless --frames N with --screenshot or --record"};
 }
 
 }  // namespace app

@@ -209,7 +209,7 @@ TEST_F(Cli, ExitCodesAndMessages) {
       {"--backend headless --frames 1", "87=", 255, "Numeric co-processor required\n", ""},
       {"--backend headless --frames 1", "87=yes", 0, "", ""},
       {"--frames 1", "", 1, "Graphics error: Graphics not initialized (use INITGRAPH)\n",
-       "try --backend headless"},
+       "try --backend headless --frames N with --screenshot or --record"},
       {"--frames -3", "", 2, "", "--frames takes a whole number"},
       {"--frames 0", "", 2, "", "--frames"},
       {"--fps x", "", 2, "", "--fps takes a whole number"},

@@ -29,7 +29,7 @@ const About& terminal_about() {
       .name = "terminal",
       .owns_stdout = true,
       .missing = "a browser page has no terminal",
-      .advice = "try --backend headless with --screenshot or --record",
+      .advice = "try --backend headless --frames N with --screenshot or --record",
       .options = OPTIONS,
   };
   return about;
