@@ -54,11 +54,11 @@ Display:
   --record FILE.mp4, --record FILE.webm
                      write the run as a video with its sound (the samples
                      of --wav): H.264 and AAC, or VP9 and Opus; the picture
-                     as shown, a frame a shown page; needs FFmpeg's libraries
-                     (libavformat59, libavcodec59 and libavutil57)
+                     as shown, a frame per picture shown; needs FFmpeg's
+                     libraries (libavformat59, libavcodec59 and libavutil57)
   --as-shown         write --screenshot and --record as the picture is shown:
-                     640x480, at 4:3 (the default is the exact page, 640x350,
-                     its PNGs marked with the 4:3 pixel shape)
+                     640x480, at 4:3 (the default is the exact picture,
+                     640x350, its PNGs marked with the 4:3 pixel shape)
   --log-keys FILE    write the keys read, as a key script that --keys-file
                      replays exactly (the same picture at every frame)
   --wav FILE         write the trace as sound: a 16-bit stereo 48 kHz WAV,
@@ -68,7 +68,7 @@ Display:
   --                 ends the options
 
 A headless run needs --frames, or a key script with esc or ctrl-break.
-SIGINT, SIGTERM, SIGHUP and SIGQUIT are the break on every backend.
+SIGINT, SIGTERM, SIGHUP and SIGQUIT act as Ctrl+Break on every backend.
 
 Environment (each one described in "man ondrivex", ENVIRONMENT):
   DISPLAY, WAYLAND_DISPLAY

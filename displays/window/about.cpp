@@ -22,8 +22,8 @@ constexpr BackendOption OPTIONS[] = {
      .lo = 0,
      .hi = 2000,
      .help = "  --phosphor MS      window: an afterglow fading with a time constant of MS\n"
-             "                     milliseconds, 0 to 2000 (0, the default, is the page\n"
-             "                     alone); screenshots and recordings stay the exact page;\n"
+             "                     milliseconds, 0 to 2000 (0, the default, is the picture\n"
+             "                     alone); screenshots and recordings stay without it;\n"
              "                     with --beam, the beam's afterglow in every picture it\n"
              "                     draws (default 10)\n"},
     {.name = "--sound",
