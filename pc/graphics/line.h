@@ -64,13 +64,15 @@ constexpr I q_step_of(I dn, I dm) {
 // a call there passes the plot's copy through memory, and its caller's
 // values across the call through memory too (660 instructions a frame
 // there); natively the compiler decides.
-template <class Plot>
 #if defined(__wasm__)
-[[gnu::always_inline]] inline
+#define ONDRIVEX_STEPS_INLINE [[gnu::always_inline]] inline
+#else
+#define ONDRIVEX_STEPS_INLINE
 #endif
-    void
-    steps(int first, int last, int n, int r, int q_step, int r_step, int two_dm, bool x_major,
-          Plot plot) {  // a copy, which nothing the plot writes can alias
+template <class Plot>
+ONDRIVEX_STEPS_INLINE void steps(int first, int last, int n, int r, int q_step, int r_step,
+                                 int two_dm, bool x_major,
+                                 Plot plot) {  // a copy, which nothing the plot writes can alias
   auto run = [&](auto put) {
     put(first, n);
     // Without a branch (which way the error goes is as good as random), and
@@ -127,6 +129,7 @@ template <class Plot>
     run([&](int m, int n_) { plot(n_, m); });
   }
 }
+#undef ONDRIVEX_STEPS_INLINE
 
 // Steps along the major axis of a line over [m_lo, m_hi] (already clipped to
 // the major range), plotting where the minor coordinate lies in [0, n_size).
