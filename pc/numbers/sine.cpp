@@ -93,13 +93,15 @@ constexpr auto REDUCERS = [] {
   return table;
 }();
 
-// sin(a) in double for 2^23 <= |a| < 2^128, within a few units in the last
-// place of double. y = |a| 2/pi modulo 4 is m times the exponent's reducer,
-// a few exact 64-bit products; its nearest integer is the quadrant and the
-// rest, y - quadrant in [-1/2, 1/2], is off by less than m 2^-126 < 2^-102,
-// while over every Single it is at least 2^-30 or so in magnitude, so the
-// double nearest it is good to a unit in its last place.
-double sin_large(float a) {
+// |a| 2/pi modulo 4, y, for 2^23 <= |a| < 2^128: m times the exponent's
+// reducer, a few exact 64-bit products. Its nearest integer is the quadrant;
+// the rest, y - quadrant in [-1/2, 1/2], is off by less than m 2^-126 <
+// 2^-102, kept as its sign and its magnitude, a 128-bit fraction of 1.
+struct LargeReduction {
+  uint64_t quadrant, f_hi, f_lo;
+  bool negative;
+};
+LargeReduction reduce_large(float a) {
   uint32_t bits;
   std::memcpy(&bits, &a, sizeof bits);
   const uint64_t m = (bits & 0x7FFFFF) | 0x800000;
@@ -110,18 +112,26 @@ double sin_large(float a) {
   const uint64_t hi = m * t.hi + (p1 >> 32) + (lo < p0);
   // The quadrant rounds y to nearest: the top two bits of y + 1/2. The rest
   // is y's fraction of a quadrant as a signed 128-bit fraction of 1.
-  const uint64_t quadrant = (hi + (uint64_t{1} << 61)) >> 62;
-  uint64_t f_hi = hi << 2 | lo >> 62, f_lo = lo << 2;
-  const bool negative = (f_hi >> 63) != 0;
-  if (negative) {  // its magnitude, two's complement
-    f_hi = ~f_hi + (f_lo == 0);
-    f_lo = -f_lo;
+  LargeReduction r{(hi + (uint64_t{1} << 61)) >> 62, hi << 2 | lo >> 62, lo << 2, false};
+  r.negative = (r.f_hi >> 63) != 0;
+  if (r.negative) {  // its magnitude, two's complement
+    r.f_hi = ~r.f_hi + (r.f_lo == 0);
+    r.f_lo = -r.f_lo;
   }
-  const double f = static_cast<double>(f_hi) * 0x1p-64 + static_cast<double>(f_lo) * 0x1p-128;
+  return r;
+}
+
+// sin(a) in double for 2^23 <= |a| < 2^128, within a few units in the last
+// place of double: over every Single the rest of the reduction is at least
+// 2^-30 or so in magnitude, so the double nearest it is good to a unit in
+// its last place.
+double sin_large(float a) {
+  const LargeReduction y = reduce_large(a);
+  const double f = static_cast<double>(y.f_hi) * 0x1p-64 + static_cast<double>(y.f_lo) * 0x1p-128;
   constexpr double HALF_PI = 0x1.921fb54442d18p+0;
-  const double r = (negative ? -f : f) * HALF_PI;
-  const double s = sin_by_quadrant(r, quadrant);
-  return (bits >> 31) != 0 ? -s : s;
+  const double r = (y.negative ? -f : f) * HALF_PI;
+  const double s = sin_by_quadrant(r, y.quadrant);
+  return std::signbit(a) ? -s : s;
 }
 
 // Double-double arithmetic: a value as the unevaluated sum hi + lo of two
@@ -220,27 +230,16 @@ float sin_double_double(float a) {
     for (int i = 1; i < 5; ++i) r = r + DD{-k * HALF_PI_PARTS[i], 0};
     quadrant = static_cast<uint64_t>(static_cast<int64_t>(k));
   } else {
-    uint32_t bits;
-    std::memcpy(&bits, &a, sizeof bits);
-    const uint64_t m = (bits & 0x7FFFFF) | 0x800000;
-    const Reducer& t = REDUCERS[(bits >> 23 & 0xFF) - 150];
-    const uint64_t p0 = m * (t.lo & 0xFFFFFFFF), p1 = m * (t.lo >> 32);
-    const uint64_t lo = p0 + (p1 << 32);
-    const uint64_t hi = m * t.hi + (p1 >> 32) + (lo < p0);
-    quadrant = (hi + (uint64_t{1} << 61)) >> 62;
-    uint64_t f_hi = hi << 2 | lo >> 62, f_lo = lo << 2;
-    const bool negative = (f_hi >> 63) != 0;
-    if (negative) {
-      f_hi = ~f_hi + (f_lo == 0);
-      f_lo = -f_lo;
-    }
+    const LargeReduction y = reduce_large(a);
+    quadrant = y.quadrant;
+    const uint64_t f_hi = y.f_hi, f_lo = y.f_lo;
     // The fraction in four exact 32-bit pieces, summed from the smallest.
     DD f{static_cast<double>(f_lo & 0xFFFFFFFF) * 0x1p-128, 0};
     f = f + DD{static_cast<double>(f_lo >> 32) * 0x1p-96, 0};
     f = f + DD{static_cast<double>(f_hi & 0xFFFFFFFF) * 0x1p-64, 0};
     f = f + DD{static_cast<double>(f_hi >> 32) * 0x1p-32, 0};
-    r = (negative ? -f : f) * HALF_PI_DD;
-    negate = (bits >> 31) != 0;
+    r = (y.negative ? -f : f) * HALF_PI_DD;
+    negate = std::signbit(a);
   }
   DD s = dd_sin_by_quadrant(r, quadrant);
   if (negate) s = -s;
