@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "displays/page_rgba.h"
@@ -164,18 +165,26 @@ BENCHMARK(BM_FrameSinesBySinl);
 
 }  // namespace
 
+// The scope started on an in-memory device, its beam kept as a run keeps it.
+struct BeamScope {
+  run::Beam beam;
+  pc::Graph G{nullptr, &beam};
+  pc::Keyboard K;
+  scope::ScopeState S;
+  BeamScope() {
+    int16_t gd = pc::VGA, gm = pc::VGAMED;
+    G.INITGRAPH(gd, gm, "");
+    scope::STARTUP(S, G);
+  }
+};
+
 // The beam's picture of the turning figure (w x h, arg 2: the sweep step),
 // frame after frame with its afterglow at 70 Hz: the frame drawn, then its
 // page and path made into the picture. The program's frame is in the time;
 // BM_Frame is what it costs alone.
 void BM_BeamFrame(benchmark::State& state) {
-  static run::Beam beam;
-  static pc::Graph G(nullptr, &beam);
-  pc::Keyboard K;
-  int16_t gd = pc::VGA, gm = pc::VGAMED;
-  G.INITGRAPH(gd, gm, "");
-  scope::ScopeState S;
-  scope::STARTUP(S, G);
+  const auto scope = std::make_unique<BeamScope>();
+  auto& [beam, G, K, S] = *scope;
   S.FS = static_cast<int16_t>(state.range(2));
   light::BeamPicture picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                              light::DEFAULT_AFTERGLOW_MS);
@@ -197,13 +206,8 @@ BENCHMARK(BM_BeamFrame)
 // 49 cells of 10 x 20): the frame drawn, its beam picture and the image's
 // changes encoded (arg: 0 sixel, 1 kitty); bytes per picture as a counter.
 void BM_TerminalBeam(benchmark::State& state) {
-  static run::Beam beam;
-  static pc::Graph G(nullptr, &beam);
-  pc::Keyboard K;
-  int16_t gd = pc::VGA, gm = pc::VGAMED;
-  G.INITGRAPH(gd, gm, "");
-  scope::ScopeState S;
-  scope::STARTUP(S, G);
+  const auto scope = std::make_unique<BeamScope>();
+  auto& [beam, G, K, S] = *scope;
   displays::TermCaps caps;
   std::string note, why;
   displays::read_term_caps("xterm-256color", caps, note, why);
