@@ -36,10 +36,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 jobs=$(nproc)
 arm64_flags=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DONDRIVEX_WINDOW=OFF -DONDRIVEX_BENCH=OFF)
-# The compiler's name (and its toolchain file's) for each further architecture.
-declare -A triplet=([armhf]=arm-linux-gnueabihf [i386]=i686-linux-gnu [ppc64el]=powerpc64le-linux-gnu
-                    [s390x]=s390x-linux-gnu [mips64el]=mips64el-linux-gnuabi64 [armel]=arm-linux-gnueabi
-                    [mipsel]=mipsel-linux-gnu)
 # A cross build's outputs are compared with the machine's own build's.
 native_bin() {
   cmake -S . -B build -G Ninja >/dev/null
@@ -65,7 +61,7 @@ for suite in "${suites[@]}"; do
     armhf | i386 | ppc64el | s390x | mips64el | armel | mipsel)
       native_bin
       bash scripts/cross-sysroot.sh "$suite" "build-sysroot/$suite"
-      run_suite "build-$suite" -DCMAKE_TOOLCHAIN_FILE="cmake/${triplet[$suite]}.cmake" -DONDRIVEX_WINDOW=OFF \
+      run_suite "build-$suite" -DCMAKE_TOOLCHAIN_FILE=cmake/cross-sysroot.cmake -DONDRIVEX_CROSS_ARCH="$suite" -DONDRIVEX_WINDOW=OFF \
         -DONDRIVEX_BENCH=OFF -DONDRIVEX_TESTS=numbers -DONDRIVEX_NATIVE_BIN="$PWD/build/ondrivex" ;;
     web)
       cmake -S . -B build -G Ninja >/dev/null
