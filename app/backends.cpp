@@ -142,6 +142,7 @@ Choice choose_backend(const Options& options) {
   std::vector<FirstThatOpens::Candidate> candidates;
   std::string unavailable, passed;
   std::vector<FirstThatOpens::Unused> unused;
+  std::string advice;  // where none opens: what the last of the order advises
   for (const displays::Backend& b : displays::backends()) {
     for (const displays::BackendOption& o : b.about->options) {
       if (!o.unused.empty() && options.settings.has(o.name)) {
@@ -150,6 +151,7 @@ Choice choose_backend(const Options& options) {
       }
     }
     if (!b.automatic || !b.built()) continue;
+    advice = b.about->advice;
     std::string why;
     if (b.maker->available(why)) {
       candidates.push_back({b.about->name, b.maker->make(options.settings)});
@@ -162,7 +164,7 @@ Choice choose_backend(const Options& options) {
   }
   return {std::make_unique<FirstThatOpens>(std::move(candidates), std::move(unavailable),
                                            std::move(passed), std::move(unused)),
-          "try --backend headless --frames N with --screenshot or --record"};
+          advice};
 }
 
 }  // namespace app
